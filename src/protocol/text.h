@@ -1,0 +1,56 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// Small helpers on byte strings: hex, digit grouping, byte arrays, field splitting.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "protocol/bytes.h"
+
+namespace kestra::protocol {
+
+using TBytes = std::vector<std::uint8_t>;
+
+// 1234567 -> "1 234 567".
+std::string FormatThousands(std::uint64_t value);
+
+// Two upper-case hex digits per byte.
+std::string BytesToHex(const ByteString& bytes);
+// Two digits per byte, any case; EConvertError "Invalid hex string(...)" otherwise.
+ByteString HexToBytes(const std::string& hex);
+// Optional leading "-"; EConvertError "Invalid hex string (...)" otherwise.
+std::int64_t HexToInt64(const std::string& hex);
+// One upper-case digit "0"-"9", "A"-"F"; EConvertError "Invalid hex char(#n)" otherwise.
+int HexDigitValue(char c);
+// A nibble 0..15 as its digit; EConvertError "Invalid ByteToHex conversion" otherwise.
+char NibbleToHex(int nibble);
+
+TBytes StringToBytes(const ByteString& text);
+// `count` < 0 means to the end; the trim switches remove leading/trailing blanks.
+ByteString BytesToString(const TBytes& bytes, std::size_t start = 0, long count = -1,
+                         bool trimLeft = false, bool trimRight = false);
+// The text cut at its first NUL byte.
+ByteString TextUpToNul(const ByteString& text);
+
+// Splits an answer body into fields, one tokenizer per parse: Take() returns
+// the text before the next delimiter and keeps the rest; without a delimiter
+// it returns everything left. Taking from an empty remainder yields "".
+class FieldTokenizer {
+ public:
+  FieldTokenizer() = default;
+  explicit FieldTokenizer(ByteString text) : rest_(std::move(text)) {}
+  // Starts a new parse on `text`, as a call with a text does.
+  void Reset(ByteString text) { rest_ = std::move(text); }
+  ByteString Take(const ByteString& delimiter);
+  ByteString Take(char delimiter) { return Take(ByteString(1, delimiter)); }
+  // Take() parsed as a decimal integer; nothing when it is not one.
+  std::optional<long long> TakeInt(char delimiter);
+  const ByteString& Rest() const { return rest_; }
+  bool Empty() const { return rest_.empty(); }
+
+ private:
+  ByteString rest_;
+};
+
+}  // namespace kestra::protocol
