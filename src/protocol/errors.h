@@ -17,10 +17,10 @@ class EKestraError : public std::runtime_error {
 
 // Declares a named exception type with the common base; the message is given
 // by the thrower (most have a fixed text, see the factories below).
-#define KESTRA_DECLARE_ERROR(Name, Base)                                  \
-  class Name : public Base {                                              \
-   public:                                                                \
-    explicit Name(const std::string& message) : Base(message) {}          \
+#define KESTRA_DECLARE_ERROR(Name, Base)                         \
+  class Name : public Base {                                     \
+   public:                                                       \
+    explicit Name(const std::string& message) : Base(message) {} \
   }
 
 // A malformed hexadecimal text or value.

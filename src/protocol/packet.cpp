@@ -179,7 +179,9 @@ ByteString ReframePacket(const ByteString& text) {
   return BuildPacket(body, kSendNormal);
 }
 
-ByteString XmlStatusPacket() { return "<pakiet><dle_pl/></pakiet>"; }
+ByteString XmlStatusPacket() {
+  return "<pakiet><dle_pl/></pakiet>";
+}
 
 ByteString ProtocolSelectBody(PrinterProtocol protocol) {
   return "1^c5\r" + std::to_string(static_cast<int>(protocol)) + "\r";

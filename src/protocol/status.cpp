@@ -26,7 +26,9 @@ bool IsValidDle(unsigned char b, bool ignoreBit3) {
   return (b & mask) == 0x70;
 }
 
-bool IsValidEnq(unsigned char b) { return (b & 0xF0) == 0x60; }
+bool IsValidEnq(unsigned char b) {
+  return (b & 0xF0) == 0x60;
+}
 
 DleStatus DecodeDle(unsigned char b) {
   return {(b & 0x04) != 0, (b & 0x02) != 0, (b & 0x01) != 0};
@@ -43,8 +45,7 @@ unsigned char EncodeDle(const DleStatus& s) {
 
 unsigned char EncodeEnq(const EnqStatus& s) {
   return static_cast<unsigned char>(0x60 | (s.fiscalMode ? 0x08 : 0) |
-                                    (s.lastCommandOk ? 0x04 : 0) |
-                                    (s.transactionOpen ? 0x02 : 0) |
+                                    (s.lastCommandOk ? 0x04 : 0) | (s.transactionOpen ? 0x02 : 0) |
                                     (s.lastTransactionOk ? 0x01 : 0));
 }
 
@@ -98,8 +99,7 @@ std::optional<ErrorCodeAnswer> ParseErrorCodeAnswer(const ByteString& packet) {
   return ErrorCodeAnswer{*code, ByteString(body.substr(z + 2))};
 }
 
-std::string ErrorCodeMessage(const std::string& command, int code,
-                             const std::string& description) {
+std::string ErrorCodeMessage(const std::string& command, int code, const std::string& description) {
   return "Komenda: " + command + "\r\nKod błędu: " + std::to_string(code) +
          "\r\nOpis błędu: " + description;
 }

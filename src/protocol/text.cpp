@@ -12,9 +12,12 @@ namespace {
 
 // Any-case digit value, or -1.
 int AnyCaseHexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
@@ -41,8 +44,10 @@ char NibbleToHex(int nibble) {
 }
 
 int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   throw EConvertError("Invalid hex char(#" + std::to_string(static_cast<unsigned char>(c)) + ")");
 }
 
@@ -96,7 +101,9 @@ std::int64_t HexToInt64(const std::string& hex) {
   return negative ? -signedValue : signedValue;
 }
 
-TBytes StringToBytes(const ByteString& text) { return TBytes(text.begin(), text.end()); }
+TBytes StringToBytes(const ByteString& text) {
+  return TBytes(text.begin(), text.end());
+}
 
 ByteString BytesToString(const TBytes& bytes, std::size_t start, long count, bool trimLeft,
                          bool trimRight) {
@@ -119,7 +126,9 @@ ByteString BytesToString(const TBytes& bytes, std::size_t start, long count, boo
   return out;
 }
 
-ByteString TextUpToNul(const ByteString& text) { return text.substr(0, text.find('\0')); }
+ByteString TextUpToNul(const ByteString& text) {
+  return text.substr(0, text.find('\0'));
+}
 
 ByteString FieldTokenizer::Take(const ByteString& delimiter) {
   const std::size_t pos = delimiter.empty() ? ByteString::npos : rest_.find(delimiter);
