@@ -3,7 +3,6 @@
 #include "protocol/notation.h"
 
 #include <array>
-#include <cstdio>
 
 namespace kestra::protocol {
 
@@ -28,10 +27,19 @@ constexpr std::array<TControlChar, 33> kFull = {{
 // Name lookup by byte, built once per table.
 struct NameIndex {
   std::array<std::string_view, 256> names{};
-  explicit NameIndex(std::span<const TControlChar> table) {
+  std::span<const TControlChar> table;
+  explicit NameIndex(std::span<const TControlChar> t) : table(t) {
     for (const auto& c : table) {
       names[c.code] = c.name;
     }
+  }
+  int CodeOf(std::string_view name) const {
+    for (const auto& c : table) {
+      if (c.name == name) {
+        return c.code;
+      }
+    }
+    return -1;
   }
 };
 
@@ -39,14 +47,6 @@ const NameIndex& IndexFor(NotationTable table) {
   static const NameIndex shortIndex(kShort);
   static const NameIndex fullIndex(kFull);
   return table == NotationTable::Short ? shortIndex : fullIndex;
-}
-
-void ReplaceAll(ByteString& text, std::string_view from, char to) {
-  std::size_t pos = 0;
-  while ((pos = text.find(from, pos)) != ByteString::npos) {
-    text.replace(pos, from.size(), 1, to);
-    ++pos;
-  }
 }
 
 int HexValue(char c) {
@@ -90,39 +90,59 @@ ByteString ToNotation(const ByteString& bytes, NotationTable table) {
 }
 
 ByteString FromNotation(const ByteString& text, NotationTable table) {
-  ByteString out = text;
-  for (const auto& c : ControlChars(table)) {
-    ReplaceAll(out, c.name, static_cast<char>(c.code));
-  }
-  // Numbered groups: "<#$" hex digits ">" becomes one byte. Every group is
-  // read from its own digits, and a group with bad digits vanishes.
-  std::size_t pos = 0;
-  while ((pos = out.find("<#$", pos)) != ByteString::npos) {
-    const std::size_t digitsStart = pos + 3;
-    const std::size_t close = out.find('>', digitsStart);
-    if (close == ByteString::npos) {
-      out.erase(pos);
-      break;
-    }
-    // Up to eight digits make a number; a longer run does not convert.
-    bool valid = close > digitsStart && close - digitsStart <= 8;
-    unsigned value = 0;
-    for (std::size_t i = digitsStart; i < close; ++i) {
-      const int v = HexValue(out[i]);
-      if (v < 0) {
-        valid = false;
-        break;
+  // Names start with "<", end with ">" and hold neither in between, so no two
+  // matches overlap and one left-to-right pass replaces them all, in the
+  // same way as replacing the table's names one after another.
+  ByteString named;
+  named.reserve(text.size());
+  const NameIndex& index = IndexFor(table);
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '<') {
+      const std::size_t close = text.find('>', i + 1);
+      if (close != ByteString::npos && close - i < 8) {
+        const std::string_view candidate(text.data() + i, close - i + 1);
+        const auto code = index.CodeOf(candidate);
+        if (code >= 0) {
+          named.push_back(static_cast<char>(code));
+          i = close + 1;
+          continue;
+        }
       }
-      value = (value << 4) | static_cast<unsigned>(v);
     }
-    if (valid) {
-      out.replace(pos, close - pos + 1, 1, static_cast<char>(value & 0xFF));
-    } else {
-      out.erase(pos, close - pos + 1);
+    named.push_back(text[i++]);
+  }
+
+  // Numbered groups: "<#$" hex digits ">" becomes one byte, each group read
+  // from its own digits; a group with bad digits vanishes, and an unclosed
+  // one swallows the rest. A decoded byte may complete a new "<#$" with what
+  // stands before it, which is then decoded in turn.
+  ByteString out;
+  out.reserve(named.size());
+  auto endsWithGroupStart = [&out] {
+    return out.size() >= 3 && out.compare(out.size() - 3, 3, "<#$") == 0;
+  };
+  std::size_t i = 0;
+  while (i < named.size()) {
+    out.push_back(named[i++]);
+    while (endsWithGroupStart()) {
+      out.resize(out.size() - 3);
+      const std::size_t close = named.find('>', i);
+      if (close == ByteString::npos) {
+        return out;
+      }
+      // Up to eight digits make a number; a longer run does not convert.
+      bool valid = close > i && close - i <= 8;
+      unsigned value = 0;
+      for (std::size_t d = i; valid && d < close; ++d) {
+        const int v = HexValue(named[d]);
+        valid = v >= 0;
+        value = (value << 4) | static_cast<unsigned>(v);
+      }
+      i = close + 1;
+      if (valid) {
+        out.push_back(static_cast<char>(value & 0xFF));
+      }
     }
-    // A decoded byte may complete a new "<#$" with the two characters before
-    // it; the text is searched again from there, as long as any group is left.
-    pos = pos >= 2 ? pos - 2 : 0;
   }
   return out;
 }
