@@ -57,10 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ByteString reframed = ReframePacket(input);
   if (IsFramedPacket(reframed)) {
     Require(HasValidChecksum(reframed));
-    // Reframing a packet that already carries a correct checksum is a no-op
-    // for the body, as long as it holds no CR LF to fold.
-    if (accepted && input.find("\r\n") == ByteString::npos) {
-      Require(reframed == input || StripFrame(input).size() <= 2);
+    // Reframing a packet that already carries a correct checksum keeps its
+    // body, as long as it holds no CR LF to fold; only the checksum digits
+    // may change case.
+    if (accepted && input.find("\r\n") == ByteString::npos && input.size() > 6) {
+      Require(reframed.size() == input.size());
+      Require(reframed.compare(0, input.size() - 4, input, 0, input.size() - 4) == 0);
     }
   }
   return 0;
