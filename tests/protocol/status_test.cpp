@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/packet.h"
+#include "protocol/printer_errors.h"
 #include "protocol/status.h"
 
 namespace kestra::protocol {
@@ -70,6 +71,28 @@ TEST(XmlStatus, FlagsByTextSearch) {
   EXPECT_FALSE(on.paperOut);
   EXPECT_TRUE(on.deviceError);
   EXPECT_FALSE(ParseXmlStatus("<pakiet><dle_pl online=\"nie\"/></pakiet>").online);
+}
+
+TEST(PrinterErrors, TablesAndLookup) {
+  EXPECT_EQ(PrinterErrors().size(), 253u);
+  EXPECT_EQ(PharmacyPrinterErrors().size(), 37u);
+  for (std::size_t i = 1; i < PrinterErrors().size(); ++i) {
+    EXPECT_LT(PrinterErrors()[i - 1].code, PrinterErrors()[i].code);
+  }
+  const std::pair<int, const char*> cases[] = {
+      {21, "Paragon nie został rozpoczęty"},
+      {1002, "Paragon jest już rozpoczęty"},
+      {1022, "Nierozpoznany rozkaz"},
+      {9999, "Błąd krytyczny"},
+      {41, "Nieprawidłowy numer kasy"},  // general table wins over pharmacy
+      {60, "Błąd pola <refundator>"},    // only in the pharmacy table
+      {91, "Została wysłana forma płatności -  nie może być towarów"},
+      {0, "Nieznany błąd o kodzie 0"},
+      {1531, "Nieznany błąd o kodzie 1531"},
+  };
+  for (const auto& [code, text] : cases) {
+    EXPECT_EQ(ErrorText(code), text) << code;
+  }
 }
 
 }  // namespace
