@@ -1,0 +1,265 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The printout rasteriser: text cells, rules, blocks and the non-fiscal margin strips.
+#include "rendering/rasterizer.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "rendering/code128.h"
+#include "rendering/qr_block.h"
+
+namespace kestra::rendering {
+
+namespace {
+
+// Each dot of a byte repeated `factor` times, most significant first, so that a
+// glyph row widens with table lookups instead of per-dot work.
+template <int factor>
+constexpr std::array<std::uint32_t, 256> MakeSpreadTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    std::uint32_t v = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+      for (int r = 0; r < factor; ++r)
+        v = (v << 1) | ((b >> bit) & 1);
+    }
+    table[static_cast<std::size_t>(b)] = v;
+  }
+  return table;
+}
+constexpr auto kSpread2 = MakeSpreadTable<2>();
+constexpr auto kSpread4 = MakeSpreadTable<4>();
+
+std::uint64_t HighMask(int n) {
+  return n >= 64 ? ~0ULL : ~(~0ULL >> n);
+}
+
+// The largest QR payload any version holds (version 40-L, numeric mode); more
+// is refused before the encoder spends time on it.
+constexpr std::size_t kMaxQrData = 7089;
+
+}  // namespace
+
+FontKind SelectFont(std::uint32_t flags) {
+  const bool thin = flags & lfThinFont;
+  const bool large = flags & lfLargeFont;
+  const bool small = !large && (flags & lfSmallFont);
+  const int column = (flags & lfTinyFont)   ? 0
+                     : (flags & lfWideFont) ? 1
+                     : (flags & lfTallFont) ? 2
+                                            : 3;
+  if (column == 0)
+    return thin || small ? FontKind::kThin07x19 : FontKind::kFont07x19;
+  if (small) {
+    // There is no thin face of the 8-dot family.
+    static constexpr FontKind kSmall[] = {FontKind::kFont16x28, FontKind::kFont16x42,
+                                          FontKind::kFont08x28};
+    return kSmall[column - 1];
+  }
+  if (large) {
+    static constexpr FontKind kLarge[2][3] = {
+        {FontKind::kFont26x28, FontKind::kFont26x42, FontKind::kFont13x28},
+        {FontKind::kThin26x28, FontKind::kThin26x42, FontKind::kThin13x28}};
+    return kLarge[thin][column - 1];
+  }
+  static constexpr FontKind kNormal[2][3] = {
+      {FontKind::kFont18x28, FontKind::kFont18x42, FontKind::kFont09x28},
+      {FontKind::kThin18x28, FontKind::kThin18x42, FontKind::kThin09x28}};
+  return kNormal[thin][column - 1];
+}
+
+TRasterizer::TRasterizer(const TPrinterFonts& fonts) : fonts_(fonts) {}
+
+void TRasterizer::Start(int width) {
+  canvas_.SetWidth(width);
+  canvas_.SetHeight(TPrintoutCanvas::kGrowthRows);
+  y_ = 0;
+  phase_ = 0;
+}
+
+void TRasterizer::Grow(int h) {
+  const std::int64_t bottom = static_cast<std::int64_t>(y_) + h;
+  if (bottom > kMaxRows) {
+    throw ERenderingError("Wydruk jest za długi: przekracza " + std::to_string(kMaxRows) +
+                          " punktów wysokości.");
+  }
+  y_ = static_cast<int>(bottom);
+  // Growing by one chunk only would leave an element taller than a chunk cut
+  // off at the canvas edge (a QR code unreadable), so chunks are added until
+  // the element fits.
+  int height = canvas_.Height();
+  while (y_ > height)
+    height += TPrintoutCanvas::kGrowthRows;
+  if (height != canvas_.Height())
+    canvas_.SetHeight(height);
+}
+
+void TRasterizer::DrawText(std::span<const std::uint8_t> body, std::uint32_t flags, int xoff) {
+  const TPrinterFont& font = fonts_.Get(SelectFont(flags), 0);
+  const int fw = (flags & lfQuadWidth) ? 4 : (flags & lfDoubleWidth) ? 2 : 1;
+  const int fh = (flags & lfQuadHeight) ? 4 : (flags & lfDoubleHeight) ? 2 : 1;
+  const int glyphW = font.CellWidth();
+  const int glyphH = font.CellHeight();
+  const int cellW = glyphW * fw;
+  const int cellH = glyphH * fh;
+  const bool inverse = flags & lfInverse;
+  const int top = y_;
+  Grow(cellH);
+  const int width = canvas_.Width();
+  int x = xoff;
+  for (std::uint8_t code : body) {
+    if (x + cellW > width)
+      break;  // every later cell lies further right
+    if (inverse || !font.Blank(code)) {
+      for (int gy = 0; gy < glyphH; ++gy) {
+        const std::uint32_t pattern = font.GlyphRow(code, gy);
+        if (pattern == 0 && !inverse)
+          continue;
+        for (int rep = 0; rep < fh; ++rep) {
+          const int row = top + gy * fh + rep;
+          if (fw == 1) {
+            std::uint64_t bits = static_cast<std::uint64_t>(pattern) << 32;
+            if (inverse)
+              bits = ~bits & HighMask(cellW);
+            canvas_.OrBits(x, row, bits, cellW);
+            continue;
+          }
+          // Wide cells go out one source byte at a time (8 * fw dots each).
+          const int chunk = 8 * fw;
+          for (int k = 0; k < 4; ++k) {
+            const int n = std::min(chunk, cellW - chunk * k);
+            if (n <= 0)
+              break;
+            const std::uint8_t b = static_cast<std::uint8_t>(pattern >> (24 - 8 * k));
+            std::uint64_t bits = static_cast<std::uint64_t>(fw == 2 ? kSpread2[b] : kSpread4[b])
+                                 << (64 - chunk);
+            bits = inverse ? (~bits & HighMask(n)) : (bits & HighMask(n));
+            if (bits)
+              canvas_.OrBits(x + chunk * k, row, bits, n);
+          }
+        }
+      }
+    }
+    x += cellW;
+  }
+}
+
+void TRasterizer::DrawRule(int xoff) {
+  const TMonoBitmap& pattern = fonts_.Underline();
+  const int top = y_;
+  Grow(pattern.Height());
+  const int width = canvas_.Width();
+  for (int x = xoff; x < width; x += pattern.Width()) {
+    const int n = std::min(pattern.Width(), width - x);
+    for (int r = 0; r < pattern.Height(); ++r) {
+      const std::uint64_t bits = static_cast<std::uint64_t>(pattern.Row(r)[0]) << 56;
+      if (bits)
+        canvas_.OrBits(x, top + r, bits & HighMask(n), n);
+    }
+  }
+}
+
+void TRasterizer::PlaceBlock(const TPrintoutCanvas& block, int xoff) {
+  const int top = y_;
+  Grow(block.Height());
+  // Centred in the area right of xoff; the division truncates toward zero.
+  const int left = xoff + (canvas_.Width() - (xoff + block.Width())) / 2;
+  canvas_.CopyFrom(block, left, top);
+  if (xoff >= 1)
+    canvas_.Fill(0, top, xoff, y_ - top, false);
+}
+
+void TRasterizer::DrawStrips(int fromY, int toY, int xoff) {
+  const TMonoBitmap& left = fonts_.Strip(StripSide::kLeft);
+  const TMonoBitmap& right = fonts_.Strip(StripSide::kRight);
+  const int rightX = canvas_.Width() - kStripWidth;
+  int row = fromY;
+  while (row < toY) {
+    const int n = std::min(kStripHeight - phase_, toY - row);
+    for (int i = 0; i < n; ++i) {
+      for (int sx = 0; sx < kStripWidth; ++sx) {
+        canvas_.SetPixel(xoff + sx, row + i, left.Ink(sx, phase_ + i));
+        canvas_.SetPixel(rightX + sx, row + i, right.Ink(sx, phase_ + i));
+      }
+    }
+    phase_ += n;
+    row += n;
+    if (phase_ >= kStripHeight)
+      phase_ = 0;
+  }
+}
+
+void TRasterizer::Draw(const TRecord& record, TRecordReader& reader) {
+  const int xoff = record.Has(lfSmallFont) ? 64 : 0;
+  const int yBefore = y_;
+  switch (record.kind) {
+    case BodyKind::kImage:
+      // Its data records are consumed; the graphic hook has no store of
+      // graphics, so nothing is drawn.
+      reader.ReadImage(record);
+      break;
+    case BodyKind::kGraphicReference:
+    case BodyKind::kNumberedGraphicReference:
+      // Stored graphics are not available to the library: nothing is drawn.
+      break;
+    case BodyKind::kQRCode: {
+      const TQRCodeData qr = reader.ReadQRCode(record);
+      if (qr.data.size() > kMaxQrData) {
+        throw ERenderingError("Dane kodu QR (" + std::to_string(qr.data.size()) +
+                              " znaków) nie mieszczą się w żadnej wersji kodu.");
+      }
+      PlaceBlock(BuildQrBlock(qr.data, qr.moduleSize, canvas_.Width()), xoff);
+      break;
+    }
+    case BodyKind::kBarcode: {
+      const TBarcodeData barcode = ParseBarcode(record.body);
+      PlaceBlock(BuildBarcodeBlock(barcode.text, barcode.barHeight, barcode.margin), xoff);
+      break;
+    }
+    case BodyKind::kText:
+      if (record.Has(lfHidden))
+        break;
+      if (record.Has(lfRule)) {
+        DrawRule(xoff);
+      } else {
+        DrawText(record.body, record.flags, xoff);
+      }
+      break;
+  }
+  if (record.Has(lfNonFiscal))
+    DrawStrips(yBefore, y_, xoff);
+}
+
+TPrintoutCanvas TRasterizer::Finish() {
+  canvas_.SetHeight(y_);
+  TPrintoutCanvas result = std::move(canvas_);
+  canvas_ = TPrintoutCanvas();
+  y_ = 0;
+  phase_ = 0;
+  return result;
+}
+
+TPrintoutCanvas RasterizeRecords(std::span<const std::uint8_t> stream, int bodyLength,
+                                 BodyLengthRule rule) {
+  // Other lengths would make widths and record boundaries meaningless.
+  if (bodyLength != kWideBodyLength && bodyLength != kNarrowBodyLength) {
+    throw ERenderingError("Nieprawidłowa długość treści rekordu: " + std::to_string(bodyLength) +
+                          " (dozwolone 54 lub 82).");
+  }
+  TRecordReader reader(stream, bodyLength, rule);
+  TRasterizer rasterizer(PrinterFonts());
+  TRecord record;
+  bool started = false;
+  while (reader.Next(record)) {
+    if (!started) {
+      rasterizer.Start(
+          SettlePageWidth(reader.FirstFlags(), reader.FirstColumns(), reader.BodyLength()));
+      started = true;
+    }
+    rasterizer.Draw(record, reader);
+  }
+  return started ? rasterizer.Finish() : TPrintoutCanvas();
+}
+
+}  // namespace kestra::rendering
