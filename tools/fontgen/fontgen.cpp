@@ -117,7 +117,7 @@ void DrawGlyph(FT_Face face, uint32_t unicode, Canvas& c, int penX, int baseline
     FT_Outline_EmboldenXY(&face->glyph->outline, static_cast<FT_Pos>(std::lround(bx * 64)),
                           static_cast<FT_Pos>(std::lround(by * 64)));
     // Emboldening grows the glyph to the right and up; keep it centred.
-    FT_Outline_Translate(&face->glyph->outline, -static_cast<FT_Pos>(std::lround(bx * 32)), 0);
+    FT_Outline_Translate(&face->glyph->outline, -static_cast<FT_Pos>(std::lround(bx * 16)), 0);
   }
   Check(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO), "FT_Render_Glyph");
   const FT_Bitmap& bm = face->glyph->bitmap;
@@ -152,7 +152,7 @@ FaceSetup SetupFor(const Kind& k) {
   } else {
     // Two-dot strokes where the cell is wide enough, as thermal fonts have.
     const double scale = static_cast<double>(k.w) / k.baseW;  // 1 or 2
-    s.boldX = (k.baseW <= 7 ? 0.35 : k.baseW <= 9 ? 0.6 : 0.9) * scale;
+    s.boldX = (k.baseW <= 7 ? 0.5 : k.baseW <= 9 ? 1.0 : 1.0) * scale;
     s.boldY = k.h >= 42 ? 1.0 : 0.5;
   }
   return s;
