@@ -1,0 +1,168 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The ready-made command bodies of the controller: one plain function per command.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/bytes.h"
+#include "protocol/charset.h"
+#include "protocol/packet.h"
+
+namespace kestra::controller {
+
+using protocol::ByteString;
+
+// A command body and the send flags it goes out with.
+struct TCommand {
+  ByteString body;
+  protocol::SendFlags flags = protocol::kSendNormal;
+  bool operator==(const TCommand&) const = default;
+};
+
+// The controller's document options that shape command bodies.
+struct TDocumentOptions {
+  protocol::CharacterSet characterSet = protocol::CharacterSet::Mazovia;
+  // A text put in front of some queries ("#s", "#u", "#c", "#r", "#d", "#n").
+  std::string ignoredParameter;
+  // When either is set, both are added as CR-ended fields where a command says so.
+  std::string cashRegisterName;
+  std::string cashierName;
+  // Printer version: Polish (false) or Macedonian (true).
+  bool macedonian = false;
+
+  ByteString Convert(const std::string& text) const;
+  ByteString NamesTrailer() const;
+};
+
+// --- Transactions ---------------------------------------------------------
+
+// Receipt start. With `extraLines` (at most 10 used): n;k[;0;f]$h lines
+// [additional text]. Macedonian without lines: n;0;<return>$h. Otherwise n$h.
+TCommand BeginTransaction(const TDocumentOptions& o, int lines,
+                          const std::optional<std::vector<std::string>>& extraLines = {},
+                          const std::string& additionalText = {}, int additionalFields = 0,
+                          bool isReturn = false);
+
+// An item line; a PTU starting with "P" makes a deposit line.
+struct TReceiptLine {
+  int lineNumber = 1;
+  std::string name;
+  std::string discount;  // "", an amount, or a percentage ending "%"; "-" for a markup
+  std::string gross;
+  std::string price;
+  std::string ptu;
+  std::string quantity;
+};
+TCommand SendReceiptLine(const TDocumentOptions& o, const TReceiptLine& line);
+
+// Deposit kinds of SendDeposit.
+enum class DepositKind : int { Taken = 6, TakenCancel = 7, Returned = 10, ReturnedCancel = 11 };
+TCommand SendDeposit(const TDocumentOptions& o, DepositKind kind, const std::string& value,
+                     const std::string& number = {}, const std::string& quantity = {});
+
+// "0$e" + names; the optional number and text are accepted as the command allows.
+TCommand CancelTransaction(const TDocumentOptions& o, const std::string& number = {},
+                           const std::string& text = {});
+
+struct TCloseTransaction {
+  std::string cashierCode;
+  std::string discount = "0";             // R
+  std::optional<std::string> secondCash;  // W (Macedonian)
+  bool shortSummary = false;              // S
+  int discountSign = 0;                   // G
+  int endingPosition = 0;                 // E
+  std::vector<std::string> footerLines;   // at most 10 are sent
+  std::string cash = "0";                 // P
+  std::string total = "0";                // T
+};
+TCommand CloseTransaction(const TDocumentOptions& o, const TCloseTransaction& c);
+
+// Closing with payment forms ("$x").
+struct TClosePayments1 {
+  std::vector<std::string> footerLines;  // Polish: always 5 sent, missing ones empty
+  int endingPosition = 0;
+  bool shortSummary = false;
+  int discountSign = 0;
+  bool cash = false, card = false, cheque = false, voucher = false;
+  bool depositsTaken = false, depositsReturned = false, changeUsed = false;
+  std::string cashier;
+  std::string cardName, chequeName, voucherName;
+  std::string total = "0", discount = "0", cashAmount = "0", cardAmount = "0", chequeAmount = "0",
+              voucherAmount = "0", depositsTakenAmount = "0", depositsReturnedAmount = "0",
+              change = "0";
+  // Macedonian only.
+  std::optional<std::string> secondCash;
+  std::string cardCurrency, chequeCurrency, voucherCurrency;
+};
+TCommand ClosePayments1(const TDocumentOptions& o, const TClosePayments1& c);
+
+// Closing with payment rows and deposits ("$y").
+struct TPaymentRow {
+  int form = 0;
+  std::string name;
+  std::string amount;
+};
+struct TDepositRow {
+  std::string number;
+  std::string quantity;
+  std::string amount;
+};
+struct TClosePayments2 {
+  std::vector<std::string> footerLines;  // at most 10
+  int endingPosition = 0;
+  bool shortSummary = false;
+  int discountSign = 0;
+  std::string cashDesk, cashier, systemNumber;
+  std::vector<TPaymentRow> payments;          // at most 32
+  std::vector<TDepositRow> depositsTaken;     // at most 30
+  std::vector<TDepositRow> depositsReturned;  // at most 30
+  bool changeFlag = false;
+  bool cashFlag = false;
+  std::optional<std::string> discountDescription;
+  std::string total = "0", displayed = "0", discountValue = "0", cash = "0", change = "0";
+};
+TCommand ClosePayments2(const TDocumentOptions& o, const TClosePayments2& c);
+
+// --- Pharmacy printers ----------------------------------------------------
+
+TCommand PharmacyBegin(const TDocumentOptions& o, int lines,
+                       const std::optional<std::vector<std::string>>& extraLines = {});
+struct TPharmacyLine {
+  int lineNumber = 1;
+  std::string name, quantity, prescription, ptu, price, value, payment;
+  std::optional<std::string> secondName;     // accepted, no caller passes it
+  std::optional<std::string> reimbursement;  // accepted, no caller passes it
+};
+TCommand PharmacyLine(const TDocumentOptions& o, const TPharmacyLine& line);
+TCommand PharmacyClose(const TDocumentOptions& o, const std::string& cashier,
+                       const std::optional<std::vector<std::string>>& footerLines,
+                       const std::string& cash, const std::string& total,
+                       const std::optional<std::string>& third = {});
+
+// --- Device, cash and reports ---------------------------------------------
+
+TCommand OpenDrawer();
+TCommand Beep();
+TCommand CashWithdrawal(const TDocumentOptions& o, const std::string& amount,
+                        const std::optional<std::string>& text = {});
+struct TReportDate {
+  int year;  // any year; sent as two digits
+  int month;
+  int day;
+};
+TCommand DailyReport(const TDocumentOptions& o, const std::optional<TReportDate>& date = {});
+// The six error-handling modes of the settings (0..5) and the command each sends.
+TCommand SetErrorHandlingMode(int mode);
+
+// --- Queries --------------------------------------------------------------
+
+enum class StatusQuery { Standard, Variant22, Variant23, Extended };
+TCommand StatusQueryCommand(const TDocumentOptions& o, StatusQuery kind = StatusQuery::Standard);
+TCommand ClockQuery(const TDocumentOptions& o);
+TCommand VersionQuery(bool extended);  // "#v" flags 2, or "1$v" flags 3
+TCommand InfoQuery(int number);
+TCommand LastErrorQuery(const TDocumentOptions& o);
+
+}  // namespace kestra::controller
