@@ -1,0 +1,157 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// Port name rules, device path mapping and the scan of the machine's serial ports.
+#include "link/port_names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace kestra::link {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+    ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+    --e;
+  return s.substr(b, e - b);
+}
+
+// The number after "COM"/"LPT"; nothing unless it is a plain positive number.
+std::optional<long> ClassicNumber(const std::string& upper) {
+  if (upper.size() < 4 || upper.size() > 6)
+    return std::nullopt;
+  const std::string digits = upper.substr(3);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const long n = std::stol(digits);
+  if (n == 0)
+    return std::nullopt;
+  return n;
+}
+
+bool IsParallelPath(const std::string& path) {
+  const std::string base = fs::path(path).filename().string();
+  return base.rfind("lp", 0) == 0 || base.rfind("parport", 0) == 0 ||
+         path.find("/usb/lp") != std::string::npos;
+}
+
+}  // namespace
+
+std::optional<TPortName> ParsePortName(const std::string& name) {
+  const std::string trimmed = Trim(name);
+  if (!trimmed.empty() && trimmed[0] == '/') {
+    if (trimmed.size() < 2 || trimmed.back() == '/')
+      return std::nullopt;
+    return TPortName{trimmed, IsParallelPath(trimmed) ? TPortKind::Lpt : TPortKind::Com};
+  }
+  std::string upper = trimmed;
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  TPortKind kind = TPortKind::None;
+  if (upper.rfind("COM", 0) == 0)
+    kind = TPortKind::Com;
+  if (upper.rfind("LPT", 0) == 0)
+    kind = TPortKind::Lpt;
+  if (kind == TPortKind::None || !ClassicNumber(upper))
+    return std::nullopt;
+  return TPortName{upper, kind};
+}
+
+std::string PortDevicePath(const TPortName& port) {
+  if (!port.name.empty() && port.name[0] == '/')
+    return port.name;
+  const long n = *ClassicNumber(port.name);
+  return (port.kind == TPortKind::Lpt ? "/dev/lp" : "/dev/ttyS") + std::to_string(n - 1);
+}
+
+std::string PortDevicePath(const std::string& name) {
+  const auto parsed = ParsePortName(name);
+  return parsed ? PortDevicePath(*parsed) : name;
+}
+
+std::vector<std::string> OrderPortNames(const std::vector<std::string>& names) {
+  std::vector<std::pair<long, std::string>> classic;
+  std::vector<std::string> others;
+  for (const auto& n : names) {
+    std::optional<long> number;
+    if (n.rfind("COM", 0) == 0)
+      number = ClassicNumber(n);
+    if (number && *number <= 256)
+      classic.emplace_back(*number, n);
+    else
+      others.push_back(n);
+  }
+  std::stable_sort(classic.begin(), classic.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  for (auto& c : classic)
+    out.push_back(c.second);
+  out.insert(out.end(), others.begin(), others.end());
+  return out;
+}
+
+std::vector<std::string> SystemSerialPorts(const std::string& devRoot) {
+  std::vector<std::string> found;
+  std::set<std::string> covered;  // device files already named through by-id
+  std::error_code ec;
+  const fs::path byId = fs::path(devRoot) / "serial" / "by-id";
+  if (fs::is_directory(byId, ec)) {
+    std::vector<std::string> ids;
+    for (const auto& e : fs::directory_iterator(byId, ec))
+      ids.push_back(e.path().string());
+    std::sort(ids.begin(), ids.end());
+    for (const auto& id : ids) {
+      const auto target = fs::canonical(id, ec);
+      if (ec)
+        continue;
+      covered.insert(target.filename().string());
+      found.push_back(id);
+    }
+  }
+  std::vector<std::string> plain;
+  for (const auto& e : fs::directory_iterator(devRoot, ec)) {
+    const std::string base = e.path().filename().string();
+    if (covered.count(base))
+      continue;
+    if (base.rfind("ttyS", 0) == 0 && base.size() > 4 &&
+        std::all_of(base.begin() + 4, base.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      // Most machines list 32 ttyS devices; only those with a UART behind
+      // them are ports (the kernel reports type 0 for the empty ones).
+      if (devRoot == "/dev") {
+        std::ifstream type("/sys/class/tty/" + base + "/type");
+        int t = 0;
+        if (!(type >> t) || t == 0)
+          continue;
+      }
+      plain.push_back("COM" + std::to_string(std::stol(base.substr(4)) + 1));
+    } else if (base.rfind("ttyUSB", 0) == 0 || base.rfind("ttyACM", 0) == 0 ||
+               base.rfind("ttyAMA", 0) == 0 || base.rfind("rfcomm", 0) == 0) {
+      plain.push_back((fs::path(devRoot) / base).string());
+    }
+  }
+  std::sort(plain.begin(), plain.end());
+  found.insert(found.end(), plain.begin(), plain.end());
+  return OrderPortNames(found);
+}
+
+std::string PortOpenHint(const std::string& devicePath, int errorNumber) {
+  if (errorNumber == EACCES || errorNumber == EPERM)
+    return "Brak uprawnień do urządzenia " + devicePath +
+           ". Dodaj użytkownika do grupy dialout (sudo usermod -aG dialout $USER), "
+           "a następnie wyloguj się i zaloguj ponownie.";
+  if (errorNumber == EBUSY || errorNumber == EWOULDBLOCK)
+    return "Port " + devicePath + " jest używany przez inny program.";
+  if (errorNumber == ENOENT || errorNumber == ENODEV || errorNumber == ENXIO)
+    return "Urządzenie " + devicePath + " nie istnieje lub zostało odłączone.";
+  return {};
+}
+
+}  // namespace kestra::link

@@ -1,0 +1,47 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// Port names: the COM/LPT naming rules, their device paths, the system port list.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestra::link {
+
+// Kind of a port decided by its name.
+enum class TPortKind { None = 0, Com = 1, Lpt = 2 };
+
+// A port name that passed the naming rules.
+struct TPortName {
+  std::string name;  // as stored: "COM3", "LPT1" or a device path
+  TPortKind kind = TPortKind::None;
+};
+
+// Applies the naming rules. "COMn"/"LPTn" (trimmed, upper-cased, at most 6
+// characters, n a non-zero number) keep the classic form; an absolute device
+// path (/dev/ttyUSB0, /dev/serial/by-id/..., a pty) is accepted as it stands
+// and is a COM port unless it names a parallel printer device (/dev/lp*,
+// /dev/usb/lp*, /dev/parport*). Nothing when the name is rejected.
+std::optional<TPortName> ParsePortName(const std::string& name);
+
+// The device file behind an accepted name: COMn is /dev/ttyS(n-1), LPTn is
+// /dev/lp(n-1), a path is itself.
+std::string PortDevicePath(const TPortName& port);
+// Same for a raw name; the name itself when it does not pass the rules.
+std::string PortDevicePath(const std::string& name);
+
+// Orders a port list the way the link settings show it: COM1 to COM256 first
+// in numeric order, then every other name in the order found.
+std::vector<std::string> OrderPortNames(const std::vector<std::string>& names);
+
+// Serial ports present on this machine: /dev/serial/by-id names where they
+// exist, then the ports that have no such name (ttyS with a real UART,
+// ttyUSB, ttyACM, ttyAMA, rfcomm), ordered by OrderPortNames. `devRoot` lets
+// tests point the scan at a folder of their own.
+std::vector<std::string> SystemSerialPorts(const std::string& devRoot = "/dev");
+
+// Extra sentence for an open failure: for a missing permission it tells the
+// user how to get it (the dialout group); empty for other errors.
+std::string PortOpenHint(const std::string& devicePath, int errorNumber);
+
+}  // namespace kestra::link
