@@ -1,0 +1,705 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// Serves one emulated printer over TCP and/or a pseudo-terminal on its own thread.
+#include "emulator/emulator_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "protocol/notation.h"
+#include "protocol/packet.h"
+
+namespace kestra::emulator {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string SystemError(int code) {
+  return std::strerror(code);
+}
+
+void SetNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL, 0);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0)
+    ::close(fd);
+  fd = -1;
+}
+
+std::string TimeStamp() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec,
+                static_cast<int>(ms));
+  return buf;
+}
+
+struct TFaultNameRow {
+  TFault fault;
+  const char* name;
+};
+constexpr TFaultNameRow kFaultNames[] = {
+    {TFault::NoAnswer, "no-answer"},
+    {TFault::CorruptChecksum, "corrupt-checksum"},
+    {TFault::GarbageBeforeFrame, "garbage"},
+    {TFault::GlueAnswers, "glue"},
+    {TFault::CloseMidAnswer, "close-mid-answer"},
+    {TFault::InvalidStatusByte, "invalid-status"},
+    {TFault::HugeAnswer, "huge-answer"},
+};
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// The two characters before ESC \ replaced by a checksum that does not match.
+ByteString CorruptChecksum(const ByteString& packet) {
+  if (packet.size() < 6)
+    return packet;
+  ByteString out = packet;
+  std::size_t at = out.size() - 4;
+  std::string good = protocol::PacketChecksum(out.substr(2, at - 2));
+  std::string bad = good;
+  bad[1] = bad[1] == '0' ? '1' : '0';
+  out[at] = bad[0];
+  out[at + 1] = bad[1];
+  return out;
+}
+
+// The packet's body grown to about `size` bytes, with a correct checksum.
+ByteString HugeAnswer(const ByteString& packet, std::size_t size) {
+  ByteString body = protocol::StripFrame(packet);
+  bool hadChecksum = body.size() >= 2 && IsHexDigit(body[body.size() - 2]) &&
+                     IsHexDigit(body.back()) && protocol::HasValidChecksum(body);
+  if (hadChecksum)
+    body.resize(body.size() - 2);
+  std::string filler;
+  filler.reserve(size);
+  while (filler.size() < size)
+    filler += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[filler.size() % 36];
+  return protocol::BuildPacket(body + filler, protocol::kSendNormal);
+}
+
+}  // namespace
+
+const char* FaultName(TFault fault) {
+  for (const auto& row : kFaultNames)
+    if (row.fault == fault)
+      return row.name;
+  return "?";
+}
+
+std::optional<TFault> FaultFromName(const std::string& name) {
+  for (const auto& row : kFaultNames)
+    if (name == row.name)
+      return row.fault;
+  return std::nullopt;
+}
+
+void WriteTextFileAtomically(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out)
+      throw EEmulatorError("Nie można zapisać pliku " + path.string() + ".");
+    out << text;
+    out.flush();
+    if (!out)
+      throw EEmulatorError("Nie można zapisać pliku " + path.string() + ".");
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    throw EEmulatorError("Nie można zapisać pliku " + path.string() + ".");
+  }
+}
+
+// ------------------------------------------------------------------ implementation
+
+// One stretch of bytes to send, with its timing and an optional cut.
+struct TSegment {
+  ByteString bytes;
+  std::size_t sent = 0;
+  Clock::time_point due;
+  std::chrono::nanoseconds interval{0};  // between bytes; 0: all at once
+  std::optional<Clock::time_point> start;
+  long closeAfter = -1;  // close the endpoint after this many bytes
+};
+
+// One side the printer talks to: the TCP client or the pty.
+struct TEndpoint {
+  int fd = -1;
+  std::deque<TSegment> out;
+  Clock::time_point lineFree{};  // when the line has sent everything queued
+};
+
+enum class TSource { None, Tcp, Pty };
+
+struct TEmulatorServer::TImpl {
+  int wake[2] = {-1, -1};
+  int listenFd = -1;
+  int boundPort = 0;
+  TEndpoint client;
+  TEndpoint pty;
+  int ptySlave = -1;  // kept open so the master never reads EIO between clients
+  std::string ptyPath;
+  std::atomic<bool> stop{false};
+  bool running = false;
+  std::map<TFault, int> faults;
+  ByteString glued;
+  TSource lastSource = TSource::None;
+  int answerDelayMs = 0;
+  int byteDelayUs = 0;
+  int lineRate = 0;
+
+  void Wake() {
+    char c = 1;
+    [[maybe_unused]] auto n = ::write(wake[1], &c, 1);
+  }
+  bool Take(TFault f) {
+    auto it = faults.find(f);
+    if (it == faults.end() || it->second == 0)
+      return false;
+    if (it->second > 0)
+      --it->second;
+    return true;
+  }
+};
+
+TEmulatorServer::TEmulatorServer(TEmulatorOptions options)
+    : options_(std::move(options)), model_(options_.now), impl_(std::make_unique<TImpl>()) {
+  impl_->answerDelayMs = options_.answerDelayMs;
+  impl_->byteDelayUs = options_.byteDelayUs;
+  impl_->lineRate = options_.lineRate;
+}
+
+TEmulatorServer::~TEmulatorServer() {
+  try {
+    Stop();
+  } catch (...) {
+  }
+}
+
+namespace {
+
+void OpenPty(int& master, int& slave, std::string& path) {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0)
+    throw EEmulatorError("Nie można utworzyć pseudoterminala: " + SystemError(errno));
+  if (grantpt(master) != 0 || unlockpt(master) != 0) {
+    int e = errno;
+    CloseFd(master);
+    throw EEmulatorError("Nie można utworzyć pseudoterminala: " + SystemError(e));
+  }
+  char name[256];
+  if (ptsname_r(master, name, sizeof name) != 0) {
+    int e = errno;
+    CloseFd(master);
+    throw EEmulatorError("Nie można utworzyć pseudoterminala: " + SystemError(e));
+  }
+  path = name;
+  slave = ::open(name, O_RDWR | O_NOCTTY);
+  if (slave >= 0) {
+    // Raw line: no echo of our answers back to us, no CR/LF translation.
+    termios tio{};
+    if (tcgetattr(slave, &tio) == 0) {
+      cfmakeraw(&tio);
+      cfsetispeed(&tio, B115200);
+      cfsetospeed(&tio, B115200);
+      tcsetattr(slave, TCSANOW, &tio);
+    }
+  }
+  SetNonBlocking(master);
+}
+
+void MakeLink(const std::filesystem::path& link, const std::string& target) {
+  if (link.empty())
+    return;
+  std::error_code ec;
+  auto status = std::filesystem::symlink_status(link, ec);
+  if (std::filesystem::exists(status) || std::filesystem::is_symlink(status)) {
+    if (!std::filesystem::is_symlink(status))
+      throw EEmulatorError("Ścieżka " + link.string() +
+                           " już istnieje i nie jest dowiązaniem; wybierz inną.");
+    std::filesystem::remove(link, ec);
+  }
+  if (::symlink(target.c_str(), link.c_str()) != 0)
+    throw EEmulatorError("Nie można utworzyć dowiązania " + link.string() + ": " +
+                         SystemError(errno));
+}
+
+}  // namespace
+
+void TEmulatorServer::Start() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  TImpl& s = *impl_;
+  if (s.running)
+    return;
+  if (!options_.tcp && !options_.pty)
+    throw EEmulatorError("Nie wybrano ani portu TCP, ani pseudoterminala.");
+  if (!options_.stateFile.empty() && std::filesystem::exists(options_.stateFile)) {
+    std::ifstream in(options_.stateFile, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in)
+      throw EEmulatorError("Nie można odczytać pliku stanu " + options_.stateFile.string() + ".");
+    try {
+      model_.LoadStateJson(text.str());
+    } catch (const std::exception& e) {
+      throw EEmulatorError(std::string(e.what()) + " (" + options_.stateFile.string() + ")");
+    }
+  }
+  if (!options_.rollFile.empty() || options_.printed) {
+    model_.OnPrinted([this](const TPrintedDocument& doc) {
+      if (!options_.rollFile.empty()) {
+        try {
+          kestra::emulator::SaveRoll(model_.Roll(), options_.rollFile);
+        } catch (const std::exception& e) {
+          if (options_.log)
+            options_.log(TimeStamp() + " !! " + e.what());
+        }
+      }
+      if (options_.printed)
+        options_.printed(doc);
+    });
+  }
+  if (pipe(s.wake) != 0)
+    throw EEmulatorError("Nie można utworzyć potoku: " + SystemError(errno));
+  SetNonBlocking(s.wake[0]);
+  SetNonBlocking(s.wake[1]);
+  auto cleanup = [&s] {
+    CloseFd(s.wake[0]);
+    CloseFd(s.wake[1]);
+    CloseFd(s.listenFd);
+    CloseFd(s.pty.fd);
+    CloseFd(s.ptySlave);
+  };
+  try {
+    if (options_.tcp) {
+      if (options_.tcpPort < 0 || options_.tcpPort > 65535)
+        throw EEmulatorError("Nieprawidłowy numer portu TCP: " + std::to_string(options_.tcpPort) +
+                             ".");
+      addrinfo hints{};
+      hints.ai_family = AF_INET;
+      hints.ai_socktype = SOCK_STREAM;
+      hints.ai_flags = AI_PASSIVE;
+      addrinfo* found = nullptr;
+      std::string host = options_.tcpAddress.empty() || options_.tcpAddress == "*"
+                             ? "0.0.0.0"
+                             : options_.tcpAddress;
+      if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+        throw EEmulatorError("Nieprawidłowy adres do nasłuchiwania: " + options_.tcpAddress + ".");
+      sockaddr_in addr = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+      freeaddrinfo(found);
+      addr.sin_port = htons(static_cast<uint16_t>(options_.tcpPort));
+      s.listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (s.listenFd < 0)
+        throw EEmulatorError("Nie można utworzyć gniazda: " + SystemError(errno));
+      int one = 1;
+      setsockopt(s.listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      if (::bind(s.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        int e = errno;
+        std::string where = host + ":" + std::to_string(options_.tcpPort);
+        if (e == EADDRINUSE)
+          throw EEmulatorError("Port " + where + " jest zajęty przez inny program.");
+        throw EEmulatorError("Nie można nasłuchiwać na " + where + ": " + SystemError(e));
+      }
+      if (::listen(s.listenFd, 4) != 0)
+        throw EEmulatorError("Nie można nasłuchiwać: " + SystemError(errno));
+      sockaddr_in bound{};
+      socklen_t len = sizeof bound;
+      getsockname(s.listenFd, reinterpret_cast<sockaddr*>(&bound), &len);
+      s.boundPort = ntohs(bound.sin_port);
+      SetNonBlocking(s.listenFd);
+    }
+    if (options_.pty) {
+      OpenPty(s.pty.fd, s.ptySlave, s.ptyPath);
+      MakeLink(options_.ptyLink, s.ptyPath);
+    }
+  } catch (...) {
+    cleanup();
+    throw;
+  }
+  // A client that goes away mid-write must not kill the process.
+  signal(SIGPIPE, SIG_IGN);
+  s.stop = false;
+  s.running = true;
+  thread_ = std::thread([this] { Loop(); });
+}
+
+void TEmulatorServer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!impl_->running)
+      return;
+    impl_->stop = true;
+    impl_->Wake();
+  }
+  if (thread_.joinable())
+    thread_.join();
+  std::lock_guard<std::mutex> lock(mutex_);
+  TImpl& s = *impl_;
+  CloseFd(s.client.fd);
+  CloseFd(s.listenFd);
+  CloseFd(s.pty.fd);
+  CloseFd(s.ptySlave);
+  CloseFd(s.wake[0]);
+  CloseFd(s.wake[1]);
+  s.running = false;
+  if (!options_.ptyLink.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(options_.ptyLink, ec)))
+      std::filesystem::remove(options_.ptyLink, ec);
+  }
+  if (!options_.stateFile.empty())
+    WriteTextFileAtomically(options_.stateFile, model_.SaveStateJson());
+}
+
+bool TEmulatorServer::Running() const {
+  auto& self = const_cast<TEmulatorServer&>(*this);
+  std::lock_guard<std::mutex> lock(self.mutex_);
+  return impl_->running;
+}
+
+int TEmulatorServer::TcpPort() const {
+  auto& self = const_cast<TEmulatorServer&>(*this);
+  std::lock_guard<std::mutex> lock(self.mutex_);
+  return impl_->boundPort;
+}
+
+std::string TEmulatorServer::PtyPath() const {
+  auto& self = const_cast<TEmulatorServer&>(*this);
+  std::lock_guard<std::mutex> lock(self.mutex_);
+  return impl_->ptyPath;
+}
+
+void TEmulatorServer::InjectFault(TFault fault, int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  impl_->faults[fault] = count;
+}
+
+void TEmulatorServer::ClearFaults() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  impl_->faults.clear();
+  impl_->glued.clear();
+}
+
+void TEmulatorServer::SetAnswerDelay(int ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  impl_->answerDelayMs = ms;
+}
+
+void TEmulatorServer::SetByteDelay(int us) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  impl_->byteDelayUs = us;
+}
+
+void TEmulatorServer::SetLineRate(int bitsPerSecond) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  impl_->lineRate = bitsPerSecond;
+}
+
+void TEmulatorServer::SetPaperOut(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  model_.SetPaperOut(on);
+}
+
+void TEmulatorServer::SetMechanismError(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  model_.SetMechanismError(on);
+}
+
+void TEmulatorServer::ForceErrorOnNextCommand(int code) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  model_.ForceErrorOnNextCommand(code);
+}
+
+TPrinterState TEmulatorServer::State() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return model_.State();
+}
+
+std::vector<TPrintedDocument> TEmulatorServer::Roll() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return model_.Roll();
+}
+
+void TEmulatorServer::SaveRoll(const std::filesystem::path& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  kestra::emulator::SaveRoll(model_.Roll(), path);
+}
+
+void TEmulatorServer::SaveState(const std::filesystem::path& path) {
+  std::string json;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    json = model_.SaveStateJson();
+  }
+  WriteTextFileAtomically(path, json);
+}
+
+// ------------------------------------------------------------------ the thread
+
+void TEmulatorServer::Loop() {
+  TImpl& s = *impl_;
+  auto log = [this](const std::string& arrow, const ByteString& bytes,
+                    const std::string& note = {}) {
+    if (!options_.log)
+      return;
+    std::string text = protocol::ToNotation(bytes, protocol::NotationTable::Short);
+    if (text.size() > 2000)
+      text = text.substr(0, 1000) + " ... (" + std::to_string(bytes.size()) + " bajtów)";
+    options_.log(TimeStamp() + " " + arrow + " " + text + note);
+  };
+
+  // Shapes one answer by the faults in force and queues it on `ep`.
+  auto queue = [&](TEndpoint& ep, const TAnswer& answer) {
+    ByteString bytes = answer.bytes;
+    std::string note;
+    long closeAfter = -1;
+    if (s.Take(TFault::NoAnswer)) {
+      log("<-", bytes, "  [pominięta: no-answer]");
+      return;
+    }
+    if (answer.kind == TAnswer::Kind::StatusByte && s.Take(TFault::InvalidStatusByte)) {
+      bytes[0] = static_cast<char>(static_cast<unsigned char>(bytes[0]) | 0x80);
+      note += " [invalid-status]";
+    }
+    if (answer.kind == TAnswer::Kind::Packet) {
+      if (s.Take(TFault::HugeAnswer)) {
+        bytes = HugeAnswer(bytes, options_.hugeAnswerSize);
+        note += " [huge-answer]";
+      }
+      if (s.Take(TFault::CorruptChecksum)) {
+        bytes = CorruptChecksum(bytes);
+        note += " [corrupt-checksum]";
+      }
+      if (s.Take(TFault::GarbageBeforeFrame)) {
+        bytes = options_.garbage + bytes;
+        note += " [garbage]";
+      }
+    }
+    if (s.Take(TFault::GlueAnswers)) {
+      s.glued += bytes;
+      log("<-", bytes, "  [wstrzymana: glue]");
+      return;
+    }
+    if (!s.glued.empty()) {
+      bytes = s.glued + bytes;
+      s.glued.clear();
+      note += " [glue]";
+    }
+    if (s.Take(TFault::CloseMidAnswer)) {
+      closeAfter = static_cast<long>(std::max<std::size_t>(1, bytes.size() / 2));
+      note += " [close-mid-answer]";
+    }
+    log("<-", bytes, note);
+    TSegment seg;
+    seg.bytes = std::move(bytes);
+    seg.due = Clock::now() + std::chrono::milliseconds(s.answerDelayMs);
+    std::chrono::nanoseconds interval{0};
+    if (s.byteDelayUs > 0)
+      interval = std::chrono::microseconds(s.byteDelayUs);
+    if (s.lineRate > 0)
+      interval = std::max(interval, std::chrono::nanoseconds(10'000'000'000LL / s.lineRate));
+    seg.interval = interval;
+    seg.closeAfter = closeAfter;
+    ep.out.push_back(std::move(seg));
+  };
+
+  auto closeEndpoint = [&](TEndpoint& ep) {
+    ep.out.clear();
+    model_.ResetInput();
+    if (&ep == &s.client) {
+      CloseFd(s.client.fd);
+      return;
+    }
+    // The pty is torn down and a new one made, as when a device is unplugged.
+    CloseFd(s.pty.fd);
+    CloseFd(s.ptySlave);
+    try {
+      OpenPty(s.pty.fd, s.ptySlave, s.ptyPath);
+      MakeLink(options_.ptyLink, s.ptyPath);
+      if (options_.log)
+        options_.log(TimeStamp() + " -- nowy pseudoterminal " + s.ptyPath);
+    } catch (const std::exception& e) {
+      if (options_.log)
+        options_.log(TimeStamp() + " !! " + e.what());
+    }
+  };
+
+  auto feed = [&](TEndpoint& ep, TSource source, const char* data, std::size_t n) {
+    ByteString bytes(data, n);
+    log("->", bytes);
+    if (source != s.lastSource)
+      model_.ResetInput();
+    s.lastSource = source;
+    for (const auto& answer : model_.Feed(bytes))
+      queue(ep, answer);
+  };
+
+  // Writes what is due; returns the time of the next due byte, if any.
+  auto pump = [&](TEndpoint& ep) -> std::optional<Clock::time_point> {
+    while (ep.fd >= 0 && !ep.out.empty()) {
+      TSegment& seg = ep.out.front();
+      auto now = Clock::now();
+      if (!seg.start) {
+        if (now < seg.due)
+          return seg.due;
+        seg.start = std::max(seg.due, ep.lineFree);
+        if (*seg.start > now)
+          return *seg.start;
+      }
+      std::size_t allowed = seg.bytes.size();
+      if (seg.interval.count() > 0) {
+        auto elapsed = now - *seg.start;
+        allowed = std::min<std::size_t>(seg.bytes.size(),
+                                        static_cast<std::size_t>(elapsed / seg.interval) + 1);
+      }
+      if (seg.closeAfter >= 0)
+        allowed = std::min<std::size_t>(allowed, seg.closeAfter);
+      if (allowed > seg.sent) {
+        ssize_t w = ::write(ep.fd, seg.bytes.data() + seg.sent, allowed - seg.sent);
+        if (w < 0) {
+          if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            return std::nullopt;
+          closeEndpoint(ep);
+          return std::nullopt;
+        }
+        seg.sent += static_cast<std::size_t>(w);
+      }
+      if (seg.closeAfter >= 0 && seg.sent >= static_cast<std::size_t>(seg.closeAfter)) {
+        closeEndpoint(ep);
+        return std::nullopt;
+      }
+      if (seg.sent >= seg.bytes.size()) {
+        ep.lineFree = seg.interval.count() > 0
+                          ? *seg.start + seg.interval * static_cast<long>(seg.bytes.size())
+                          : now;
+        ep.out.pop_front();
+        continue;
+      }
+      if (seg.sent < allowed)
+        return std::nullopt;  // the device is full: wait for POLLOUT
+      return *seg.start + seg.interval * static_cast<long>(seg.sent);
+    }
+    return std::nullopt;
+  };
+
+  char buf[65536];
+  while (!s.stop) {
+    std::optional<Clock::time_point> next;
+    bool clientWantsOut = false, ptyWantsOut = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (TEndpoint* ep : {&s.client, &s.pty}) {
+        auto due = pump(*ep);
+        if (due && (!next || *due < *next))
+          next = due;
+        bool blocked = ep->fd >= 0 && !ep->out.empty() && !due;
+        if (ep == &s.client)
+          clientWantsOut = blocked;
+        else
+          ptyWantsOut = blocked;
+      }
+    }
+    pollfd fds[4];
+    int n = 0;
+    fds[n++] = {s.wake[0], POLLIN, 0};
+    int listenAt = -1, clientAt = -1, ptyAt = -1;
+    if (s.listenFd >= 0) {
+      listenAt = n;
+      fds[n++] = {s.listenFd, POLLIN, 0};
+    }
+    if (s.client.fd >= 0) {
+      clientAt = n;
+      fds[n++] = {s.client.fd, static_cast<short>(POLLIN | (clientWantsOut ? POLLOUT : 0)), 0};
+    }
+    if (s.pty.fd >= 0) {
+      ptyAt = n;
+      fds[n++] = {s.pty.fd, static_cast<short>(POLLIN | (ptyWantsOut ? POLLOUT : 0)), 0};
+    }
+    timespec ts{0, 200'000'000};
+    if (next) {
+      auto wait = std::max(Clock::duration::zero(), *next - Clock::now());
+      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+      ts.tv_sec = ns / 1'000'000'000;
+      ts.tv_nsec = ns % 1'000'000'000;
+    }
+    int ready = ppoll(fds, n, &ts, nullptr);
+    if (ready < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    if (fds[0].revents & POLLIN) {
+      while (::read(s.wake[0], buf, sizeof buf) > 0) {
+      }
+    }
+    if (s.stop)
+      break;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (listenAt >= 0 && (fds[listenAt].revents & POLLIN)) {
+      int fd = ::accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd >= 0) {
+        // One printer, one client: a new connection replaces the old one.
+        if (s.client.fd >= 0)
+          closeEndpoint(s.client);
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        s.client.fd = fd;
+        s.client.out.clear();
+        s.client.lineFree = {};
+        model_.ResetInput();
+        if (options_.log)
+          options_.log(TimeStamp() + " -- połączenie TCP");
+        clientAt = -1;  // its poll entry belonged to the old socket
+      }
+    }
+    if (clientAt >= 0 && s.client.fd >= 0 &&
+        (fds[clientAt].revents & (POLLIN | POLLHUP | POLLERR))) {
+      ssize_t r = ::read(s.client.fd, buf, sizeof buf);
+      if (r > 0) {
+        feed(s.client, TSource::Tcp, buf, static_cast<std::size_t>(r));
+      } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+        if (options_.log)
+          options_.log(TimeStamp() + " -- rozłączenie TCP");
+        closeEndpoint(s.client);
+      }
+    }
+    if (ptyAt >= 0 && s.pty.fd >= 0 && (fds[ptyAt].revents & POLLIN)) {
+      ssize_t r = ::read(s.pty.fd, buf, sizeof buf);
+      if (r > 0)
+        feed(s.pty, TSource::Pty, buf, static_cast<std::size_t>(r));
+    }
+  }
+}
+
+}  // namespace kestra::emulator

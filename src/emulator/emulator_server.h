@@ -1,0 +1,123 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// Serves one emulated printer over TCP and/or a pseudo-terminal on its own thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "emulator/printer_model.h"
+#include "protocol/errors.h"
+
+namespace kestra::emulator {
+
+// Failures of starting the emulator (busy port, unusable path ...), with a Polish message.
+KESTRA_DECLARE_ERROR(EEmulatorError, protocol::EKestraError);
+
+// Faults that act on the answers the emulator sends.
+enum class TFault {
+  NoAnswer,            // the answer is swallowed
+  CorruptChecksum,     // the two characters before ESC \ no longer match the body
+  GarbageBeforeFrame,  // stray bytes go out before the answer
+  GlueAnswers,         // the answer is held back and sent together with the next one
+  CloseMidAnswer,      // half the answer, then the connection (or the pty) is closed
+  InvalidStatusByte,   // an ENQ/DLE answer with bit 7 set (valid for neither)
+  HugeAnswer,          // the answer packet grows to `hugeAnswerSize` bytes (valid checksum)
+};
+
+// Name of a fault on the command line ("no-answer", "corrupt-checksum", ...).
+const char* FaultName(TFault fault);
+std::optional<TFault> FaultFromName(const std::string& name);
+
+// Where and how to serve, and the faults in force from the start.
+struct TEmulatorOptions {
+  bool tcp = false;
+  std::string tcpAddress = "127.0.0.1";
+  int tcpPort = 0;  // 0: any free port (see TEmulatorServer::TcpPort)
+  bool pty = false;
+  std::filesystem::path ptyLink;  // optional symlink to the pty's device
+  // Answer timing.
+  int answerDelayMs = 0;  // before each answer
+  int byteDelayUs = 0;    // between the bytes of an answer
+  int lineRate = 0;       // bit/s; paces every answer at 10 bits per byte (0: off)
+  std::size_t hugeAnswerSize = 256 * 1024;
+  std::string garbage = "~?\x7f~";  // sent before a frame by GarbageBeforeFrame
+  // Files.
+  std::filesystem::path stateFile;  // loaded at Start, saved at Stop
+  std::filesystem::path rollFile;   // the paper roll as a record stream, rewritten per document
+  // Packet log: receives one line per packet in control-character notation.
+  std::function<void(const std::string& line)> log;
+  // Called (on the server thread, under its lock) after every printed document.
+  std::function<void(const TPrintedDocument&)> printed;
+  // The computer's clock (tests pin it); nullptr: the real one.
+  std::function<std::time_t()> now;
+};
+
+// One emulated printer served on a thread of its own, so a client on the
+// calling thread can do blocking I/O against it. Every method is thread-safe.
+class TEmulatorServer {
+ public:
+  explicit TEmulatorServer(TEmulatorOptions options);
+  ~TEmulatorServer();
+  TEmulatorServer(const TEmulatorServer&) = delete;
+  TEmulatorServer& operator=(const TEmulatorServer&) = delete;
+
+  // Opens the listening socket and/or the pty and starts the thread. Raises
+  // EEmulatorError on a busy port, a bad address or an unusable path.
+  void Start();
+  // Stops the thread, closes everything, saves the state file. Idempotent.
+  void Stop();
+  bool Running() const;
+
+  // Where it listens: the TCP port actually bound, the pty's slave device.
+  int TcpPort() const;
+  std::string PtyPath() const;
+
+  // Fault injection. `count` answers are affected; -1 means every answer
+  // until ClearFaults.
+  void InjectFault(TFault fault, int count = 1);
+  void ClearFaults();
+  void SetAnswerDelay(int ms);
+  void SetByteDelay(int us);
+  void SetLineRate(int bitsPerSecond);
+  void SetPaperOut(bool on);
+  void SetMechanismError(bool on);
+  void ForceErrorOnNextCommand(int code);
+
+  // Runs `f` on the model under the server's lock.
+  template <class F>
+  auto WithModel(F&& f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return f(model_);
+  }
+  TPrinterState State();
+  std::vector<TPrintedDocument> Roll();
+  void SaveRoll(const std::filesystem::path& path);
+  void SaveState(const std::filesystem::path& path);
+
+ private:
+  struct TImpl;
+  void Loop();
+
+  TEmulatorOptions options_;
+  std::mutex mutex_;
+  TPrinterModel model_;
+  std::unique_ptr<TImpl> impl_;
+  std::thread thread_;
+};
+
+// The name the rest of the project uses.
+using EmulatorServer = TEmulatorServer;
+
+// Writes a text file atomically (temporary file + rename); EEmulatorError on failure.
+void WriteTextFileAtomically(const std::filesystem::path& path, const std::string& text);
+
+}  // namespace kestra::emulator

@@ -1,0 +1,200 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// kestra-emu: one emulated HALVERN printer on TCP and/or a pseudo-terminal.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+#include "emulator/emulator_server.h"
+
+using namespace kestra::emulator;
+
+namespace {
+
+// "ADDR:PORT", ":PORT" or "PORT" into its parts.
+bool SplitAddress(const std::string& text, std::string& host, int& port) {
+  std::string portText = text;
+  auto colon = text.rfind(':');
+  if (colon != std::string::npos) {
+    host = text.substr(0, colon);
+    portText = text.substr(colon + 1);
+  }
+  if (host.empty())
+    host = "127.0.0.1";
+  if (portText.empty() || portText.size() > 5)
+    return false;
+  for (char c : portText)
+    if (c < '0' || c > '9')
+      return false;
+  port = std::stoi(portText);
+  return port <= 65535;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "kestra-emu: emulator drukarki fiskalnej HALVERN (protokół zgodny i XML) na porcie TCP "
+      "i/lub pseudoterminalu.\nPrzykład: kestra-emu --tcp 127.0.0.1:0 --pty --roll rolka.trx"};
+  std::string tcp;
+  bool pty = false;
+  std::string ptyLink, stateFile, rollFile, logFile;
+  int answerDelay = 0, byteDelay = 0, lineRate = 0, forceError = 0;
+  std::size_t hugeSize = 256 * 1024;
+  std::vector<std::string> faults;
+  bool paperOut = false, mechanismError = false, echo = false;
+
+  app.add_option("--tcp", tcp, "Nasłuchuj na ADRES:PORT (port 0: dowolny wolny)")
+      ->type_name("ADRES:PORT");
+  app.add_flag("--pty", pty, "Utwórz pseudoterminal i podaj ścieżkę urządzenia");
+  app.add_option("--pty-link", ptyLink,
+                 "Dowiązanie symboliczne do urządzenia pseudoterminala (włącza --pty)")
+      ->type_name("ŚCIEŻKA");
+  app.add_option("--state", stateFile,
+                 "Plik stanu: wczytany przy starcie, zapisany przy zakończeniu")
+      ->type_name("PLIK");
+  app.add_option("--roll", rollFile, "Rolka papieru jako strumień rekordów wydruku (do trx-render)")
+      ->type_name("PLIK");
+  app.add_option("--log", logFile,
+                 "Dziennik pakietów w notacji znaków sterujących ('-': wyjście standardowe)")
+      ->type_name("PLIK");
+  app.add_flag("--echo", echo, "Wypisuj każdy wydrukowany dokument na wyjście standardowe");
+  app.add_option("--answer-delay", answerDelay, "Opóźnienie przed każdą odpowiedzią [ms]")
+      ->check(CLI::Range(0, 600000));
+  app.add_option("--byte-delay", byteDelay, "Opóźnienie między bajtami odpowiedzi [µs]")
+      ->check(CLI::Range(0, 10000000));
+  app.add_option(
+         "--line-rate", lineRate,
+         "Tempo linii: wysyłaj odpowiedzi z prędkością N bit/s (10 bitów na bajt), np. 115200")
+      ->check(CLI::Range(0, 100000000));
+  app.add_option("--fault", faults,
+                 "Błąd wstrzykiwany do odpowiedzi: NAZWA[:ILE] (ILE = liczba odpowiedzi, 'all' = "
+                 "wszystkie). "
+                 "Nazwy: no-answer, corrupt-checksum, garbage, glue, close-mid-answer, "
+                 "invalid-status, huge-answer")
+      ->type_name("NAZWA[:ILE]");
+  app.add_option("--huge-size", hugeSize, "Rozmiar odpowiedzi huge-answer [bajty]");
+  app.add_flag("--paper-out", paperOut, "Brak papieru od startu");
+  app.add_flag("--mechanism-error", mechanismError, "Błąd mechanizmu od startu");
+  app.add_option("--force-error", forceError, "Pierwszy rozkaz kończy się tym kodem błędu");
+  CLI11_PARSE(app, argc, argv);
+
+  TEmulatorOptions options;
+  if (!tcp.empty()) {
+    options.tcp = true;
+    if (!SplitAddress(tcp, options.tcpAddress, options.tcpPort)) {
+      std::cerr << "Nieprawidłowy adres TCP \"" << tcp << "\" (oczekiwano ADRES:PORT).\n";
+      return 2;
+    }
+  }
+  options.pty = pty || !ptyLink.empty();
+  options.ptyLink = ptyLink;
+  if (!options.tcp && !options.pty) {
+    std::cerr << "Podaj --tcp ADRES:PORT i/lub --pty (pomoc: kestra-emu --help).\n";
+    return 2;
+  }
+  options.stateFile = stateFile;
+  options.rollFile = rollFile;
+  options.answerDelayMs = answerDelay;
+  options.byteDelayUs = byteDelay;
+  options.lineRate = lineRate;
+  options.hugeAnswerSize = hugeSize;
+
+  std::mutex outMutex;
+  std::ofstream logStream;
+  if (!logFile.empty()) {
+    if (logFile != "-") {
+      logStream.open(logFile, std::ios::app);
+      if (!logStream) {
+        std::cerr << "Nie można otworzyć pliku dziennika " << logFile << ".\n";
+        return 2;
+      }
+    }
+    options.log = [&](const std::string& line) {
+      std::lock_guard<std::mutex> lock(outMutex);
+      std::ostream& out = logFile == "-" ? std::cout : logStream;
+      out << line << std::endl;
+    };
+  }
+  if (echo) {
+    options.printed = [&](const TPrintedDocument& doc) {
+      std::lock_guard<std::mutex> lock(outMutex);
+      std::cout << "\n" << doc.PlainText() << std::endl;
+    };
+  }
+
+  // Signals are taken by sigwait below, not by handlers on the server thread.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  TEmulatorServer server(options);
+  try {
+    for (const auto& f : faults) {
+      std::string name = f;
+      int count = 1;
+      auto colon = f.find(':');
+      if (colon != std::string::npos) {
+        name = f.substr(0, colon);
+        std::string n = f.substr(colon + 1);
+        if (n == "all") {
+          count = -1;
+        } else {
+          try {
+            count = std::stoi(n);
+          } catch (...) {
+            count = 0;
+          }
+          if (count <= 0)
+            throw EEmulatorError("Nieprawidłowa liczba odpowiedzi w --fault " + f + ".");
+        }
+      }
+      auto fault = FaultFromName(name);
+      if (!fault)
+        throw EEmulatorError("Nieznany rodzaj błędu w --fault: " + name + ".");
+      server.InjectFault(*fault, count);
+    }
+    server.SetPaperOut(paperOut);
+    server.SetMechanismError(mechanismError);
+    if (forceError)
+      server.ForceErrorOnNextCommand(forceError);
+    server.Start();
+  } catch (const std::exception& e) {
+    std::cerr << "kestra-emu: " << e.what() << "\n";
+    return 1;
+  }
+
+  {
+    std::lock_guard<std::mutex> lock(outMutex);
+    std::cout << "Emulator drukarki HALVERN działa."
+              << "\n";
+    if (options.tcp)
+      std::cout << "TCP: " << options.tcpAddress << ":" << server.TcpPort() << "\n";
+    if (options.pty) {
+      std::cout << "PTY: " << server.PtyPath();
+      if (!ptyLink.empty())
+        std::cout << " (dowiązanie " << ptyLink << ")";
+      std::cout << "\n";
+    }
+    if (!rollFile.empty())
+      std::cout << "Rolka: " << rollFile << "\n";
+    std::cout << "Zakończenie: Ctrl+C." << std::endl;
+  }
+
+  int sig = 0;
+  sigwait(&signals, &sig);
+  try {
+    server.Stop();
+  } catch (const std::exception& e) {
+    std::cerr << "kestra-emu: " << e.what() << "\n";
+    return 1;
+  }
+  std::cout << "Emulator zatrzymany; wydrukowane dokumenty: " << server.Roll().size() << std::endl;
+  return 0;
+}

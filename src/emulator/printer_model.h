@@ -1,0 +1,242 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The emulated HALVERN printer: its state and the answers it gives, no I/O.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emulator/paper_roll.h"
+#include "protocol/bytes.h"
+
+namespace kestra::emulator {
+
+using protocol::ByteString;
+
+inline constexpr int kRateCount = 7;
+
+// One tax rate slot (A..G): a percentage in hundredths, exempt, or unused.
+struct TTaxRate {
+  enum class Kind { Percent, Exempt, Unused };
+  Kind kind = Kind::Unused;
+  int hundredths = 0;  // 2300 = 23.00 %
+};
+
+// The printer's lasting state: what a state file keeps between runs.
+struct TPrinterState {
+  // Seconds added to the computer's clock to get the printer's clock.
+  std::int64_t clockOffset = 0;
+  std::array<TTaxRate, kRateCount> rates{};
+  std::vector<std::string> header;  // Windows-1250 lines
+  bool fiscal = true;
+  std::string nip = "123-456-32-18";
+  std::string uniqueNumber = "EMU 00000001";
+  std::string modelName = "HALVERN EMU";
+  std::string softwareVersion = "1.00";
+  int printoutNumber = 0;  // every printed document
+  int receiptNumber = 0;   // fiscal receipts, never reset
+  int dailyReceipts = 0;   // since the last daily report
+  int dailyCancelled = 0;
+  std::array<std::int64_t, kRateCount> dailyTotals{};  // grosze per rate
+  std::int64_t cash = 0;                               // grosze in the drawer
+  int dailyReports = 0;                                // records in the fiscal memory
+  std::string lastRecordDate = "26;1;1";               // YY;MM;DD of the last fiscal record
+  int ramResets = 1;
+  std::map<int, std::string> config{{5, "0"}};  // configuration values; 5 selects the protocol
+  int errorMode = 0;                            // the n of the last "n#e"
+  int lastError = 0;
+  bool lastCommandOk = true;
+  bool lastTransactionOk = true;
+  int drawerOpenings = 0;
+  int beeps = 0;
+};
+
+// One sale line of an open receipt.
+struct TSaleLine {
+  std::string name;             // as received (printer character set)
+  std::int64_t quantity = 0;    // thousandths
+  int rate = 0;                 // 0..6 = A..G
+  std::int64_t price = 0;       // grosze
+  std::int64_t gross = 0;       // grosze, price x quantity
+  std::int64_t adjustment = 0;  // line discount (<0) or markup (>0), grosze
+  std::string adjustmentText;   // "rabat 10%" etc. (UTF-8)
+  bool storno = false;
+  bool depositLine = false;  // a "P" line: returnable packaging, not taxed
+  int depositKind = 0;
+};
+
+// A deposit (returnable packaging) taken or returned in a receipt.
+struct TDeposit {
+  int kind = 6;  // 6 taken, 7 its cancellation, 10 returned, 11 its cancellation
+  std::int64_t value = 0;
+  std::string number;
+  std::string quantity;
+};
+
+// A payment of a receipt (cash or another form).
+struct TPayment {
+  int form = 0;      // 0 cash, other payment form numbers
+  std::string name;  // UTF-8
+  std::int64_t amount = 0;
+};
+
+// The open receipt, if any.
+struct TTransaction {
+  bool open = false;
+  std::vector<std::string> extraLines;
+  std::vector<TSaleLine> lines;
+  std::vector<TDeposit> deposits;
+  std::vector<TPayment> declaredPayments;
+  int discountKind = 0;  // 0 none, 1 discount %, 2 markup %, 3 discount amount, 4 markup amount
+  std::int64_t discountValue = 0;  // hundredths of a percent or grosze
+  std::string discountName;
+};
+
+// One answer the printer sends, with what it answers (for logs and faults).
+struct TAnswer {
+  enum class Kind { StatusByte, Packet, Xml };
+  Kind kind = Kind::Packet;
+  ByteString bytes;
+};
+
+// The emulated printer. Feed it the bytes that arrive on the line, in pieces
+// of any size; it returns the answers to send back, in order. Not thread-safe:
+// the transport owns it and serialises calls.
+class TPrinterModel {
+ public:
+  // `now` gives the computer's clock (seconds since the epoch); tests pass a
+  // fixed one.
+  explicit TPrinterModel(std::function<std::time_t()> now = nullptr);
+
+  std::vector<TAnswer> Feed(std::string_view bytes);
+  // Forgets a partly received packet (a new connection starts clean).
+  void ResetInput();
+
+  // Device conditions set by fault injection.
+  void SetPaperOut(bool on) { paperOut_ = on; }
+  void SetMechanismError(bool on) { mechanismError_ = on; }
+  bool PaperOut() const { return paperOut_; }
+  bool MechanismError() const { return mechanismError_; }
+  // The next command (other than a status query) fails with this error number.
+  void ForceErrorOnNextCommand(int code) { forcedError_ = code; }
+
+  const TPrinterState& State() const { return state_; }
+  TPrinterState& MutableState() { return state_; }
+  const TTransaction& Transaction() const { return tx_; }
+  bool XmlProtocol() const;
+
+  // The paper roll: every printed document, in order.
+  const std::vector<TPrintedDocument>& Roll() const { return roll_; }
+  // Called after every printed document (the roll file writer hooks in here).
+  void OnPrinted(std::function<void(const TPrintedDocument&)> hook) { printed_ = std::move(hook); }
+
+  // The printer's clock now (seconds since the epoch, local broken-down by the caller).
+  std::time_t PrinterTime() const;
+
+  // State file: JSON text of TPrinterState. Load raises std::runtime_error
+  // with a Polish message on a malformed text and leaves the state untouched.
+  std::string SaveStateJson() const;
+  void LoadStateJson(const std::string& json);
+
+ private:
+  struct TCommand {
+    std::vector<std::string> params;
+    std::string mnemonic;
+    std::string rest;
+    std::string body;
+  };
+  struct TResult {
+    int error = 0;
+    ByteString answer;  // a full packet, empty when the command answers nothing
+  };
+
+  void HandleByte(char b, std::vector<TAnswer>& out);
+  void HandleFrame(const ByteString& frame, std::vector<TAnswer>& out);
+  void HandleXml(const ByteString& packet, std::vector<TAnswer>& out);
+  TResult Execute(const TCommand& c);
+  void Finish(const TCommand* c, TResult r, bool statusQuery, std::vector<TAnswer>& out);
+
+  unsigned char EnqByte() const;
+  unsigned char DleByte() const;
+
+  // Commands.
+  TResult LastError(const TCommand& c);
+  TResult ErrorMode(const TCommand& c);
+  TResult SetClock(const TCommand& c);
+  TResult ReadClock(const TCommand& c);
+  TResult SetRates(const TCommand& c);
+  TResult CashStatus(const TCommand& c, bool rateMarkersU);
+  TResult Version(const TCommand& c);
+  TResult VersionHalvern(const TCommand& c);
+  TResult Info(const TCommand& c);
+  TResult Configuration(const TCommand& c);
+  TResult Header(const TCommand& c);
+  TResult BeginReceipt(const TCommand& c);
+  TResult ReceiptLine(const TCommand& c);
+  TResult DepositOrDrawer(const TCommand& c);
+  TResult EndOrCancel(const TCommand& c);
+  TResult EndWithForms1(const TCommand& c);
+  TResult EndWithForms2(const TCommand& c);
+  TResult PaymentForm(const TCommand& c);
+  TResult DiscountOrFiscalize(const TCommand& c);
+  TResult CashInOut(const TCommand& c, bool in);
+  TResult DailyReport(const TCommand& c);
+  TResult DatabaseCheck(const TCommand& c);
+  TResult NonFiscal(const TCommand& c);
+  TResult ExtendedStatus();
+
+  // Closing a receipt, shared by "$e", "$x" and "$y".
+  struct TClose {
+    std::string cashier;
+    std::vector<std::string> footer;
+    int discountKind = 0;
+    std::int64_t discountValue = 0;
+    std::string discountName;
+    std::int64_t total = 0;
+    std::vector<TPayment> payments;      // as given by the command (declared ones are added)
+    std::optional<std::int64_t> change;  // the change the command states, if any
+    std::string systemNumber;
+  };
+  int CloseReceipt(TClose close);
+  int CancelReceipt();
+  int CanPrint() const;
+  void Print(TPrintedDocument doc);
+  void PrintHeader(TDocumentBuilder& b, const std::string& title, std::uint32_t titleStyle);
+  std::array<std::int64_t, kRateCount> SubtotalByRate() const;
+  std::string DateText(bool withSeconds) const;
+
+  std::function<std::time_t()> now_;
+  TPrinterState state_;
+  TTransaction tx_;
+  std::vector<TPrintedDocument> roll_;
+  std::function<void(const TPrintedDocument&)> printed_;
+  bool paperOut_ = false;
+  bool mechanismError_ = false;
+  int forcedError_ = 0;
+  // Non-fiscal printout being printed ("$w").
+  std::optional<TDocumentBuilder> nonFiscal_;
+  int nonFiscalId_ = 0;
+  // Article database check ("#b").
+  bool databaseCheck_ = false;
+  std::map<std::string, int> database_;
+
+  // Receiver state.
+  bool inFrame_ = false;
+  bool sawEsc_ = false;
+  ByteString frame_;
+  ByteString xml_;
+};
+
+// Rate letter and texts.
+char RateLetter(int index);
+// The rate as "23.00", or the exempt / unused marker of the "#s" ("100.00",
+// "101.00") or "#u" ("98.99", "99.99") answers.
+std::string RateAnswerText(const TTaxRate& rate, bool markersU);
+
+}  // namespace kestra::emulator
