@@ -5,3 +5,30 @@ if(TARGET kestra_rendering_core)
   kestra_test(render_codes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/codes_test.cpp
               LIBS kestra::rendering zint)
 endif()
+if(TARGET kestra_rendering_core AND TARGET kestra_streamgen)
+  # Calls the shared library's exports; the static parts are only for comparison.
+  kestra_test(render_api_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/api_test.cpp
+              LIBS TRXPrintoutRendering kestra::rendering kestra_streamgen PNG::PNG)
+endif()
+
+# A third-party C host: knows only the public header and loads the library at run time.
+if(TARGET kestra-streamgen)
+  add_executable(render_c_api_test ${CMAKE_CURRENT_LIST_DIR}/c_api_test.c)
+  target_include_directories(render_c_api_test PRIVATE ${PROJECT_SOURCE_DIR}/src/rendering/include)
+  target_link_libraries(render_c_api_test PRIVATE ${CMAKE_DL_LIBS})
+  set_target_properties(render_c_api_test PROPERTIES C_STANDARD 11)
+  add_dependencies(render_c_api_test TRXPrintoutRendering kestra-streamgen)
+  kestra_warnings(render_c_api_test)
+  set(_render_c_dir ${CMAKE_CURRENT_BINARY_DIR}/c_api)
+  foreach(_case "receipt;wide;576" "report;narrow;384" "nonfiscal;w396;396" "fonts;wide;576")
+    list(GET _case 0 _kind)
+    list(GET _case 1 _paper)
+    list(GET _case 2 _width)
+    add_test(NAME render_c_api_test_${_kind}_${_paper}
+      COMMAND ${CMAKE_COMMAND} -E env
+        sh -c "mkdir -p '${_render_c_dir}' && \"$0\" --kind ${_kind} --paper ${_paper} -o '${_render_c_dir}/${_kind}.bin' && \"$1\" \"$2\" '${_render_c_dir}/${_kind}.bin' ${_width} '${_render_c_dir}/${_kind}-${_paper}.png'"
+        $<TARGET_FILE:kestra-streamgen> $<TARGET_FILE:render_c_api_test>
+        $<TARGET_FILE:TRXPrintoutRendering>)
+    set_tests_properties(render_c_api_test_${_kind}_${_paper} PROPERTIES TIMEOUT 60)
+  endforeach()
+endif()
