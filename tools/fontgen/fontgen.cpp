@@ -144,7 +144,7 @@ FaceSetup SetupFor(const Kind& k) {
   // The face's advance is 0.602 em: one cell. Height: the cell keeps the line
   // gap, so the em takes about 78% of it, stretched like printer faces are.
   s.emX = k.w / 0.602;
-  s.emY = k.h * 0.78;
+  s.emY = k.h * 0.74;
   s.baseline = static_cast<int>(std::lround(k.h * 0.785));
   if (k.thin) {
     s.boldX = 0;
