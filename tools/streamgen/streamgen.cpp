@@ -70,19 +70,23 @@ class TPrintout {
  public:
   explicit TPrintout(const TPaperFormat& paper) : w_(paper), cols_(TextColumns(paper)) {}
 
-  int Cols() const { return cols_; }
+  int Cols() const { return cols_ - 2 * indent_; }
+  // Keeps `n` blank cells at both edges (room for the non-fiscal strips).
+  void SetIndent(int n) { indent_ = n; }
   // Text given in UTF-8, stored in Windows-1250.
   void Line(const std::string& utf8, uint32_t flags = 0) {
-    std::string bytes = ToCp1250(utf8);
+    std::string bytes = std::string(static_cast<std::size_t>(indent_), ' ') + ToCp1250(utf8);
     if (static_cast<int>(bytes.size()) > w_.Paper().bodyLength)
       bytes.resize(w_.Paper().bodyLength);
     w_.Text(bytes, flags | extra_);
   }
-  void Raw(const std::string& cp1250, uint32_t flags = 0) { w_.Text(cp1250, flags | extra_); }
+  void Raw(const std::string& cp1250, uint32_t flags = 0) {
+    w_.Text(std::string(static_cast<std::size_t>(indent_), ' ') + cp1250, flags | extra_);
+  }
   void Rule(uint32_t flags = 0) { w_.Rule(flags | extra_); }
   void Centered(const std::string& text, uint32_t flags = 0) {
     // Centre on the converted text so Polish letters count as one cell.
-    Raw(Center(ToCp1250(text), cols_ / Divisor(flags)), flags);
+    Raw(Center(ToCp1250(text), Cols() / Divisor(flags)), flags);
   }
   void QRCode(const std::string& data, int module) { w_.QRCode(data, module, extra_); }
   void Barcode(const std::string& text, int height) { w_.Barcode(text, height, 4, extra_); }
@@ -102,6 +106,7 @@ class TPrintout {
 
   r::TRecordStreamWriter w_;
   int cols_;
+  int indent_ = 0;
   uint32_t extra_ = 0;
 };
 
@@ -150,9 +155,11 @@ const struct {
 } kRates[] = {{'A', 2300}, {'B', 800}, {'C', 500}, {'D', 0}};
 
 void ShopHeader(TPrintout& p) {
-  p.Centered("\"POD LIPĄ\" Sp. z o.o.", r::lfWideFont);
+  p.Centered("\"POD LIPĄ\"", r::lfWideFont);
   p.Centered("Sklep spożywczo-przemysłowy nr 12");
-  p.Centered("ul. Marszałkowska 140/2, 00-061 Warszawa");
+  p.Centered("POD LIPĄ Sp. z o.o.");
+  p.Centered("ul. Marszałkowska 140/2");
+  p.Centered("00-061 Warszawa");
   p.Centered("NIP 525-000-11-22");
 }
 
@@ -350,6 +357,7 @@ std::vector<uint8_t> NonFiscal(const TPaperFormat& paper, int lines, uint32_t se
   TRandom rnd(seed);
   TPrintout p(paper);
   p.SetExtraFlags(r::lfNonFiscal);
+  p.SetIndent(2);
   ShopHeader(p);
   p.Centered("WYDRUK NIEFISKALNY", r::lfWideFont);
   p.Rule();
