@@ -378,8 +378,8 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0)
-    fail("Nie można zapisać pliku");
+  const bool synced = ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !synced) fail("Nie można zapisać pliku");
   if (std::rename(tmp.c_str(), path.c_str()) != 0)
     fail("Nie można zapisać pliku");
 }
