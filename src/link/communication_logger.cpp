@@ -28,7 +28,7 @@ std::string FormatLogLine(const std::string& text, int layout,
         1000;
     std::tm tm{};
     ::localtime_r(&t, &tm);
-    char stamp[40];
+    char stamp[96];
     std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d %02d:%02d:%02d,%03d] ", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
                   static_cast<int>(ms < 0 ? ms + 1000 : ms));

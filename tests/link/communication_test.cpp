@@ -1,0 +1,538 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The communication channel over a real pty (Qt SerialPort), loopback TCP and
+// an in-process hub, and the packet reader on top of it.
+#include "link/communication.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "link/communication_logger.h"
+#include "link/fiscal_printer_data_reader.h"
+#include "link/link_errors.h"
+#include "link/pty_peer.h"
+#include "protocol/errors.h"
+#include "protocol/packet.h"
+#include "protocol/text.h"
+
+namespace kestra::link {
+namespace {
+
+using testing::PtyPeer;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+long long MsSince(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+std::string SerialConfig(const std::string& path, int readTimeout) {
+  return "PortName=" + path + ";DataBits=8;Speed=115200;Parity=N;StopBits=1;FlowControl=N;" +
+         "ReadTimeout=" + std::to_string(readTimeout) + ";WriteTimeout=500;";
+}
+
+// Installs a logger on a scratch file for one test and reads it back.
+class ScratchLog {
+ public:
+  ScratchLog()
+      : dir_(fs::temp_directory_path() /
+             ("kestra-log-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
+    fs::remove_all(dir_);
+    InstallLogger(std::make_unique<TCommunicationLogger>((dir_ / "link.log").string()));
+  }
+  ~ScratchLog() {
+    InstallLogger(nullptr);
+    fs::remove_all(dir_);
+  }
+  std::string Text() const {
+    std::ifstream in(dir_ / "link.log", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path dir_;
+};
+
+class ChannelOnPty : public ::testing::Test {
+ protected:
+  void Open(int readTimeout = 1000) {
+    ASSERT_TRUE(peer.Ok());
+    channel.SetConfigString(SerialConfig(peer.Path(), readTimeout));
+    ASSERT_TRUE(channel.Open());
+    ASSERT_TRUE(channel.IsOpen());
+  }
+  PtyPeer peer;
+  TCommunication channel;
+};
+
+TEST_F(ChannelOnPty, SendsAndReadsByCountAndTerminator) {
+  ScratchLog log;
+  Open();
+  EXPECT_EQ(channel.ReadTimeout(), 1000);
+  channel.SendData("\x05");
+  EXPECT_EQ(peer.Read(1, 1000), "\x05");
+  peer.Write("\x64");
+  std::string got;
+  ASSERT_TRUE(channel.ReadCount(got, 1));
+  EXPECT_EQ(got, "\x64");
+  peer.Write("\x1bP1#E0\x1b\\<pakiet/></pakiet>");
+  ASSERT_TRUE(channel.ReadUntil(got, {"</pakiet>", "\x1b\\"}));
+  EXPECT_EQ(got, "\x1bP1#E0\x1b\\<pakiet/></pakiet>");
+  channel.Close();
+  EXPECT_FALSE(channel.IsOpen());
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("Port szeregowy został otwarty. Parametry: PortName=" + peer.Path()),
+            std::string::npos);
+  EXPECT_NE(text.find("-> <ENQ>\r\n"), std::string::npos);
+  EXPECT_NE(text.find("Port szeregowy " + peer.Path() + " został zamknięty"), std::string::npos);
+}
+
+TEST_F(ChannelOnPty, StaleInputIsGoneAfterOpen) {
+  peer.Write("old");
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Open(150);
+  std::string got;
+  EXPECT_FALSE(channel.ReadCount(got, 3));
+}
+
+TEST_F(ChannelOnPty, TimeOutRunsFromTheLastArrival) {
+  Open(200);
+  std::atomic<bool> stop{false};
+  std::thread dripper([&] {
+    for (int i = 0; i < 10 && !stop; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      peer.Write(std::string(1, static_cast<char>('0' + i)));
+    }
+  });
+  std::string got;
+  const auto start = Clock::now();
+  EXPECT_TRUE(channel.ReadCount(got, 10));  // 1.5 s in all, never 200 ms without a byte
+  EXPECT_GE(MsSince(start), 1300);
+  EXPECT_EQ(got, "0123456789");
+  stop = true;
+  dripper.join();
+}
+
+TEST_F(ChannelOnPty, ReadTimesOutAndLogsWhatWasAwaited) {
+  ScratchLog log;
+  Open(150);
+  std::string got;
+  const auto start = Clock::now();
+  EXPECT_FALSE(channel.ReadUntil(got, {"</pakiet>", "\x1b\\"}));
+  EXPECT_GE(MsSince(start), 140);
+  EXPECT_LT(MsSince(start), 1000);
+  EXPECT_FALSE(channel.ReadCount(got, 7));
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("<- Błąd: nie powiodło się odczytanie danych kończących się \"</pakiet> lub "
+                      "<ESC>\\\", w czasie 150 ms"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<- Błąd: nie powiodło się odczytanie 7 b, w czasie 150 ms"),
+            std::string::npos);
+}
+
+TEST_F(ChannelOnPty, LongAnswersAreShortenedInTheLog) {
+  ScratchLog log;
+  Open();
+  const std::string answer = std::string(100, 'A') + std::string(1300, 'B') + std::string(100, 'C');
+  peer.Write(answer);
+  std::string got;
+  ASSERT_TRUE(channel.ReadCount(got, 1500));
+  EXPECT_EQ(got, answer);
+  const std::string expected = "<- " + std::string(100, 'A') + " < " +
+                               protocol::FormatThousands(1300) + " not logged bytes > " +
+                               std::string(100, 'C') + " (" + protocol::FormatThousands(1500) +
+                               " bytes)\r\n";
+  EXPECT_NE(log.Text().find(expected), std::string::npos);
+}
+
+TEST(ChannelLogText, ShortAndUnlimitedAnswersAreLoggedWhole) {
+  EXPECT_EQ(ReceivedLogText("\x06", 1024), "<- <ACK>");
+  EXPECT_EQ(ReceivedLogText("ab", 1024), "<- ab (2 bytes)");
+  const std::string big(1500, 'x');
+  EXPECT_EQ(ReceivedLogText(big, 0),
+            "<- " + big + " (" + protocol::FormatThousands(1500) + " bytes)");
+  EXPECT_EQ(SentLogText("\x10"), "-> <DLE>");
+}
+
+TEST_F(ChannelOnPty, VanishingPortEndsTheLink) {
+  ScratchLog log;
+  Open(300);
+  peer.CloseMaster();
+  std::string got;
+  EXPECT_FALSE(channel.ReadCount(got, 1));
+  for (int i = 0; i < 100 && channel.IsOpen(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(channel.IsOpen());
+  EXPECT_TRUE(channel.Close());
+}
+
+TEST(Channel, SerialOpenFailureRaises) {
+  TCommunication channel;
+  channel.SetConfigString("PortName=/nonexistent/ttyKESTRA;Speed=9600;");
+  try {
+    channel.Open();
+    FAIL() << "no exception";
+  } catch (const ECanNotOpenCOMPort& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(
+                  "Nie powiodło sie otwarcie portu szeregowego /nonexistent/ttyKESTRA.", 0),
+              0u);
+  }
+  EXPECT_FALSE(channel.IsOpen());
+}
+
+// A loopback TCP server played by the test: it accepts one client and runs
+// the given script on the connected socket.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(std::function<void(int)> script) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    ::listen(listen_, 1);
+    thread_ = std::thread([this, script] {
+      const int c = ::accept(listen_, nullptr, nullptr);
+      if (c >= 0) {
+        script(c);
+        ::close(c);
+      }
+    });
+  }
+  ~LoopbackServer() {
+    ::shutdown(listen_, SHUT_RDWR);
+    ::close(listen_);
+    thread_.join();
+  }
+  int Port() const { return port_; }
+
+ private:
+  int listen_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+std::string RecvSome(int fd, std::size_t n) {
+  std::string out;
+  char buf[256];
+  while (out.size() < n) {
+    const ssize_t r = ::recv(fd, buf, std::min(sizeof buf, n - out.size()), 0);
+    if (r <= 0)
+      break;
+    out.append(buf, static_cast<std::size_t>(r));
+  }
+  return out;
+}
+
+TEST(ChannelTcp, ExchangesAndNoticesTheServerLeaving) {
+  ScratchLog log;
+  std::atomic<bool> release{false};
+  LoopbackServer server([&](int c) {
+    if (RecvSome(c, 1) == "\x10")
+      ::send(c, "\x74", 1, 0);
+    while (!release)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  TCommunication channel;
+  channel.SetConfigString("PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
+                          ";ConnectionTimeout=2000;TCPIPTimeout=700;");
+  ASSERT_TRUE(channel.Open());
+  EXPECT_EQ(channel.ReadTimeout(), 700);
+  channel.SendData("\x10");
+  std::string got;
+  ASSERT_TRUE(channel.ReadCount(got, 1));
+  EXPECT_EQ(got, "\x74");
+  release = true;
+  for (int i = 0; i < 200 && channel.IsOpen(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(channel.IsOpen());
+  channel.Close();
+  const std::string text = log.Text();
+  const std::string port = std::to_string(server.Port());
+  EXPECT_NE(text.find("Nawiązano połączenie z portem " + port + " hosta 127.0.0.1"),
+            std::string::npos);
+  EXPECT_NE(text.find("Zakończono połączenie z portem " + port + " hosta 127.0.0.1"),
+            std::string::npos);
+}
+
+TEST(ChannelTcp, NobodyListeningMeansNotOpen) {
+  int port;
+  {
+    // Take a free port and let it go again.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    ::close(s);
+  }
+  TCommunication channel;
+  channel.SetConfigString("PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(port) +
+                          ";ConnectionTimeout=500;");
+  EXPECT_FALSE(channel.Open());
+  EXPECT_FALSE(channel.IsOpen());
+}
+
+// Stands in for the outside hub server, which does not exist on this
+// platform: it records every write and answers each with a scripted reply.
+class TInProcessHubFake : public IVantorCommHub, public IVantorCommHubChannel {
+ public:
+  class Link : public IVantorCommHubLink {
+   public:
+    Link(TInProcessHubFake& hub, std::string name) : hub_(hub), name_(std::move(name)) {}
+    std::string Name() const override { return name_; }
+    std::string ChannelName() const override { return hub_.channelName; }
+    void Reset() override {
+      std::lock_guard l(m_);
+      waiting_.clear();
+    }
+    bool WriteString(const std::string& bytes) override {
+      std::function<void()> notify;
+      {
+        std::lock_guard l(m_);
+        hub_.writes.push_back(bytes);
+        if (bytes == "\x10")
+          waiting_ += "\x74";
+        notify = notify_;
+      }
+      if (notify)
+        notify();
+      return true;
+    }
+    bool ReadByte(unsigned char& b) override {
+      std::lock_guard l(m_);
+      if (waiting_.empty())
+        return false;
+      b = static_cast<unsigned char>(waiting_[0]);
+      waiting_.erase(0, 1);
+      return true;
+    }
+    bool ReadAll(std::string& data) override {
+      std::lock_guard l(m_);
+      data.swap(waiting_);
+      waiting_.clear();
+      return !data.empty();
+    }
+    void SetDataArrived(std::function<void()> notify) override {
+      std::lock_guard l(m_);
+      notify_ = std::move(notify);
+    }
+
+   private:
+    TInProcessHubFake& hub_;
+    std::string name_;
+    std::mutex m_;
+    std::string waiting_;
+    std::function<void()> notify_;
+  };
+
+  std::shared_ptr<IVantorCommHubLink> Connect(int id, const std::string& name, bool master,
+                                              const std::string& linkName) override {
+    if (id != 3)
+      return nullptr;
+    channelName = name;
+    connectedAsMaster = master;
+    return std::make_shared<Link>(*this, linkName);
+  }
+  void Disconnect(const std::shared_ptr<IVantorCommHubLink>&) override { ++disconnects; }
+  int ChannelCount() const override { return 1; }
+  IVantorCommHubChannel* Channel(int) override { return this; }
+  int Number() const override { return 3; }
+  void DetachMaster(IVantorCommHubLink&) override { detached += "master"; }
+  void DetachSlave(IVantorCommHubLink&) override { detached += "slave"; }
+
+  std::string channelName;
+  bool connectedAsMaster = false;
+  int disconnects = 0;
+  std::string detached;
+  std::vector<std::string> writes;
+};
+
+TEST(ChannelHub, QueuedPacketsGoOutAsSeparateWrites) {
+  ScratchLog log;
+  auto hub = std::make_shared<TInProcessHubFake>();
+  SetHubProvider([hub] { return hub; });
+  TCommunication channel;
+  channel.SetConfigString(
+      "PortName=VantorCommHub;HubChannelID=3;HubChannelName=Drukarka;HubLinkName=Serwis;"
+      "ConnectToHubAsMaster=1;VantorCommHubTimeout=800;");
+  ASSERT_TRUE(channel.Open());
+  EXPECT_TRUE(hub->connectedAsMaster);
+  EXPECT_EQ(channel.ReadTimeout(), 800);
+  const std::string p1 = protocol::BuildPacket("#s"), p2 = protocol::BuildPacket("#n");
+  channel.Output().Append(p1 + p2);  // both queued before the thread looks
+  channel.SendData("\x10");
+  std::string got;
+  ASSERT_TRUE(channel.ReadCount(got, 1));
+  EXPECT_EQ(got, "\x74");
+  EXPECT_EQ(hub->writes, (std::vector<std::string>{p1, p2, "\x10"}));
+  channel.Close();
+  EXPECT_EQ(hub->detached, "master");
+  EXPECT_EQ(hub->disconnects, 1);
+  SetHubProvider(nullptr);
+  const std::string text = log.Text();
+  EXPECT_NE(
+      text.find("Nawiązano połączenie Serwis za pośrednictwem VantorCommHub na kanale Drukarka"),
+      std::string::npos);
+  EXPECT_NE(text.find("Zakończono połączenie za pośrednictwem VantorCommHub"), std::string::npos);
+}
+
+TEST(ChannelHub, NoHubOrRefusedChannelMeansNotOpen) {
+  SetHubProvider(nullptr);
+  TCommunication channel;
+  channel.SetConfigString("PortName=VantorCommHub;HubChannelID=3;");
+  EXPECT_FALSE(channel.Open());
+  auto hub = std::make_shared<TInProcessHubFake>();
+  SetHubProvider([hub] { return hub; });
+  channel.SetConfigString("PortName=VantorCommHub;HubChannelID=4;");
+  EXPECT_FALSE(channel.Open());
+  SetHubProvider(nullptr);
+}
+
+TEST(ChannelLog, NothingIsWrittenWithoutALogger) {
+  InstallLogger(nullptr);
+  const fs::path dir = fs::temp_directory_path() / ("kestra-nolog-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  {
+    PtyPeer peer;
+    TCommunication channel;
+    channel.SetConfigString(SerialConfig(peer.Path(), 100));
+    ASSERT_TRUE(channel.Open());
+    channel.SendData(protocol::BuildPacket("#s"));
+    EXPECT_FALSE(peer.Read(6, 1000).empty());
+    channel.Close();
+  }
+  fs::current_path(cwd);
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
+}
+
+// ---- packet reader -----------------------------------------------------------
+
+// The printer's side of a pty for the reader: answers each expected request.
+class ScriptedPrinter {
+ public:
+  ScriptedPrinter(PtyPeer& peer, std::vector<std::pair<std::string, std::string>> script)
+      : thread_([&peer, script] {
+          for (const auto& [request, reply] : script) {
+            if (peer.Read(request.size(), 2000) != request)
+              return;
+            peer.Write(reply);
+          }
+        }) {}
+  ~ScriptedPrinter() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+class ReaderOnPty : public ChannelOnPty {
+ protected:
+  void SetUp() override { Open(300); }
+  TFiscalPrinterDataReader reader{&channel};
+};
+
+TEST_F(ReaderOnPty, LastCommandOk) {
+  ScriptedPrinter printer(peer, {{"\x05", "\x64"}});
+  EXPECT_TRUE(reader.QueryLastCommand());
+}
+
+TEST_F(ReaderOnPty, LastCommandFailedWithItsErrorNumber) {
+  const std::string query = protocol::BuildPacket("#n");
+  ScriptedPrinter printer(
+      peer, {{"\x05", "\x60"}, {query, protocol::BuildPacket("1#E0", protocol::kAddFrame)}});
+  int number = -1;
+  EXPECT_FALSE(reader.QueryLastCommand(&number));
+  EXPECT_EQ(number, 0);
+}
+
+TEST_F(ReaderOnPty, LastCommandFailuresRaise) {
+  {
+    ScriptedPrinter printer(peer, {{"\x05", "\x70"}});
+    EXPECT_THROW(reader.QueryLastCommand(), protocol::ENoENQAnswer);
+  }
+  {
+    const std::string query = protocol::BuildPacket("#n");
+    ScriptedPrinter printer(
+        peer, {{"\x05", "\x6B"}, {query, protocol::BuildPacket("1#Exy", protocol::kAddFrame)}});
+    EXPECT_THROW(reader.QueryLastCommand(), protocol::ELastCommandError);
+  }
+  {
+    const std::string query = protocol::BuildPacket("#n");
+    ScriptedPrinter printer(
+        peer, {{"\x05", "\x6B"}, {query, protocol::BuildPacket("1#E7", protocol::kAddFrame)}});
+    EXPECT_THROW(reader.QueryLastCommandRaising(), protocol::ELastCommandError);
+  }
+  EXPECT_THROW(reader.QueryLastCommand(), protocol::ECanNotReadFromDevice);  // nobody answers
+}
+
+TEST_F(ReaderOnPty, DleProbeWithAndWithoutRaising) {
+  {
+    ScriptedPrinter printer(peer, {{"\x10", "\x7C"}});
+    protocol::DleStatus s;
+    EXPECT_TRUE(reader.DleProbe(false, &s));  // bit 3 is not tested here
+    EXPECT_TRUE(s.online);
+  }
+  {
+    ScriptedPrinter printer(peer, {{"\x10", "A"}, {"\x10", "A"}});
+    EXPECT_FALSE(reader.DleProbe(false));
+    EXPECT_THROW(reader.DleProbe(true), protocol::ENoDLEAnswer);
+  }
+  EXPECT_FALSE(reader.DleProbe(false));
+  EXPECT_THROW(reader.DleProbe(true), protocol::ECanNotReadFromDevice);
+}
+
+TEST_F(ReaderOnPty, XmlProbeReadsTheFlags) {
+  const std::string request = protocol::XmlStatusPacket();
+  ScriptedPrinter printer(
+      peer, {{request, "<pakiet><dle_pl online=\"nie\" brak_papieru=\"tak\"/></pakiet>"}});
+  protocol::XmlStatus s;
+  ASSERT_TRUE(reader.XmlProbe(true, &s));
+  EXPECT_FALSE(s.online);
+  EXPECT_TRUE(s.paperOut);
+  EXPECT_FALSE(s.deviceError);
+}
+
+TEST_F(ReaderOnPty, PacketRoundTrip) {
+  const std::string answer = protocol::BuildPacket("1#R12");
+  ScriptedPrinter printer(peer, {{protocol::BuildPacket("#s"), answer + "tail"}});
+  reader.SendPacket("#s");
+  const std::string got = reader.ReadPacket();
+  EXPECT_EQ(got, answer);
+  EXPECT_NO_THROW(reader.CheckPacket(got));
+  EXPECT_THROW(reader.CheckPacket("\x1bP1#R12XX\x1b\\"), protocol::EInvalidPacketCRC);
+}
+
+TEST(Reader, NeedsAnOpenChannel) {
+  TFiscalPrinterDataReader none;
+  EXPECT_THROW(none.QueryLastCommand(), protocol::ECommunicationObjectNotAssigned);
+  TCommunication closed;
+  TFiscalPrinterDataReader reader(&closed);
+  try {
+    reader.QueryLastCommand();
+    FAIL() << "no exception";
+  } catch (const protocol::ECanNotWriteToDevice& e) {
+    EXPECT_STREQ(e.what(), "Nie powiódł się zapis <ENQ> do urządzenia");
+  }
+  EXPECT_FALSE(reader.DleProbe(false));
+}
+
+}  // namespace
+}  // namespace kestra::link
