@@ -191,13 +191,19 @@ TPrinterFont::TPrinterFont(FontKind kind, int variant, TMonoBitmap sheet)
   for (int code = 0; code < 256; ++code) {
     const int x0 = CellX(static_cast<uint8_t>(code));
     const int y0 = CellY(static_cast<uint8_t>(code));
+    const int firstByte = x0 >> 3;
+    const int lastByte = (x0 + cellWidth_ - 1) >> 3;  // within 4 bytes of the first (w <= 26)
+    const uint32_t mask = ~(0xFFFFFFFFu >> cellWidth_);
     bool blank = true;
     for (int y = 0; y < cellHeight_; ++y) {
-      uint32_t row = 0;
-      for (int x = 0; x < cellWidth_; ++x) {
-        if (sheet_.Ink(x0 + x, y0 + y))
-          row |= 0x80000000u >> x;
+      // Gather the five bytes from the cell's first one into a 40-bit window
+      // and shift the cell's first dot up to bit 31.
+      const uint8_t* src = sheet_.Row(y0 + y);
+      uint64_t window = 0;
+      for (int b = firstByte; b < firstByte + 5; ++b) {
+        window = (window << 8) | (b <= lastByte ? src[b] : 0u);
       }
+      const uint32_t row = static_cast<uint32_t>(window >> (8 - (x0 & 7))) & mask;
       rows_[static_cast<std::size_t>(code) * cellHeight_ + y] = row;
       blank = blank && row == 0;
     }

@@ -78,7 +78,7 @@ TEST(Fonts, SheetsFollowTheGridLayout) {
       EXPECT_EQ(f.Sheet().Width(), 16 * info.cellWidth + 17);
       EXPECT_EQ(f.Sheet().Height(), 16 * info.cellHeight + 17);
       // The glyph rows are the sheet's dots at the documented cell positions.
-      for (int code : {0x41, 0xA5, 0xFF, 0x05}) {
+      for (int code = 0; code < 256; ++code) {
         const int x0 = (info.cellWidth + 1) * (code % 16) + 1;
         const int y0 = (info.cellHeight + 1) * (code / 16) + 1;
         for (int y = 0; y < info.cellHeight; ++y)
