@@ -143,7 +143,9 @@ FaceSetup SetupFor(const Kind& k) {
   FaceSetup s{};
   // The face's advance is 0.602 em: one cell. Height: the cell keeps the line
   // gap, so the em takes about 78% of it, stretched like printer faces are.
-  s.emX = k.w / 0.602;
+  // The smallest face keeps one blank column between glyphs: its em is fitted
+  // to one dot less than the cell and the glyph is centred in the cell.
+  s.emX = (k.baseW <= 7 ? k.w - 1 : k.w) / 0.602;
   s.emY = k.h * 0.74;
   s.baseline = static_cast<int>(std::lround(k.h * 0.785));
   if (k.thin) {
@@ -152,7 +154,7 @@ FaceSetup SetupFor(const Kind& k) {
   } else {
     // Two-dot strokes where the cell is wide enough, as thermal fonts have.
     const double scale = static_cast<double>(k.w) / k.baseW;  // 1 or 2
-    s.boldX = (k.baseW <= 7 ? 0.5 : k.baseW <= 9 ? 1.0 : 1.0) * scale;
+    s.boldX = (k.baseW <= 7 ? 0.0 : 1.0) * scale;
     s.boldY = k.h >= 42 ? 1.0 : 0.5;
   }
   return s;
