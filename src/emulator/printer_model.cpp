@@ -9,6 +9,7 @@
 
 #include "emulator/amounts.h"
 #include "emulator/error_codes.h"
+#include "protocol/charset.h"
 #include "protocol/packet.h"
 #include "protocol/status.h"
 
@@ -161,6 +162,18 @@ std::time_t TPrinterModel::PrinterTime() const {
   return now_() + state_.clockOffset;
 }
 
+std::string TPrinterModel::FromPrinter(const std::string& text) const {
+  // Texts arrive in the printer's code page; the print head draws Windows-1250 glyphs.
+  static const protocol::CharsetColumn kColumns[] = {
+      protocol::CharsetColumn::Windows1250, protocol::CharsetColumn::Iso88592,
+      protocol::CharsetColumn::Mazovia, protocol::CharsetColumn::Cp852};
+  int set = state_.characterSet;
+  if (set <= 0 || set > 3)
+    return Cp1250ToUtf8(text);
+  return Cp1250ToUtf8(
+      protocol::ConvertCharset(text, kColumns[set], protocol::CharsetColumn::Windows1250));
+}
+
 std::string TPrinterModel::DateText(bool withSeconds) const {
   std::time_t t = PrinterTime();
   std::tm tm{};
@@ -292,7 +305,8 @@ void TPrinterModel::HandleFrame(const ByteString& frame, std::vector<TAnswer>& o
   std::size_t pos = 0;
   std::string param;
   bool any = false;
-  while (pos < body.size() && ((body[pos] >= '0' && body[pos] <= '9') || body[pos] == ';')) {
+  while (pos < body.size() &&
+         ((body[pos] >= '0' && body[pos] <= '9') || body[pos] == ';' || body[pos] == '.')) {
     any = true;
     if (body[pos] == ';') {
       c.params.push_back(param);
@@ -693,6 +707,8 @@ TPrinterModel::TResult TPrinterModel::Header(const TCommand& c) {
   for (const auto& l : lines)
     if (static_cast<int>(l.size()) > kRollColumns)
       return {err::kHeader, {}};
+  for (auto& l : lines)
+    l = Utf8ToCp1250(FromPrinter(l));
   state_.header = lines;
   return {};
 }
@@ -881,7 +897,7 @@ TPrinterModel::TResult TPrinterModel::PaymentForm(const TCommand& c) {
   if (!amount || *amount <= 0)
     return {err::kPaymentValue, {}};
   std::string shown = name.empty() ? PaymentFormName(form)
-                                   : std::string(PaymentFormName(form)) + " " + Cp1250ToUtf8(name);
+                                   : std::string(PaymentFormName(form)) + " " + FromPrinter(name);
   if (action == 1) {
     tx_.declaredPayments.push_back({form, shown, *amount});
     return {};
@@ -949,19 +965,19 @@ TPrinterModel::TResult TPrinterModel::EndOrCancel(const TCommand& c) {
   bool withDiscountField = false;
   if (n == 1 || n == 2) {
     // "1$e" or "1;R$e": R is a percentage discount.
-    int r = n == 2 ? Param(c.params, 1) : 0;
-    if (r < 0 || r > 99)
+    auto r = n == 2 ? ParseScaled(c.params[1], 2) : std::optional<std::int64_t>(0);
+    if (!r || *r >= 10000)
       return {err::kDiscount, {}};
-    close.discountKind = r > 0 ? 1 : 0;
-    close.discountValue = r * 100;
+    close.discountKind = *r > 0 ? 1 : 0;
+    close.discountValue = *r;
   } else if (n == 4) {
     // "1;R;k;E$e"
-    int r = Param(c.params, 1);
+    auto r = ParseScaled(c.params[1], 2);
     k = Param(c.params, 2);
-    if (r < 0 || r > 99)
+    if (!r || *r >= 10000)
       return {err::kDiscount, {}};
-    close.discountKind = r > 0 ? 1 : 0;
-    close.discountValue = r * 100;
+    close.discountKind = *r > 0 ? 1 : 0;
+    close.discountValue = *r;
   } else if (n == 5 || n == 6) {
     // "1;0;k;E;G;S$e" (and the Macedonian "1;0;k;E;G;$e"): amounts P/T/R/.
     k = Param(c.params, 2);
@@ -1031,7 +1047,7 @@ TPrinterModel::TResult TPrinterModel::EndWithForms1(const TCommand& c) {
     auto line = f.Line();
     if (!line)
       return {err::kReceiptText, {}};
-    name = Cp1250ToUtf8(*line);
+    name = FromPrinter(*line);
   }
   std::int64_t amounts[9];
   for (auto& a : amounts) {
@@ -1109,7 +1125,7 @@ TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
     auto line = f.Line();
     if (!line)
       return {err::kReceiptText, {}};
-    names.push_back(Cp1250ToUtf8(*line));
+    names.push_back(FromPrinter(*line));
   }
   std::vector<std::string> depositTexts;
   for (int i = 0; i < 2 * (dt + dr); ++i) {
@@ -1284,10 +1300,10 @@ int TPrinterModel::CloseReceipt(TClose close) {
   TDocumentBuilder b(TDocumentKind::Receipt, state_.printoutNumber + 1);
   PrintHeader(b, "PARAGON FISKALNY", kStyleDoubleWidth);
   for (const auto& l : tx_.extraLines)
-    b.Left(Cp1250ToUtf8(l));
+    b.Left(FromPrinter(l));
   b.Rule();
   for (const auto& l : tx_.lines) {
-    std::string name = Cp1250ToUtf8(l.name);
+    std::string name = FromPrinter(l.name);
     std::string amount =
         Money(l.gross) + (l.depositLine ? "  " : std::string(" ") + RateLetter(l.rate));
     std::string qty = FormatQuantity(l.quantity) + " x" + Money(l.price);
@@ -1312,7 +1328,7 @@ int TPrinterModel::CloseReceipt(TClose close) {
     if (close.discountKind == 1 || close.discountKind == 2)
       what += " " + PercentText(static_cast<int>(close.discountValue)) + "%";
     if (!close.discountName.empty())
-      what += " " + Cp1250ToUtf8(close.discountName);
+      what += " " + FromPrinter(close.discountName);
     b.Columns(what, Money(adjustment));
   }
   std::int64_t vatTotal = 0;
@@ -1340,7 +1356,7 @@ int TPrinterModel::CloseReceipt(TClose close) {
                                         : "Storno kaucji zwróconej";
       std::string text = what;
       if (!d.number.empty())
-        text += " nr " + Cp1250ToUtf8(d.number);
+        text += " nr " + FromPrinter(d.number);
       bool minus = d.kind == 7 || d.kind == 10;
       b.Columns(text, (minus ? "-" : "") + Money(d.value));
     }
@@ -1355,11 +1371,11 @@ int TPrinterModel::CloseReceipt(TClose close) {
     b.Columns("Wypłata kaucji", Money(payout));
   b.Rule();
   for (const auto& l : close.footer)
-    b.Left(Cp1250ToUtf8(l));
+    b.Left(FromPrinter(l));
   if (!close.systemNumber.empty())
-    b.Left("Nr sys.: " + Cp1250ToUtf8(close.systemNumber));
+    b.Left("Nr sys.: " + FromPrinter(close.systemNumber));
   b.Columns("Paragon nr " + std::to_string(state_.receiptNumber),
-            "Kasjer " + Cp1250ToUtf8(close.cashier));
+            "Kasjer " + FromPrinter(close.cashier));
   std::string qr = "KESTRA-EMU;" + state_.uniqueNumber + ";" +
                    std::to_string(state_.receiptNumber) + ";" + DateText(true).substr(0, 10) + ";" +
                    FormatAmount(total);
@@ -1382,7 +1398,7 @@ int TPrinterModel::CancelReceipt() {
     std::int64_t v = l.gross + l.adjustment;
     sum += l.storno ? -v : v;
     b.Columns(
-        (l.storno ? "STORNO " : "") + Cp1250ToUtf8(l.name),
+        (l.storno ? "STORNO " : "") + FromPrinter(l.name),
         Money(l.storno ? -v : v) + (l.depositLine ? "  " : std::string(" ") + RateLetter(l.rate)));
   }
   b.Rule();
@@ -1560,9 +1576,9 @@ TPrinterModel::TResult TPrinterModel::NonFiscal(const TCommand& c) {
     bool system = Param(c.params, c.params.size() - 2) == 1;
     int n = Param(c.params, c.params.size() - 1);
     if (system)
-      nonFiscal_->Left("Nr sys.: " + Cp1250ToUtf8(f.Line().value_or("")), kStyleNonFiscal);
+      nonFiscal_->Left("Nr sys.: " + FromPrinter(f.Line().value_or("")), kStyleNonFiscal);
     for (int i = 0; i < n; ++i)
-      nonFiscal_->Left(Cp1250ToUtf8(f.Line().value_or("")), kStyleNonFiscal);
+      nonFiscal_->Left(FromPrinter(f.Line().value_or("")), kStyleNonFiscal);
     nonFiscal_->Center("NIEFISKALNY", kStyleNonFiscal);
     TPrintedDocument doc = nonFiscal_->Take();
     nonFiscal_.reset();
@@ -1577,7 +1593,7 @@ TPrinterModel::TResult TPrinterModel::NonFiscal(const TCommand& c) {
   while (auto arg = f.Line()) {
     if (!text.empty())
       text += " ";
-    text += Cp1250ToUtf8(*arg);
+    text += FromPrinter(*arg);
   }
   std::uint32_t style = kStyleNonFiscal;
   // The format part: size; inverse; font; alignment; attributes.
@@ -1673,6 +1689,7 @@ std::string TPrinterModel::SaveStateJson() const {
     config[std::to_string(n)] = v;
   j["config"] = config;
   j["errorMode"] = s.errorMode;
+  j["characterSet"] = s.characterSet;
   j["lastError"] = s.lastError;
   j["drawerOpenings"] = s.drawerOpenings;
   return j.dump(2);
@@ -1728,6 +1745,9 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
       }
     }
     s.errorMode = j.value("errorMode", s.errorMode);
+    s.characterSet = j.value("characterSet", s.characterSet);
+    if (s.characterSet < 0 || s.characterSet > 3)
+      throw std::runtime_error("characterSet");
     s.lastError = j.value("lastError", s.lastError);
     s.drawerOpenings = j.value("drawerOpenings", s.drawerOpenings);
   } catch (const std::exception& e) {

@@ -49,7 +49,10 @@ struct TPrinterState {
   std::string lastRecordDate = "26;1;1";               // YY;MM;DD of the last fiscal record
   int ramResets = 1;
   std::map<int, std::string> config{{5, "0"}};  // configuration values; 5 selects the protocol
-  int errorMode = 0;                            // the n of the last "n#e"
+  // Code page of the texts in commands: 0 Windows-1250, 1 ISO 8859-2,
+  // 2 Mazovia (the workbench's default), 3 CP852.
+  int characterSet = 2;
+  int errorMode = 0;  // the n of the last "n#e"
   int lastError = 0;
   bool lastCommandOk = true;
   bool lastTransactionOk = true;
@@ -210,6 +213,8 @@ class TPrinterModel {
   void PrintHeader(TDocumentBuilder& b, const std::string& title, std::uint32_t titleStyle);
   std::array<std::int64_t, kRateCount> SubtotalByRate() const;
   std::string DateText(bool withSeconds) const;
+  // A text of a command (printer code page) as UTF-8 for the printout.
+  std::string FromPrinter(const std::string& text) const;
 
   std::function<std::time_t()> now_;
   TPrinterState state_;
