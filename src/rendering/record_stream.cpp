@@ -111,8 +111,10 @@ int SettlePageWidth(uint32_t flags, uint8_t columns, int bodyLength) {
     return columns * (large ? 13 : 9);
   if (bodyLength == kNarrowBodyLength)
     return 384;
-  // A caller's length other than 54 or 82: fall back to the dots its
-  // characters would take in the 7-dot font, as the paper sizes are derived.
+  // Other lengths have no paper of their own: 7 dots per body byte, as the
+  // two paper widths are derived; nothing for lengths no record can have.
+  if (bodyLength < 1 || bodyLength > 255)
+    return 0;
   return bodyLength * 7;
 }
 
@@ -143,6 +145,9 @@ long long ParseDecimalField(std::span<const uint8_t> field) {
 }
 
 TBarcodeData ParseBarcode(std::span<const uint8_t> body) {
+  if (body.size() <= static_cast<std::size_t>(kBarcodeTextOffset)) {
+    throw ERenderingError("Rekord kodu kreskowego jest za krótki.");
+  }
   TBarcodeData out;
   out.barHeight = static_cast<int>(ParseDecimalField(body.subspan(5, 3)));
   out.margin = static_cast<int>(ParseDecimalField(body.subspan(9, 2)));
@@ -202,6 +207,9 @@ std::size_t TRecordReader::CollectData(std::string& data, long long total) {
 }
 
 TQRCodeData TRecordReader::ReadQRCode(const TRecord& record) {
+  if (record.body.size() <= static_cast<std::size_t>(kQRDataOffset)) {
+    throw ERenderingError("Rekord kodu QR jest za krótki.");
+  }
   TQRCodeData out;
   out.totalLength = ParseDecimalField(record.body.subspan(3, 7));
   out.moduleSize = static_cast<int>(ParseDecimalField(record.body.subspan(16, 3)));
@@ -212,6 +220,9 @@ TQRCodeData TRecordReader::ReadQRCode(const TRecord& record) {
 }
 
 TImageData TRecordReader::ReadImage(const TRecord& record) {
+  if (record.body.size() <= static_cast<std::size_t>(kImageDataOffset)) {
+    throw ERenderingError("Rekord grafiki jest za krótki.");
+  }
   TImageData out;
   out.totalLength = ParseDecimalField(record.body.subspan(3, 7));
   std::span<const uint8_t> first = TrimSpaces(record.body.subspan(kImageDataOffset));
@@ -379,7 +390,8 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint
     done += static_cast<std::size_t>(n);
   }
   const bool synced = ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !synced) fail("Nie można zapisać pliku");
+  if (::close(fd) != 0 || !synced)
+    fail("Nie można zapisać pliku");
   if (std::rename(tmp.c_str(), path.c_str()) != 0)
     fail("Nie można zapisać pliku");
 }

@@ -107,7 +107,8 @@ enum class BodyLengthRule { kMemory, kFile };
 int SettleBodyLength(uint32_t flags, uint8_t columns, int statedLength, BodyLengthRule rule);
 // The canvas width in dots the first record settles, given the settled body
 // length: 396 with lfWidth396 (and no lfLargeFont); else with 82 Columns x 13
-// (lfLargeFont) or Columns x 9; with 54 always 384.
+// (lfLargeFont) or Columns x 9; with 54 always 384. Any other length gets 7
+// dots per body byte (0 outside 1..255).
 int SettlePageWidth(uint32_t flags, uint8_t columns, int bodyLength);
 
 // One complete record as read from a stream. `body` views the reader's bytes.

@@ -148,6 +148,10 @@ TEST(RecordStream, PageWidth) {
       {kr::lfWidth396 | kr::lfLargeFont, 44, 54, 384},
       {0, 64, 54, 384},
       {kr::lfLargeFont, 64, 54, 384},
+      {0, 64, 60, 420},  // no paper of its own: 7 dots per body byte
+      {0, 64, 0, 0},
+      {0, 64, -82, 0},
+      {0, 64, 2147483647, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kr::SettlePageWidth(c.flags, c.columns, c.bodyLength), c.width)
