@@ -32,3 +32,7 @@ if(TARGET kestra-streamgen)
     set_tests_properties(render_c_api_test_${_kind}_${_paper} PROPERTIES TIMEOUT 60)
   endforeach()
 endif()
+if(TARGET kestra_rendering_core AND TARGET kestra_streamgen)
+  kestra_test(render_export_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/export_test.cpp
+              LIBS kestra::rendering kestra_streamgen PNG::PNG)
+endif()
