@@ -9,12 +9,17 @@
 #endif
 #if KESTRA_TEST_GUI
 #include <QApplication>
+#include <QStandardPaths>
 #endif
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
 #if KESTRA_TEST_GUI
   QApplication app(argc, argv);
+  // Remembered settings go to the test area, not the user's own.
+  QStandardPaths::setTestModeEnabled(true);
+  app.setOrganizationName("HalvernTest");
+  app.setApplicationName("KestraLinkTest");
 #else
   QCoreApplication app(argc, argv);
 #endif

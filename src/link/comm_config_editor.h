@@ -1,0 +1,80 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// TCommConfigEditor ("Edytor ustawień"): builds and reads link config strings.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace kestra::link {
+
+// The communication settings editor: one page per link kind, the log and
+// storage options, and the copy-to-clipboard button.
+class TCommConfigEditor : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TCommConfigEditor(QWidget* parent = nullptr);
+  ~TCommConfigEditor() override;
+
+  // Opens the editor on `config`; true when closed with OK, and then the
+  // string is rebuilt from the fields.
+  bool EditConfigString(std::string& config, bool showTcpDetails);
+  void LoadFromString(const std::string& config);
+  std::string BuildConfigString() const;
+  void SetTcpDetailsVisible(bool visible);
+
+  // The system's serial ports; tests and other platforms may supply theirs.
+  using TPortLister = std::function<std::vector<std::string>()>;
+  void SetPortLister(TPortLister lister) { portLister_ = std::move(lister); }
+  void RefillPorts();
+
+  // Fields the user must not leave with a character that ends a config item;
+  // empty when fine, else the message to show.
+  std::string ValidateFields() const;
+
+ public slots:
+  void accept() override;
+  void CopyConfigStringToClipboardClick();
+  void ShowLogClick();
+  void SendLogClick();
+  void ClearLogClick();
+  void DeleteLogsClick();
+
+ protected:
+  void done(int result) override;
+
+ private:
+  void BuildUi();
+  void ShowPageOfType();
+  void RestoreState();
+  void StoreState() const;
+
+  TPortLister portLister_;
+  bool tcpDetails_ = true;
+
+  QComboBox* connectionType_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QLineEdit *tcpHost_, *tcpPort_, *tcpConnTimeout_, *tcpTimeout_, *tcpDetectTimeout_;
+  QLabel *tcpHostLabel_, *tcpConnTimeoutLabel_, *tcpTimeoutLabel_;
+  QComboBox *serialPort_, *serialDataBits_, *serialSpeed_, *serialParity_, *serialStopBits_,
+      *serialFlow_;
+  QLineEdit *serialReadTimeout_, *serialWriteTimeout_, *serialDetectTimeout_;
+  QLineEdit *hubChannelId_, *hubChannelName_, *hubLinkName_, *hubTimeout_, *hubDetectTimeout_;
+  QCheckBox* hubMaster_;
+  QCheckBox *logTransmission_, *decreaseLogSize_, *showLogOnException_, *checkUpdates_;
+  QLineEdit *logFolder_, *storageFolder_;
+};
+
+// Installs the transmission logger the string asks for: with CreateLog "1" a
+// logger on LogFolderName + the executable's name + ".log", else none.
+void ApplyLogSettings(const std::string& config);
+
+}  // namespace kestra::link
