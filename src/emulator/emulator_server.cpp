@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -158,6 +159,9 @@ struct TEndpoint {
   int fd = -1;
   std::deque<TSegment> out;
   Clock::time_point lineFree{};  // when the line has sent everything queued
+  // A pty is closed once its reader has taken the bytes already sent (a
+  // hang-up would throw them away), or at this time at the latest.
+  std::optional<Clock::time_point> closeAt;
 };
 
 enum class TSource { None, Tcp, Pty };
@@ -567,6 +571,17 @@ void TEmulatorServer::Loop() {
 
   // Writes what is due; returns the time of the next due byte, if any.
   auto pump = [&](TEndpoint& ep) -> std::optional<Clock::time_point> {
+    if (ep.closeAt) {
+      int unread = 0;
+      if (s.ptySlave < 0 || ioctl(s.ptySlave, FIONREAD, &unread) != 0)
+        unread = 0;
+      auto now = Clock::now();
+      if (unread > 0 && now < *ep.closeAt)
+        return now + std::chrono::milliseconds(2);
+      ep.closeAt.reset();
+      closeEndpoint(ep);
+      return std::nullopt;
+    }
     while (ep.fd >= 0 && !ep.out.empty()) {
       TSegment& seg = ep.out.front();
       auto now = Clock::now();
@@ -596,6 +611,11 @@ void TEmulatorServer::Loop() {
         seg.sent += static_cast<std::size_t>(w);
       }
       if (seg.closeAfter >= 0 && seg.sent >= static_cast<std::size_t>(seg.closeAfter)) {
+        if (&ep == &s.pty) {
+          ep.out.clear();
+          ep.closeAt = now + std::chrono::seconds(1);
+          return now + std::chrono::milliseconds(2);
+        }
         closeEndpoint(ep);
         return std::nullopt;
       }

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -29,6 +30,8 @@ class TLineClient {
       ::close(fd);
       throw std::runtime_error("connect failed");
     }
+    int one = 1;  // a command and its ENQ go out at once, as from the workbench
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return TLineClient(fd);
   }
   static TLineClient Pty(const std::string& path) {
