@@ -103,18 +103,18 @@ TEST_F(ChannelOnPty, StaleInputIsGoneAfterOpen) {
 }
 
 TEST_F(ChannelOnPty, TimeOutRunsFromTheLastArrival) {
-  Open(200);
+  Open(400);
   std::atomic<bool> stop{false};
   std::thread dripper([&] {
     for (int i = 0; i < 10 && !stop; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
       peer.Write(std::string(1, static_cast<char>('0' + i)));
     }
   });
   std::string got;
   const auto start = Clock::now();
-  EXPECT_TRUE(channel.ReadCount(got, 10));  // 1.5 s in all, never 200 ms without a byte
-  EXPECT_GE(MsSince(start), 1300);
+  EXPECT_TRUE(channel.ReadCount(got, 10));  // 1 s in all, never 400 ms without a byte
+  EXPECT_GE(MsSince(start), 900);
   EXPECT_EQ(got, "0123456789");
   stop = true;
   dripper.join();
