@@ -76,6 +76,7 @@ void TCommunication::ClearInput() {
 bool TCommunication::StartThread(TCommunicationThread* worker) {
   StopThread();
   thread_ = std::make_unique<QThread>();
+  thread_->setObjectName("comm-io");  // the OS thread's name too
   worker_ = worker;
   worker_->moveToThread(thread_.get());
   worker_->onDataArrived = [this] {

@@ -3,9 +3,11 @@
 // synchronous and asynchronous transfers with their result codes.
 #include "link/mpx_comm_device.h"
 
+#include <pthread.h>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -78,6 +80,8 @@ class TMPXCommWaitThread {
 
  private:
   void Run() {
+    // Named so that a profiler (and the benchmark) can find the worker.
+    ::pthread_setname_np(::pthread_self(), "mpx-comm-wait");
     for (;;) {
       {
         std::unique_lock lock(mutex_);
