@@ -192,6 +192,43 @@ TEST(RecordStream, BodyKindsInOrderOfTests) {
   }
 }
 
+TEST(RecordStream, KindsNeedRoomForTheirFields) {
+  // "IMH" and "QRT" need more than 19 bytes, the barcode more than 9.
+  struct Case {
+    std::string head;
+    std::size_t size;
+    kr::BodyKind kind;
+  };
+  const Case cases[] = {
+      {"IMH", 20, kr::BodyKind::kImage},
+      {"IMH", 19, kr::BodyKind::kText},
+      {"QRT", 20, kr::BodyKind::kQRCode},
+      {"QRT", 19, kr::BodyKind::kText},
+      {"\xBD"
+       "EAN ",
+       10, kr::BodyKind::kBarcode},
+      {"\xBD"
+       "EAN ",
+       9, kr::BodyKind::kText},
+      {"\xBE", 1, kr::BodyKind::kGraphicReference},
+      {"\xF7 ", 2, kr::BodyKind::kNumberedGraphicReference},
+      {"\xF7", 1, kr::BodyKind::kText},
+  };
+  for (const Case& c : cases) {
+    std::string body = c.head;
+    body.resize(c.size, '0');
+    std::span<const uint8_t> b(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    EXPECT_EQ(kr::ClassifyBody(b), c.kind) << c.head << " " << c.size;
+  }
+  // Field readers refuse bodies too short for their fields instead of reading past them.
+  const std::string shortBody =
+      "\xBD"
+      "EAN 0";
+  EXPECT_THROW(kr::ParseBarcode(std::span<const uint8_t>(
+                   reinterpret_cast<const uint8_t*>(shortBody.data()), shortBody.size())),
+               kr::ERenderingError);
+}
+
 TEST(RecordStream, BodyDecidesBeforeFlags) {
   // "QRT" with lfRule and lfHidden is still a QR code, and takes its data.
   std::vector<uint8_t> s = Record(kr::lfRule | kr::lfHidden, 64, "QRT0000003      004abc", 82);
