@@ -27,6 +27,7 @@
 #include "link/mpx_comm_device.h"
 #include "link/mpx_comm_ui_wait.h"
 #include "link/pty_peer.h"
+#include "link/tcp_options_dlg.h"
 
 namespace kestra::link {
 namespace {
@@ -196,6 +197,23 @@ TEST_F(Editor, OkRebuildsTheStringAndRefusesItemBreakingCharacters) {
   ApplyLogSettings("CreateLog=0;");
   EXPECT_EQ(Logger(), nullptr);
   fs::remove_all(dir);
+}
+
+TEST(TcpOptions, FilledFromTheControllerAndReadBack) {
+  TTCPOptionsDlgs dlg;
+  EXPECT_EQ(dlg.windowTitle(), "Ustawienia TCP/IP");
+  EXPECT_EQ(dlg.findChild<QLineEdit*>("TCPPortEd")->text(), "6001");
+  std::string host = "192.0.2.1";
+  int port = 6001;
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("TCPHostEd")->text(), "192.0.2.1");
+    dlg.findChild<QLineEdit*>("TCPHostEd")->setText("drukarka.lan");
+    dlg.findChild<QLineEdit*>("TCPPortEd")->setText("60x1");
+    QTest::mouseClick(dlg.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(dlg.Execute(host, port));
+  EXPECT_EQ(host, "drukarka.lan");
+  EXPECT_EQ(port, 0);  // not a number
 }
 
 // Receives the URLs the log actions hand to the desktop.
