@@ -109,10 +109,11 @@ const TPMInfo& PMInfo();
 // result alone) for values out of range.
 bool EncodeDate(int year, int month, int day, double& out);
 bool EncodeTime(int hour, int minute, int second, int millisecond, double& out);
-// Splits a time stamp into its parts (rounded to the millisecond).
+// The calendar and clock parts of a time stamp.
 struct TDateTimeParts {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
+// Splits a time stamp into its parts (rounded to the millisecond).
 TDateTimeParts DecodeDateTime(double timeStamp);
 
 }  // namespace kestra::rendering

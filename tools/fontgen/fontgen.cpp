@@ -81,6 +81,7 @@ uint32_t UnicodeOf(int code) {
   return 0;
 }
 
+// One font kind to render: its cell, the face width it widens, its family.
 struct Kind {
   const char* name;
   int w, h;   // cell
@@ -142,7 +143,7 @@ struct FaceSetup {
 FaceSetup SetupFor(const Kind& k) {
   FaceSetup s{};
   // The face's advance is 0.602 em: one cell. Height: the cell keeps the line
-  // gap, so the em takes about 78% of it, stretched like printer faces are.
+  // gap, so the em takes about 74% of it, stretched like printer faces are.
   // The smallest face keeps one blank column between glyphs: its em is fitted
   // to one dot less than the cell and the glyph is centred in the cell.
   s.emX = (k.baseW <= 7 ? k.w - 1 : k.w) / 0.602;

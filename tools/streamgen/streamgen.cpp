@@ -119,6 +119,7 @@ void SpreadLine(TPrintout& p, const std::string& left, const std::string& right,
   p.Raw(Spread(ToCp1250(left), ToCp1250(right), p.Cols() / div), flags);
 }
 
+// A product of the generated shop: name, unit, unit price and tax rate letter.
 struct TItem {
   const char* name;
   const char* unit;
