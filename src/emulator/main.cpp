@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   std::size_t hugeSize = 256 * 1024;
   std::vector<std::string> faults;
   bool paperOut = false, mechanismError = false, echo = false;
+  int charset = -1;
 
   app.add_option("--tcp", tcp, "Nasłuchuj na ADRES:PORT (port 0: dowolny wolny)")
       ->type_name("ADRES:PORT");
@@ -77,6 +78,10 @@ int main(int argc, char** argv) {
                  "invalid-status, huge-answer")
       ->type_name("NAZWA[:ILE]");
   app.add_option("--huge-size", hugeSize, "Rozmiar odpowiedzi huge-answer [bajty]");
+  app.add_option("--charset", charset,
+                 "Strona kodowa tekstów w rozkazach: 0 Windows-1250, 1 ISO 8859-2, 2 Mazovia "
+                 "(domyślnie), 3 CP852")
+      ->check(CLI::Range(0, 3));
   app.add_flag("--paper-out", paperOut, "Brak papieru od startu");
   app.add_flag("--mechanism-error", mechanismError, "Błąd mechanizmu od startu");
   app.add_option("--force-error", forceError, "Pierwszy rozkaz kończy się tym kodem błędu");
@@ -165,6 +170,8 @@ int main(int argc, char** argv) {
     if (forceError)
       server.ForceErrorOnNextCommand(forceError);
     server.Start();
+    if (charset >= 0)
+      server.WithModel([charset](TPrinterModel& m) { m.MutableState().characterSet = charset; });
   } catch (const std::exception& e) {
     std::cerr << "kestra-emu: " << e.what() << "\n";
     return 1;

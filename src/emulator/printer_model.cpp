@@ -25,7 +25,7 @@ constexpr std::size_t kMaxPacket = 4 * 1024 * 1024;
 // Mnemonics the printer knows, longest first where one is a prefix of another.
 const char* const kMnemonics[] = {"#n", "#e", "$c", "#c", "$p", "#s", "#u", "#v", "$v",
                                   "$i", "^c", "$f", "$h", "$l", "$d", "$e", "$x", "$y",
-                                  "$b", "$n", "#i", "#d", "#r", "#b", "$w"};
+                                  "$b", "$n", "#i", "#d", "#r", "#b", "$w", "^u"};
 
 // Commands a workbench frames without a checksum (send flags 2).
 bool SentWithoutChecksum(const std::string& mnemonic) {
@@ -37,7 +37,7 @@ bool SentWithoutChecksum(const std::string& mnemonic) {
 // status check "ENQ, then #n" reads the error of the command before it.
 bool IsStatusQuery(const std::string& mnemonic) {
   return mnemonic == "#n" || mnemonic == "#s" || mnemonic == "#u" || mnemonic == "#c" ||
-         mnemonic == "#v" || mnemonic == "$v" || mnemonic == "$i";
+         mnemonic == "#v" || mnemonic == "$v" || mnemonic == "$i" || mnemonic == "^u";
 }
 
 bool IsHex(char c) {
@@ -395,6 +395,8 @@ TPrinterModel::TResult TPrinterModel::Execute(const TCommand& c) {
     return Configuration(c);
   if (m == "$f")
     return Header(c);
+  if (m == "^u")
+    return ReadHeader(c);
   if (m == "$h")
     return BeginReceipt(c);
   if (m == "$l")
@@ -711,6 +713,16 @@ TPrinterModel::TResult TPrinterModel::Header(const TCommand& c) {
     l = Utf8ToCp1250(FromPrinter(l));
   state_.header = lines;
   return {};
+}
+
+TPrinterModel::TResult TPrinterModel::ReadHeader(const TCommand&) {
+  // The header goes back in Mazovia, lines ended by CR, as the header page reads it.
+  std::string text;
+  for (const auto& l : state_.header)
+    text += l + "\r";
+  text = protocol::ConvertCharset(text, protocol::CharsetColumn::Windows1250,
+                                  protocol::CharsetColumn::Mazovia);
+  return {0, Packet("#U" + text, false)};
 }
 
 TPrinterModel::TResult TPrinterModel::ExtendedStatus() {
@@ -1306,7 +1318,7 @@ int TPrinterModel::CloseReceipt(TClose close) {
     std::string name = FromPrinter(l.name);
     std::string amount =
         Money(l.gross) + (l.depositLine ? "  " : std::string(" ") + RateLetter(l.rate));
-    std::string qty = FormatQuantity(l.quantity) + " x" + Money(l.price);
+    std::string qty = FormatQuantity(l.quantity) + " x " + Money(l.price);
     if (l.depositLine)
       name =
           (l.depositKind == 6 || l.depositKind == 7 ? "Opak. pobrane " : "Opak. zwrócone ") + name;

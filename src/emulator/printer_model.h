@@ -180,6 +180,7 @@ class TPrinterModel {
   TResult Info(const TCommand& c);
   TResult Configuration(const TCommand& c);
   TResult Header(const TCommand& c);
+  TResult ReadHeader(const TCommand& c);
   TResult BeginReceipt(const TCommand& c);
   TResult ReceiptLine(const TCommand& c);
   TResult DepositOrDrawer(const TCommand& c);

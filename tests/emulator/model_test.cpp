@@ -479,6 +479,25 @@ TEST_F(TModelTest, TaxRatesProgrammedAndReportedWithBothMarkerSets) {
   EXPECT_EQ(LastError(), 8);
 }
 
+TEST_F(TModelTest, HeaderProgrammedReadBackAndPrinted) {
+  // Lines in the printer's code page (Mazovia), ended by 0xFF.
+  std::string header = opts.Convert(Utf8ToCp1250("SKLEP \"POD LIPĄ\"\rul. Krótka 2")) + "\xFF";
+  Ok({"0;0;0;1$f" + header, kSendNormal});
+  std::string answer = Send({"^u", kSendNormal});
+  ASSERT_EQ(answer.rfind("\x1bP#U", 0), 0u);
+  EXPECT_EQ(answer.substr(4, answer.size() - 6),
+            opts.Convert(Utf8ToCp1250("SKLEP \"POD LIPĄ\"\rul. Krótka 2\r")));
+  Sell();
+  ctl::TCloseTransaction c;
+  c.cashierCode = "00A";
+  c.total = "10.90";
+  Ok(ctl::CloseTransaction(opts, c));
+  EXPECT_TRUE(Contains(LastDocument(), "SKLEP \"POD LIPĄ\"")) << LastDocument();
+  // No end mark: refused, header unchanged.
+  SendBody("0$fX\r");
+  EXPECT_EQ(LastError(), 12);
+}
+
 TEST_F(TModelTest, ChecksummedStatusVariantsCarryAValidChecksum) {
   for (auto kind : {ctl::StatusQuery::Variant22, ctl::StatusQuery::Variant23}) {
     auto answer = Send(ctl::StatusQueryCommand(opts, kind));
