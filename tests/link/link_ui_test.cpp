@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "link/comm_config_editor.h"
+#include "link/comm_setup_dlg.h"
 #include "link/communication_logger.h"
 #include "link/log_actions.h"
 #include "link/mpx_comm_device.h"
@@ -197,6 +198,30 @@ TEST_F(Editor, OkRebuildsTheStringAndRefusesItemBreakingCharacters) {
   ApplyLogSettings("CreateLog=0;");
   EXPECT_EQ(Logger(), nullptr);
   fs::remove_all(dir);
+}
+
+TEST(CommSetup, ChosenValuesGoBackIntoTheDevice) {
+  TMPXCommDevice dev;
+  dev.SetPortName("COM4");
+  int setupErrors = 0;
+  dev.OnSetupError = [&](TMPXCommDevice&) { ++setupErrors; };
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->windowTitle(), "Ustawienia portu COM4");
+    EXPECT_EQ(dlg->findChild<QComboBox*>("BaudRate")->currentText(), "9600");
+    dlg->findChild<QComboBox*>("BaudRate")->setCurrentText("115200");
+    dlg->findChild<QComboBox*>("Parity")->setCurrentText("Even");
+    dlg->findChild<QComboBox*>("StopBits")->setCurrentText("2");
+    dlg->findChild<QComboBox*>("DataBits")->setCurrentText("7");
+    QTest::mouseClick(dlg->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(SystemCommSetup(dev));
+  EXPECT_EQ(dev.BaudRate(), TMPXCommBaudRate::cbr115200);
+  EXPECT_EQ(dev.Parity(), TMPXCommParity::cprEven);
+  EXPECT_EQ(dev.StopBits(), TMPXCommStopBits::csb2);
+  EXPECT_EQ(dev.DataBits(), 7);
+  EXPECT_EQ(setupErrors, 0);  // closed port: stored, applied on open
 }
 
 TEST(TcpOptions, FilledFromTheControllerAndReadBack) {

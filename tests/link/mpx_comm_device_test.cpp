@@ -179,6 +179,35 @@ TEST_F(DeviceOnPty, TerminatorReadOfSlowBytesTimesOutPerByte) {
   EXPECT_LT(MsSince(start), 2000);
 }
 
+TEST_F(DeviceOnPty, WriteThatCannotDrainEndsAtItsLimit) {
+  // Nobody reads the far side: the pty's queue fills and the write must stop.
+  dev.UseWrTimeouts = true;
+  dev.WrTimeout = 200;
+  dev.WrByteTimeout = 0;
+  const auto start = Clock::now();
+  EXPECT_FALSE(dev.WriteString(std::string(1 << 20, 'x')));
+  EXPECT_EQ(dev.LastResult(), crTimeout);
+  EXPECT_LT(MsSince(start), 2000);
+}
+
+TEST_F(DeviceOnPty, PurgeDropsWaitingInputAndRenamingReopens) {
+  peer.Write("junk");
+  std::string got;
+  ASSERT_TRUE(dev.ReadString(got, 1));  // one byte read, three left behind
+  dev.PurgePort();
+  dev.UseRdTimeouts = true;
+  dev.RdTimeout = 100;
+  EXPECT_FALSE(dev.ReadString(got, 1));
+  EXPECT_TRUE(got.empty());
+
+  PtyPeer other;
+  ASSERT_TRUE(dev.SetPortName(other.Path()));
+  EXPECT_TRUE(dev.Active());  // closed on the old port, open on the new one
+  other.Write("N");
+  EXPECT_TRUE(dev.ReadString(got, 1));
+  EXPECT_EQ(got, "N");
+}
+
 TEST_F(DeviceOnPty, StaleBytesAreDroppedOnOpen) {
   dev.SetActive(false);
   peer.Write("stale");
