@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace kestra::rendering {
 
@@ -22,15 +23,29 @@ void TPrintoutCanvas::SetWidth(int width) {
   stride_ = (static_cast<std::size_t>(width_) + 7) / 8;
   height_ = 0;
   capacity_ = 0;
-  data_.assign(kSlack, 0);
+  data_.reset(static_cast<std::uint8_t*>(std::calloc(kSlack, 1)));
+  if (!data_)
+    throw std::bad_alloc();
 }
 
 void TPrintoutCanvas::Reserve(int rows) {
   if (rows <= capacity_)
     return;
-  // Doubling keeps a long report from copying its rows once per chunk.
+  if (!data_)
+    SetWidth(width_);
+  // Growing by half again keeps a long report from copying its rows per chunk.
   const int wanted = std::max(rows, capacity_ + capacity_ / 2);
-  data_.resize(stride_ * static_cast<std::size_t>(wanted) + kSlack, 0);
+  const std::size_t oldBytes = stride_ * static_cast<std::size_t>(capacity_) + kSlack;
+  const std::size_t newBytes = stride_ * static_cast<std::size_t>(wanted) + kSlack;
+  auto* grown = static_cast<std::uint8_t*>(std::realloc(data_.get(), newBytes));
+  if (!grown)
+    throw std::bad_alloc();
+  data_.release();
+  data_.reset(grown);
+  // New rows are cleared when they come into use (SetHeight), so reserved
+  // pages stay untouched until then; the slack at the end is cleared now.
+  std::memset(grown + oldBytes - kSlack, 0, kSlack);
+  std::memset(grown + newBytes - kSlack, 0, kSlack);
   capacity_ = wanted;
 }
 
@@ -38,7 +53,8 @@ void TPrintoutCanvas::SetHeight(int height) {
   height = std::max(height, 0);
   if (height > height_) {
     Reserve(height);
-    // Rows that were once used and then cut off may still hold ink.
+    // Rows never used hold what realloc left there; rows used before and
+    // then cut off may still hold ink.
     std::memset(Row(height_), 0, stride_ * static_cast<std::size_t>(height - height_));
   }
   height_ = height;
@@ -59,29 +75,14 @@ void TPrintoutCanvas::SetPixel(int x, int y, bool black) {
 }
 
 void TPrintoutCanvas::Fill(int x, int y, int w, int h, bool black) {
-  int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
   if (x0 >= x1 || y0 >= y1)
     return;
+  const std::uint64_t ink = black ? ~0ULL : 0;
   for (int row = y0; row < y1; ++row) {
-    std::uint8_t* p = Row(row);
-    int cx = x0;
-    // Partial leading byte, whole bytes, partial trailing byte.
-    while (cx < x1 && (cx & 7) != 0) {
-      const std::uint8_t bit = static_cast<std::uint8_t>(0x80u >> (cx & 7));
-      p[cx >> 3] = black ? (p[cx >> 3] | bit) : (p[cx >> 3] & ~bit);
-      ++cx;
-    }
-    const int whole = (x1 - cx) / 8;
-    if (whole > 0) {
-      std::memset(p + (cx >> 3), black ? 0xFF : 0x00, static_cast<std::size_t>(whole));
-      cx += whole * 8;
-    }
-    while (cx < x1) {
-      const std::uint8_t bit = static_cast<std::uint8_t>(0x80u >> (cx & 7));
-      p[cx >> 3] = black ? (p[cx >> 3] | bit) : (p[cx >> 3] & ~bit);
-      ++cx;
-    }
+    for (int cx = x0; cx < x1; cx += 56)
+      WriteBits(cx, row, ink, std::min(56, x1 - cx));
   }
 }
 
@@ -115,23 +116,11 @@ void TPrintoutCanvas::CopyRect(const TPrintoutCanvas& src, int sx, int sy, int w
   h = std::min(h, height_ - y);
   if (w <= 0 || h <= 0)
     return;
+  // 56 dots at a time: a 64-bit read at any bit offset still holds them.
   for (int row = 0; row < h; ++row) {
-    const std::uint8_t* s = src.Row(sy + row);
-    std::uint8_t* d = Row(y + row);
-    if ((sx & 7) == 0 && (x & 7) == 0) {
-      const int whole = w / 8;
-      std::memcpy(d + (x >> 3), s + (sx >> 3), static_cast<std::size_t>(whole));
-      for (int i = whole * 8; i < w; ++i) {
-        const bool bit = (s[(sx + i) >> 3] >> (7 - ((sx + i) & 7))) & 1;
-        const std::uint8_t m = static_cast<std::uint8_t>(0x80u >> ((x + i) & 7));
-        d[(x + i) >> 3] = bit ? (d[(x + i) >> 3] | m) : (d[(x + i) >> 3] & ~m);
-      }
-      continue;
-    }
-    for (int i = 0; i < w; ++i) {
-      const bool bit = (s[(sx + i) >> 3] >> (7 - ((sx + i) & 7))) & 1;
-      const std::uint8_t m = static_cast<std::uint8_t>(0x80u >> ((x + i) & 7));
-      d[(x + i) >> 3] = bit ? (d[(x + i) >> 3] | m) : (d[(x + i) >> 3] & ~m);
+    for (int i = 0; i < w; i += 56) {
+      const int n = std::min(56, w - i);
+      WriteBits(x + i, y + row, src.ReadBits(sx + i, sy + row, n), n);
     }
   }
 }

@@ -2,9 +2,12 @@
 // The printout canvas: a 1-bit raster at print-head resolution (8 dots per millimetre).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace kestra::rendering {
 
@@ -31,11 +34,14 @@ class TPrintoutCanvas {
   void SetWidth(int width);
   // Changes the height; new rows are white. Capacity grows with amortised copying.
   void SetHeight(int height);
+  // Reserves room for `rows` rows without changing the height. Reserved but
+  // unused rows cost address space only: their pages are not touched.
+  void Reserve(int rows);
 
   const std::uint8_t* Row(int y) const {
-    return data_.data() + stride_ * static_cast<std::size_t>(y);
+    return data_.get() + stride_ * static_cast<std::size_t>(y);
   }
-  std::uint8_t* Row(int y) { return data_.data() + stride_ * static_cast<std::size_t>(y); }
+  std::uint8_t* Row(int y) { return data_.get() + stride_ * static_cast<std::size_t>(y); }
 
   bool Pixel(int x, int y) const;
   void SetPixel(int x, int y, bool black);
@@ -55,32 +61,47 @@ class TPrintoutCanvas {
   void OrBits(int x, int y, std::uint64_t bits, int nbits) {
     std::uint8_t* p = Row(y) + (x >> 3);
     const int shift = x & 7;
-    std::uint64_t word = LoadBE(p);
-    word |= (bits >> shift) & HighMask(nbits + shift);
-    StoreBE(p, word);
+    StoreBE(p, LoadBE(p) | ((bits >> shift) & HighMask(nbits + shift)));
+  }
+  // Replaces `nbits` (at most 56) dots of row y from column x (same rules).
+  void WriteBits(int x, int y, std::uint64_t bits, int nbits) {
+    std::uint8_t* p = Row(y) + (x >> 3);
+    const int shift = x & 7;
+    const std::uint64_t mask = HighMask(nbits + shift) & ~HighMask(shift);
+    StoreBE(p, (LoadBE(p) & ~mask) | ((bits >> shift) & mask));
+  }
+  // `nbits` (at most 56) dots of row y from column x, most significant bit first.
+  std::uint64_t ReadBits(int x, int y, int nbits) const {
+    return (LoadBE(Row(y) + (x >> 3)) << (x & 7)) & HighMask(nbits);
   }
 
- private:
   static std::uint64_t HighMask(int n) { return n >= 64 ? ~0ULL : ~(~0ULL >> n); }
+
+ private:
   static std::uint64_t LoadBE(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-      v = (v << 8) | p[i];
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little)
+      v = __builtin_bswap64(v);
     return v;
   }
   static void StoreBE(std::uint8_t* p, std::uint64_t v) {
-    for (int i = 7; i >= 0; --i) {
-      p[i] = static_cast<std::uint8_t>(v);
-      v >>= 8;
-    }
+    if constexpr (std::endian::native == std::endian::little)
+      v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
   }
-  void Reserve(int rows);
+
+  struct TFree {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
 
   int width_ = 0;
   int height_ = 0;
   int capacity_ = 0;
   std::size_t stride_ = 0;
-  std::vector<std::uint8_t> data_;
+  // malloc'd so that growth can use realloc, which moves large blocks by
+  // remapping pages instead of copying the picture.
+  std::unique_ptr<std::uint8_t, TFree> data_;
 };
 
 }  // namespace kestra::rendering

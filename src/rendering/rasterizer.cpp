@@ -78,6 +78,14 @@ void TRasterizer::Start(int width) {
   phase_ = 0;
 }
 
+void TRasterizer::ReserveFor(std::size_t records) {
+  // Room for one 28-row line per record, at most 256 MiB: only address space
+  // until the rows are used, and it spares a long report most of its copies.
+  const std::size_t limit = (std::size_t{256} << 20) / std::max<std::size_t>(canvas_.Stride(), 1);
+  const std::size_t rows = std::min(records * 28, std::min<std::size_t>(limit, kMaxRows));
+  canvas_.Reserve(static_cast<int>(rows));
+}
+
 void TRasterizer::Grow(int h) {
   const std::int64_t bottom = static_cast<std::int64_t>(y_) + h;
   if (bottom > kMaxRows) {
@@ -174,10 +182,21 @@ void TRasterizer::DrawStrips(int fromY, int toY, int xoff) {
   const TMonoBitmap& left = fonts_.Strip(StripSide::kLeft);
   const TMonoBitmap& right = fonts_.Strip(StripSide::kRight);
   const int rightX = canvas_.Width() - kStripWidth;
+  // A canvas narrower than the strips takes them dot by dot, clipped.
+  const bool fits = xoff + kStripWidth <= canvas_.Width() && rightX >= 0;
+  const auto stripRow = [](const TMonoBitmap& strip, int y) {
+    const std::uint8_t* p = strip.Row(y);
+    return (static_cast<std::uint64_t>(p[0]) << 56) | (static_cast<std::uint64_t>(p[1]) << 48);
+  };
   int row = fromY;
   while (row < toY) {
     const int n = std::min(kStripHeight - phase_, toY - row);
     for (int i = 0; i < n; ++i) {
+      if (fits) {
+        canvas_.WriteBits(xoff, row + i, stripRow(left, phase_ + i), kStripWidth);
+        canvas_.WriteBits(rightX, row + i, stripRow(right, phase_ + i), kStripWidth);
+        continue;
+      }
       for (int sx = 0; sx < kStripWidth; ++sx) {
         canvas_.SetPixel(xoff + sx, row + i, left.Ink(sx, phase_ + i));
         canvas_.SetPixel(rightX + sx, row + i, right.Ink(sx, phase_ + i));
@@ -255,6 +274,7 @@ TPrintoutCanvas RasterizeRecords(std::span<const std::uint8_t> stream, int bodyL
     if (!started) {
       rasterizer.Start(
           SettlePageWidth(reader.FirstFlags(), reader.FirstColumns(), reader.BodyLength()));
+      rasterizer.ReserveFor(stream.size() / (kRecordHeaderSize + reader.BodyLength()));
       started = true;
     }
     rasterizer.Draw(record, reader);

@@ -33,6 +33,8 @@ class TRasterizer {
 
   // Settles the canvas width (from the first record) and the first 1000 rows.
   void Start(int width);
+  // Reserves canvas rows for a stream of about this many records.
+  void ReserveFor(std::size_t records);
   // Draws one record already read by `reader`; may consume data records.
   void Draw(const TRecord& record, TRecordReader& reader);
   // Cuts the canvas to the used height and hands it over.

@@ -44,8 +44,11 @@ set_target_properties(TRXPrintoutRendering PROPERTIES
   LINK_DEPENDS ${_kestra_render_dir}/TRXPrintoutRendering.map)
 target_link_options(TRXPrintoutRendering PRIVATE
   "LINKER:--exclude-libs,ALL"
-  "LINKER:--version-script=${_kestra_render_dir}/TRXPrintoutRendering.map"
-  "LINKER:--no-undefined")
+  "LINKER:--version-script=${_kestra_render_dir}/TRXPrintoutRendering.map")
+if(NOT KESTRA_BUILD_FUZZ)
+  # The sanitizer runtimes of the fuzz build come with the executable.
+  target_link_options(TRXPrintoutRendering PRIVATE "LINKER:--no-undefined")
+endif()
 kestra_warnings(TRXPrintoutRendering)
 
 # trx-render: the library's renderer and export from the command line.
