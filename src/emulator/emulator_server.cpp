@@ -387,20 +387,17 @@ void TEmulatorServer::Stop() {
 }
 
 bool TEmulatorServer::Running() const {
-  auto& self = const_cast<TEmulatorServer&>(*this);
-  std::lock_guard<std::mutex> lock(self.mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   return impl_->running;
 }
 
 int TEmulatorServer::TcpPort() const {
-  auto& self = const_cast<TEmulatorServer&>(*this);
-  std::lock_guard<std::mutex> lock(self.mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   return impl_->boundPort;
 }
 
 std::string TEmulatorServer::PtyPath() const {
-  auto& self = const_cast<TEmulatorServer&>(*this);
-  std::lock_guard<std::mutex> lock(self.mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   return impl_->ptyPath;
 }
 

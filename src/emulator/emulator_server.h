@@ -108,7 +108,7 @@ class TEmulatorServer {
   void Loop();
 
   TEmulatorOptions options_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   TPrinterModel model_;
   std::unique_ptr<TImpl> impl_;
   std::thread thread_;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <random>
 
 #include "controller/command_builders.h"
 #include "controller/status_readout.h"
@@ -628,6 +629,38 @@ TEST_F(TModelTest, RollIsAReadableRecordStream) {
   EXPECT_TRUE(Contains(text, "SUMA PLN"));
   EXPECT_TRUE(Contains(text, "RAPORT DOBOWY"));
   EXPECT_TRUE(Contains(text, Utf8ToCp1250("Chleb żytni")));
+}
+
+TEST(TModelNoiseTest, LineNoiseNeverBreaksThePrinter) {
+  // Random bytes mixed with pieces of real packets, cut at random places.
+  std::mt19937 random(20261214);
+  const std::vector<std::string> pieces = {
+      "\x1bP",      "\x1b\\",   "\x05",      "\x10",      "\x07", "\x1a", "0$h", "1$lA\r1\rA/1/1/",
+      "1$e0\r0/1/", "<pakiet>", "</pakiet>", "1^c5\r2\r", "#s",   "\xFF", "\r",  "/",
+      ";"};
+  TPrinterModel model([] { return kNow; });
+  for (int round = 0; round < 20000; ++round) {
+    std::string chunk;
+    int n = static_cast<int>(random() % 8);
+    for (int i = 0; i < n; ++i) {
+      if (random() % 3 == 0)
+        chunk += static_cast<char>(random() % 256);
+      else
+        chunk += pieces[random() % pieces.size()];
+    }
+    if (random() % 50 == 0)
+      chunk += BuildPacket("1^c5\r0\r");  // back to the compatible protocol
+    ASSERT_NO_THROW(model.Feed(chunk));
+  }
+  // Still a printer: it answers and obeys.
+  model.Feed(protocol::ProtocolSelectXmlPacket(protocol::PrinterProtocol::Halvern));
+  model.Feed(BuildPacket("1^c5\r0\r"));
+  model.Feed(BuildPacket("0$e"));
+  std::string enq = Join(model.Feed("\x05"));
+  ASSERT_EQ(enq.size(), 1u);
+  EXPECT_TRUE(protocol::IsValidEnq(static_cast<unsigned char>(enq[0])));
+  EXPECT_FALSE(protocol::DecodeEnq(static_cast<unsigned char>(enq[0])).transactionOpen);
+  EXPECT_EQ(protocol::ParseLastErrorAnswer(Join(model.Feed(BuildPacket("#n")))), 0);
 }
 
 TEST(TAmountsTest, ParsesAndFormatsExactly) {
