@@ -36,3 +36,20 @@ if(TARGET kestra_rendering_core AND TARGET kestra_streamgen)
   kestra_test(render_export_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/export_test.cpp
               LIBS kestra::rendering kestra_streamgen PNG::PNG)
 endif()
+
+# The command-line tool: every format by extension, the record listing, refusals.
+if(TARGET kestra-streamgen AND TARGET trx-render)
+  set(_render_cli_dir ${CMAKE_CURRENT_BINARY_DIR}/cli)
+  add_test(NAME render_cli_test
+    COMMAND sh -c "set -e; d='${_render_cli_dir}'; rm -rf \"$d\"; mkdir -p \"$d\"
+      \"$0\" --kind receipt --paper narrow -o \"$d/r.bin\"
+      for f in r.pdf r.png r.jpg r.bmp; do \"$1\" --body-length 54 \"$d/r.bin\" \"$d/$f\"; test -s \"$d/$f\"; done
+      identify -format '%w' \"$d/r.png\" | grep -qx 384
+      \"$1\" --info \"$d/r.bin\" > \"$d/info.txt\"
+      grep -q 'moduł=' \"$d/info.txt\"; grep -q 'lfNarrowPaper' \"$d/info.txt\"; grep -q 'PARAGON FISKALNY' \"$d/info.txt\"
+      if \"$1\" \"$d/r.bin\" \"$d/r.gif\"; then exit 1; fi; test ! -e \"$d/r.gif\"
+      if \"$1\" --body-length 60 \"$d/r.bin\" \"$d/x.png\"; then exit 1; fi
+      \"$1\" --help | grep -q -- --body-length"
+      $<TARGET_FILE:kestra-streamgen> $<TARGET_FILE:trx-render>)
+  set_tests_properties(render_cli_test PROPERTIES TIMEOUT 60)
+endif()
