@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "TRXPrintoutRendering.h"
@@ -16,6 +17,14 @@ namespace {
 
 using kestra::rendering::TPaperFormat;
 using kestra::rendering::TPrintoutCanvas;
+
+// CPU time of this thread: on a shared machine it shows the work done,
+// where the wall clock also shows the other processes.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
@@ -55,9 +64,10 @@ std::size_t LibpngOnly(const TPrintoutCanvas& canvas, std::vector<std::uint8_t>&
 void RenderVsFloor(benchmark::State& state, const std::vector<std::uint8_t>& stream) {
   const TPrintoutCanvas canvas = kestra::rendering::RasterizeRecords(stream, 82);
   std::vector<std::uint8_t> floorPng;
-  double renderSeconds = 0, floorSeconds = 0;
+  double renderSeconds = 0, floorSeconds = 0, renderCpu = 0, floorCpu = 0;
   std::int64_t pngBytes = 0;
   for (auto _ : state) {
+    const double c0 = ThreadCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     uint8_t* output = nullptr;
     int32_t size = 0;
@@ -68,8 +78,12 @@ void RenderVsFloor(benchmark::State& state, const std::vector<std::uint8_t>& str
     }
     FreeAndNilOutput(&output);
     const auto t1 = std::chrono::steady_clock::now();
+    const double c1 = ThreadCpuSeconds();
     benchmark::DoNotOptimize(LibpngOnly(canvas, floorPng));
     const auto t2 = std::chrono::steady_clock::now();
+    const double c2 = ThreadCpuSeconds();
+    renderCpu += c1 - c0;
+    floorCpu += c2 - c1;
     renderSeconds += std::chrono::duration<double>(t1 - t0).count();
     floorSeconds += std::chrono::duration<double>(t2 - t1).count();
     pngBytes = size;
@@ -80,6 +94,9 @@ void RenderVsFloor(benchmark::State& state, const std::vector<std::uint8_t>& str
   state.counters["render_ms"] = 1000 * renderSeconds / n;
   state.counters["floor_ms"] = 1000 * floorSeconds / n;
   state.counters["ratio"] = renderSeconds / floorSeconds;
+  state.counters["render_cpu_ms"] = 1000 * renderCpu / n;
+  state.counters["floor_cpu_ms"] = 1000 * floorCpu / n;
+  state.counters["cpu_ratio"] = renderCpu / floorCpu;
   state.counters["rows"] = canvas.Height();
   state.counters["png_kB"] = static_cast<double>(pngBytes) / 1024;
   state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
