@@ -148,6 +148,10 @@ void TCommConfigEditor::BuildUi() {
   rsForm->addRow(Tr("Timeout odczytu [ms]"), serialReadTimeout_);
   rsForm->addRow(Tr("Timeout zapisu [ms]"), serialWriteTimeout_);
   rsForm->addRow(Tr("Timeout wykrywania protokołu [ms]"), serialDetectTimeout_);
+  detectDevice_ = new QPushButton(Tr("Wykryj urządzenie"));
+  detectDevice_->setObjectName("DetectDevice");
+  detectDevice_->setVisible(false);
+  rsForm->addRow(detectDevice_);
   pages_->addWidget(rs);
 
   auto* hub = new QWidget;
@@ -232,6 +236,7 @@ void TCommConfigEditor::BuildUi() {
   connect(made[1], &QPushButton::clicked, this, &TCommConfigEditor::SendLogClick);
   connect(made[2], &QPushButton::clicked, this, &TCommConfigEditor::ClearLogClick);
   connect(made[3], &QPushButton::clicked, this, &TCommConfigEditor::DeleteLogsClick);
+  connect(detectDevice_, &QPushButton::clicked, this, &TCommConfigEditor::DetectDeviceClick);
   connect(ok, &QPushButton::clicked, this, &TCommConfigEditor::accept);
   connect(cancel, &QPushButton::clicked, this, &TCommConfigEditor::reject);
   ShowPageOfType();
@@ -413,6 +418,28 @@ void TCommConfigEditor::ClearLogClick() {
 }
 void TCommConfigEditor::DeleteLogsClick() {
   DeleteOldLogs();
+}
+
+void TCommConfigEditor::SetDetectHandler(TDetectHandler handler) {
+  detectHandler_ = std::move(handler);
+  detectDevice_->setVisible(static_cast<bool>(detectHandler_));
+}
+
+void TCommConfigEditor::DetectDeviceClick() {
+  if (!detectHandler_)
+    return;
+  repaint();
+  RefillPorts();
+  std::vector<std::string> ports, speeds;
+  for (int i = 0; i < serialPort_->count(); ++i)
+    ports.push_back(S(serialPort_->itemText(i)));
+  for (int i = 0; i < serialSpeed_->count(); ++i)
+    speeds.push_back(S(serialSpeed_->itemText(i)));
+  std::string port, speed;
+  if (!detectHandler_(ports, speeds, port, speed))
+    return;
+  SelectItem(serialPort_, port, S(serialPort_->currentText()));
+  SelectItem(serialSpeed_, speed, S(serialSpeed_->currentText()));
 }
 
 void TCommConfigEditor::done(int result) {

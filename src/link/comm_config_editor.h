@@ -36,6 +36,14 @@ class TCommConfigEditor : public QDialog {
   void SetPortLister(TPortLister lister) { portLister_ = std::move(lister); }
   void RefillPorts();
 
+  // Device detection behind the "Wykryj urządzenie" button: given the
+  // editor's port and speed lists, it returns true with the found pair. The
+  // button shows only while a handler is set.
+  using TDetectHandler = std::function<bool(const std::vector<std::string>& ports,
+                                            const std::vector<std::string>& speeds,
+                                            std::string& port, std::string& speed)>;
+  void SetDetectHandler(TDetectHandler handler);
+
   // Fields the user must not leave with a character that ends a config item;
   // empty when fine, else the message to show.
   std::string ValidateFields() const;
@@ -47,6 +55,7 @@ class TCommConfigEditor : public QDialog {
   void SendLogClick();
   void ClearLogClick();
   void DeleteLogsClick();
+  void DetectDeviceClick();
 
  protected:
   void done(int result) override;
@@ -58,6 +67,8 @@ class TCommConfigEditor : public QDialog {
   void StoreState() const;
 
   TPortLister portLister_;
+  TDetectHandler detectHandler_;
+  QPushButton* detectDevice_ = nullptr;
   bool tcpDetails_ = true;
 
   QComboBox* connectionType_ = nullptr;

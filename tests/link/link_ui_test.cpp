@@ -150,6 +150,29 @@ TEST_F(Editor, ChoosingTheTypeShowsItsPageAndHiddenDetailsShortenTheString) {
   EXPECT_EQ(editor->BuildConfigString().rfind("PortName=TCP/IP;Host=127.0.0.1;Port=6001;", 0), 0u);
 }
 
+TEST_F(Editor, DetectButtonHandsOverTheListsAndSelectsTheFind) {
+  auto* button = Field<QPushButton>("DetectDevice");
+  EXPECT_EQ(button->text(), "Wykryj urządzenie");
+  editor->show();
+  EXPECT_FALSE(button->isVisible());  // until detection is there
+  std::vector<std::string> seenPorts, seenSpeeds;
+  editor->SetDetectHandler([&](const std::vector<std::string>& ports,
+                               const std::vector<std::string>& speeds, std::string& port,
+                               std::string& speed) {
+    seenPorts = ports;
+    seenSpeeds = speeds;
+    port = "COM10";
+    speed = "19200";
+    return true;
+  });
+  EXPECT_TRUE(button->isVisible());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(seenPorts, kPorts);
+  EXPECT_EQ(seenSpeeds, (std::vector<std::string>{"9600", "19200", "38400", "57600", "115200"}));
+  EXPECT_EQ(Field<QComboBox>("SerialPortName")->currentText(), "COM10");
+  EXPECT_EQ(Field<QComboBox>("SerialPortSpeed")->currentText(), "19200");
+}
+
 TEST_F(Editor, CopyPutsTheQuotedStringOnTheClipboard) {
   editor->show();
   ModalAnswer answer;
