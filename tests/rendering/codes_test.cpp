@@ -11,6 +11,7 @@
 #include "rendering/image_writers.h"
 #include "rendering/qr_block.h"
 #include "rendering/rasterizer.h"
+#include "streamgen/streamgen.h"
 
 namespace kestra::rendering {
 namespace {
@@ -155,6 +156,36 @@ TEST_F(DecodeTest, ZbarReadsQrOnNarrowPaperAtTheLimitedModuleSize) {
   const std::vector<std::string> symbols = Decode(stream);
   ASSERT_EQ(symbols.size(), 1u);
   EXPECT_EQ(symbols[0], "KESTRA 2026");
+}
+
+// Every QR code and barcode of the generator's printouts, on every paper,
+// reads back with the data its record carries.
+TEST_F(DecodeTest, ZbarReadsEveryCodeOfTheGeneratorsPrintouts) {
+  if (RunCommand("zbarimg --version").status != 0)
+    GTEST_SKIP() << "zbarimg missing";
+  for (const char* paperName : {"wide", "narrow", "w396", "narrow-plain"}) {
+    TPaperFormat paper;
+    ASSERT_TRUE(streamgen::PaperByName(paperName, paper));
+    for (const char* kind : {"receipt", "report"}) {
+      const auto stream = streamgen::ByKind(kind, paper, 0, 7);
+      std::vector<std::string> expected;
+      TRecordReader reader(stream, 82);
+      TRecord record;
+      while (reader.Next(record)) {
+        if (record.kind == BodyKind::kQRCode)
+          expected.push_back(reader.ReadQRCode(record).data);
+        if (record.kind == BodyKind::kBarcode)
+          expected.push_back(ParseBarcode(record.body).text);
+      }
+      if (std::string(kind) == "receipt") {
+        ASSERT_EQ(expected.size(), 2u) << paperName;
+      }
+      std::vector<std::string> symbols = Decode(stream);
+      std::sort(symbols.begin(), symbols.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(symbols, expected) << kind << " on " << paperName;
+    }
+  }
 }
 
 }  // namespace

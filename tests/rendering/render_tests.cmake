@@ -2,8 +2,10 @@
 if(TARGET kestra_rendering_core)
   kestra_test(render_rasterizer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rasterizer_test.cpp
               LIBS kestra::rendering)
+endif()
+if(TARGET kestra_rendering_core AND TARGET kestra_streamgen)
   kestra_test(render_codes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/codes_test.cpp
-              LIBS kestra::rendering zint)
+              LIBS kestra::rendering kestra_streamgen zint)
 endif()
 if(TARGET kestra_rendering_core AND TARGET kestra_streamgen)
   # Calls the shared library's exports; the static parts are only for comparison.
