@@ -150,6 +150,23 @@ TEST(PdfLayoutTest, LongPrintoutIsCutAtBlankRowsIntoColumnsAndPages) {
   EXPECT_EQ(layout.pages, static_cast<int>((layout.pieces.size() + 1) / 2));
 }
 
+// A block taller than a column below the top margin but not taller than the
+// page is cut like a long one instead of being moved to the next column,
+// where its bottom side would run off the page and the first column stay empty.
+TEST(PdfLayoutTest, BlockJustShorterThanThePageIsCutNotPushedOffThePage) {
+  TPrintoutCanvas canvas(576, 2300);
+  for (int y = 0; y < 2300; y += 28)
+    canvas.Fill(20, y + 4, 500, 18, true);
+  const TPdfLayout layout = PlanPdfLayout(canvas);
+  ASSERT_EQ(layout.pieces.size(), 2u);
+  EXPECT_EQ(layout.pieces[0].x, 395);
+  EXPECT_EQ(layout.pieces[0].y, kPdfMargin);
+  for (const TPdfPiece& piece : layout.pieces)
+    EXPECT_LE(piece.y + piece.height, kPdfPageHeight);
+  // Cut between two bars: rows 22..31 of a 28-row line are blank.
+  EXPECT_EQ((layout.pieces[0].firstRow + layout.pieces[0].rowCount) % 28, 27);
+}
+
 TEST(PdfLayoutTest, TooWideForOneColumnIsScaledToThePageWidth) {
   const TPdfLayout layout = PlanPdfLayout(TPrintoutCanvas(3315, 500));
   EXPECT_EQ(layout.columns, 1);

@@ -294,6 +294,11 @@ TEST(BlockTest, QrModuleSizeZeroDrawsNothing) {
   EXPECT_EQ(RasterizeRecords(stream, 82).Height(), 28);
 }
 
+TEST(BlockTest, QrWithoutDataDrawsNothing) {
+  const auto stream = Concat({Record(0, 64, QrBody(0, 4, "")), Record(0, 64, "A")});
+  EXPECT_EQ(RasterizeRecords(stream, 82).Height(), 28);
+}
+
 TEST(BlockTest, QrBodyWinsOverRuleAndHiddenFlags) {
   for (std::uint32_t flags :
        {static_cast<std::uint32_t>(lfRule), static_cast<std::uint32_t>(lfHidden)}) {
