@@ -60,9 +60,13 @@ endif()
 kestra_warnings(trx-render)
 
 # pkg-config file and installation.
+# The prefix is found from the .pc file's own place, so the installed tree can
+# be moved (or installed with --prefix) and still be found.
 set(_kestra_pc ${CMAKE_CURRENT_BINARY_DIR}/TRXPrintoutRendering.pc)
+file(RELATIVE_PATH _kestra_pc_up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" _kestra_pc_up "${_kestra_pc_up}")
 file(CONFIGURE OUTPUT ${_kestra_pc} CONTENT
-"prefix=${CMAKE_INSTALL_PREFIX}
+"prefix=\${pcfiledir}/${_kestra_pc_up}
 libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
 includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
 
