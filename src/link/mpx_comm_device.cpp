@@ -22,6 +22,16 @@ using Clock = std::chrono::steady_clock;
 TMPXCommWaitHook* g_defaultHook = nullptr;
 constexpr std::size_t kChunk = 65536;
 
+// A slow line delivers its bytes one or a few at a time; waking for each
+// costs more than the bytes are worth. After such a trickle the worker
+// rests a millisecond (about 11 bytes at 115200 bit/s) before it looks
+// again, which changes neither the throughput nor the time-outs.
+constexpr std::size_t kTrickle = 64;
+void LetTheTrickleGather(std::size_t lastCount) {
+  if (lastCount < kTrickle)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 long long ElapsedMs(Clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
 }
@@ -384,6 +394,8 @@ void TMPXCommDevice::ReadExact(TMPXCommOperation& op) {
         std::lock_guard lock(pendingMutex_);
         pending_.insert(0, chunk, need, o.count - need);
       }
+      if (got.size() < op.count)
+        LetTheTrickleGather(o.count);
       continue;
     }
     MapOutcome(op, o, false, *platform_);
@@ -405,6 +417,7 @@ void TMPXCommDevice::ReadToTerminator(TMPXCommOperation& op) {
       chunk.swap(pending_);
       pending_.clear();
     }
+    bool fresh = false;
     if (chunk.empty()) {
       const TIoOutcome o = platform_->Read(buffer.data(), buffer.size(), perByte);
       if (o.count == 0) {
@@ -412,6 +425,7 @@ void TMPXCommDevice::ReadToTerminator(TMPXCommOperation& op) {
         return;
       }
       chunk.assign(buffer, 0, o.count);
+      fresh = true;
     }
     for (std::size_t i = 0; i < chunk.size(); ++i) {
       got.push_back(chunk[i]);
@@ -423,6 +437,8 @@ void TMPXCommDevice::ReadToTerminator(TMPXCommOperation& op) {
         return;
       }
     }
+    if (fresh)
+      LetTheTrickleGather(chunk.size());
     chunk.clear();
   }
 }
