@@ -164,6 +164,34 @@ TMallocBlock EncodePng(const TPrintoutCanvas& canvas) {
   return block;
 }
 
+TPrintoutCanvas DecodePng(std::span<const std::uint8_t> file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
+    throw ERenderingError(std::string("To nie jest poprawny obraz PNG: ") + image.message);
+  }
+  image.format = PNG_FORMAT_GRAY;
+  std::vector<std::uint8_t> gray;
+  try {
+    gray.resize(PNG_IMAGE_SIZE(image));
+  } catch (...) {
+    png_image_free(&image);
+    throw;
+  }
+  if (!png_image_finish_read(&image, nullptr, gray.data(), 0, nullptr)) {
+    throw ERenderingError(std::string("Błąd odczytu obrazu PNG: ") + image.message);
+  }
+  TPrintoutCanvas canvas(static_cast<int>(image.width), static_cast<int>(image.height));
+  const std::uint8_t* p = gray.data();
+  for (int y = 0; y < canvas.Height(); ++y) {
+    for (int x = 0; x < canvas.Width(); ++x, ++p) {
+      if (*p < 128)
+        canvas.SetPixel(x, y, true);
+    }
+  }
+  return canvas;
+}
+
 std::vector<std::uint8_t> EncodeJpeg(const TPrintoutCanvas& canvas) {
   RequireImage(canvas);
   // JPEG allows at most 65500 dots per side.

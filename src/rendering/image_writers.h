@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct TMallocBlock {
 TMallocBlock EncodePng(const TPrintoutCanvas& canvas);
 // zlib level and filter used by EncodePng (the benchmark's libpng floor uses them too).
 inline constexpr int kPngCompressionLevel = 6;
+
+// The canvas of a PNG file (any PNG libpng reads; dots darker than mid-grey
+// are ink), e.g. the block RenderPNG handed out, for the export module.
+// Throws ERenderingError for data that is not a PNG.
+TPrintoutCanvas DecodePng(std::span<const std::uint8_t> file);
 
 // A baseline JPEG file of the canvas (8-bit grey, the encoder's default quality).
 std::vector<std::uint8_t> EncodeJpeg(const TPrintoutCanvas& canvas);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -59,6 +60,20 @@ TEST_F(ImageFilesTest, PngReadsBackDotForDotWithLibpngAndPassesPngcheck) {
   const auto check = RunCommand("pngcheck -v " + file.string());
   EXPECT_EQ(check.status, 0) << check.output;
   EXPECT_NE(check.output.find("1-bit palette"), std::string::npos) << check.output;
+}
+
+// The workbench saves the PNG it got from the library through the export module.
+TEST_F(ImageFilesTest, PngDecodesBackIntoTheSameCanvas) {
+  const TPrintoutCanvas canvas = Receipt(TPaperFormat::Narrow());
+  const TMallocBlock png = EncodePng(canvas);
+  const TPrintoutCanvas back = DecodePng(std::span(png.data.get(), png.size));
+  ASSERT_EQ(back.Width(), canvas.Width());
+  ASSERT_EQ(back.Height(), canvas.Height());
+  for (int y = 0; y < canvas.Height(); ++y) {
+    ASSERT_EQ(0, std::memcmp(back.Row(y), canvas.Row(y), canvas.Stride())) << y;
+  }
+  const std::uint8_t garbage[] = {'G', 'I', 'F', '8', '9', 'a'};
+  EXPECT_THROW(DecodePng(garbage), ERenderingError);
 }
 
 TEST_F(ImageFilesTest, JpegAndBmpOpenInImageMagickWithTheRightSize) {
