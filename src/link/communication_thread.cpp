@@ -2,6 +2,7 @@
 // The I/O thread loop and its serial, TCP/IP and hub devices.
 #include "link/communication_thread.h"
 
+#include <sys/file.h>
 #include <unistd.h>
 #include <QMetaObject>
 #include <QSerialPort>
@@ -74,6 +75,15 @@ bool TCPortCommunicationThread::OpenDevice() {
         break;
     }
     openError_ = PortOpenHint(path, err);
+    delete port_;
+    port_ = nullptr;
+    return false;
+  }
+  // The same advisory lock the serial device takes: one program per port,
+  // whoever it runs as.
+  if (::flock(static_cast<int>(port_->handle()), LOCK_EX | LOCK_NB) != 0) {
+    openError_ = PortOpenHint(path, EBUSY);
+    port_->close();
     delete port_;
     port_ = nullptr;
     return false;

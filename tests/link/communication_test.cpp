@@ -16,6 +16,7 @@
 #include "link/communication_logger.h"
 #include "link/fiscal_printer_data_reader.h"
 #include "link/link_errors.h"
+#include "link/mpx_comm_device.h"
 #include "link/pty_peer.h"
 #include "protocol/errors.h"
 #include "protocol/packet.h"
@@ -172,6 +173,24 @@ TEST_F(ChannelOnPty, VanishingPortEndsTheLink) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(channel.IsOpen());
   EXPECT_TRUE(channel.Close());
+}
+
+TEST(Channel, PortHeldByTheSerialDeviceIsRefused) {
+  PtyPeer peer;
+  TMPXCommDevice holder;
+  ASSERT_TRUE(holder.SetPortName(peer.Path()));
+  holder.SetActive(true);
+  ASSERT_TRUE(holder.Active());
+  TCommunication channel;
+  channel.SetConfigString(SerialConfig(peer.Path(), 100));
+  try {
+    channel.Open();
+    FAIL() << "no exception";
+  } catch (const ECanNotOpenCOMPort& e) {
+    EXPECT_NE(std::string(e.what()).find("inny program"), std::string::npos) << e.what();
+  }
+  holder.SetActive(false);
+  EXPECT_TRUE(channel.Open());
 }
 
 TEST(Channel, SerialOpenFailureRaises) {
