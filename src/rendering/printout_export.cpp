@@ -212,8 +212,15 @@ std::optional<TSaveDialogAnswer> ChooseWithoutDialog(const TSaveDialogRequest& r
     folder = DocumentsFolder();
   TSaveDialogAnswer answer;
   answer.filterIndex = request.filterIndex;
-  answer.fileName =
-      (folder / (request.proposedName + ExportExtension(request.filterIndex))).string();
+  // Without a dialog nobody can be asked before overwriting, so an existing
+  // file (a second printout within the same millisecond) keeps its name and
+  // this one gets a number.
+  const char* extension = ExportExtension(request.filterIndex);
+  fs::path file = folder / (request.proposedName + extension);
+  for (int n = 2; fs::exists(file, error) && n < 1000; ++n) {
+    file = folder / (request.proposedName + " (" + std::to_string(n) + ")" + extension);
+  }
+  answer.fileName = file.string();
   return answer;
 }
 

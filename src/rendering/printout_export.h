@@ -58,7 +58,8 @@ using TSaveDialogHook = std::function<std::optional<TSaveDialogAnswer>(const TSa
 // The choice made without a window (the library's default): the proposed
 // name with the remembered type's extension in the remembered folder, or in
 // the user's documents folder ($XDG_DOCUMENTS_DIR, ~/Documents, else ~) when
-// none is remembered or it no longer exists.
+// none is remembered or it no longer exists. An existing file is never
+// chosen: " (2)", " (3)", ... is added to the name instead.
 std::optional<TSaveDialogAnswer> ChooseWithoutDialog(const TSaveDialogRequest& request);
 
 // "Printout " + the local time as "YYYY-MM-DD HH-NN-SS,ZZZ".

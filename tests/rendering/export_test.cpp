@@ -356,6 +356,23 @@ TEST_F(SettingsTest, DialogHookGetsTheRememberedChoiceAndTheTypeForcesTheExtensi
   EXPECT_EQ(LoadExportSettings(Ini()).filterIndex, 2);
 }
 
+TEST_F(SettingsTest, ChoiceWithoutDialogNeverPicksAnExistingFile) {
+  TSaveDialogRequest request;
+  request.initialDir = dir_.Path().string();
+  request.filterIndex = 2;
+  request.proposedName = "Printout 2026-12-14 13-00-00,000";
+  const auto first = ChooseWithoutDialog(request);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->fileName, (dir_ / "Printout 2026-12-14 13-00-00,000.png").string());
+  std::ofstream(first->fileName) << "x";
+  const auto second = ChooseWithoutDialog(request);
+  EXPECT_EQ(second->fileName, (dir_ / "Printout 2026-12-14 13-00-00,000 (2).png").string());
+  // A folder that is gone falls back to the documents folder.
+  request.initialDir = (dir_ / "nie ma").string();
+  EXPECT_NE(ChooseWithoutDialog(request)->fileName.find("Printout 2026"), std::string::npos);
+  EXPECT_EQ(ChooseWithoutDialog(request)->fileName.find(request.initialDir), std::string::npos);
+}
+
 TEST_F(SettingsTest, CancelledDialogWritesNothingAndLeavesTheSettings) {
   SaveExportSettings(Ini(), {dir_.Path().string(), 4});
   const std::string before = ReadText(Ini());
