@@ -98,6 +98,15 @@ TEST_F(DeviceOnEmulator, PortVanishingMidAnswerAndComingBack) {
   EXPECT_TRUE(protocol::IsFramedPacket(again));
 }
 
+TEST_F(DeviceOnEmulator, HugeAnswerThroughTheTerminatorRead) {
+  server->InjectFault(TFault::HugeAnswer);
+  dev.RdTimeout = 5000;
+  const std::string big = Ask(protocol::BuildPacket("#v", protocol::kAddFrame), 1 << 20, kEnd);
+  EXPECT_EQ(dev.LastResult(), crNone);
+  EXPECT_GT(big.size(), 256u * 1024);
+  EXPECT_NO_THROW(protocol::CheckPacket(big));
+}
+
 class ReaderOnEmulator : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -137,6 +146,18 @@ TEST_F(ReaderOnEmulator, DleProbeSeesThePaper) {
   server->SetPaperOut(true);
   ASSERT_TRUE(reader.DleProbe(true, &s));
   EXPECT_TRUE(s.paperOut);
+}
+
+TEST_F(ReaderOnEmulator, GarbageAndGluedAnswers) {
+  server->InjectFault(TFault::GarbageBeforeFrame);
+  reader.SendPacket("#v");
+  EXPECT_THROW(reader.CheckPacket(reader.ReadPacket()), protocol::EInvalidPacketFrame);
+  // A held-back DLE answer arrives in front of the ENQ answer: the reader
+  // says it is no ENQ answer; the next query drops the leftover and is fine.
+  server->InjectFault(TFault::GlueAnswers);
+  EXPECT_FALSE(reader.DleProbe(false));
+  EXPECT_THROW(reader.QueryLastCommand(), protocol::ENoENQAnswer);
+  EXPECT_TRUE(reader.QueryLastCommand());
 }
 
 TEST_F(ReaderOnEmulator, FaultsOnTheAnswers) {
