@@ -32,8 +32,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The reasons a user can act on, in Polish; the system's own text otherwise.
 std::string SystemError(int code) {
-  return std::strerror(code);
+  switch (code) {
+    case ENOENT:
+      return "folder nie istnieje";
+    case ENOTDIR:
+      return "element ścieżki nie jest folderem";
+    case EACCES:
+    case EPERM:
+      return "brak uprawnień";
+    case EROFS:
+      return "system plików tylko do odczytu";
+    case EEXIST:
+      return "ścieżka już istnieje";
+    case EADDRNOTAVAIL:
+      return "adres nie należy do tego komputera";
+    case EADDRINUSE:
+      return "port jest zajęty";
+    case EMFILE:
+    case ENFILE:
+      return "zbyt wiele otwartych plików";
+    default:
+      return std::strerror(code);
+  }
 }
 
 void SetNonBlocking(int fd) {
