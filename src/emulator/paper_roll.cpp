@@ -139,7 +139,19 @@ TDocumentBuilder::TDocumentBuilder(TDocumentKind kind, int number) {
 }
 
 int TDocumentBuilder::Width(std::uint32_t style) const {
-  return (style & kStyleDoubleWidth) ? kRollColumns / 2 : kRollColumns;
+  int columns = kRollColumns;
+  // Non-fiscal lines leave room for the "NIEFISKALNY" strips at both edges.
+  if (style & kStyleNonFiscal)
+    columns -= 2 * kNonFiscalMargin;
+  return (style & kStyleDoubleWidth) ? columns / 2 : columns;
+}
+
+void TDocumentBuilder::Add(std::string cells, std::uint32_t style) {
+  if (style & kStyleNonFiscal) {
+    int margin = (style & kStyleDoubleWidth) ? kNonFiscalMargin / 2 + 1 : kNonFiscalMargin;
+    cells.insert(0, static_cast<std::size_t>(margin), ' ');
+  }
+  doc_.lines.push_back({TPrintLine::Kind::Text, std::move(cells), style, 0});
 }
 
 void TDocumentBuilder::Left(const std::string& utf8, std::uint32_t style) {
@@ -147,7 +159,7 @@ void TDocumentBuilder::Left(const std::string& utf8, std::uint32_t style) {
   int width = Width(style);
   // A text wider than the paper goes on as many lines as it needs.
   do {
-    doc_.lines.push_back({TPrintLine::Kind::Text, text.substr(0, width), style, 0});
+    Add(text.substr(0, width), style);
     text.erase(0, std::min<std::size_t>(text.size(), width));
   } while (!text.empty());
 }
@@ -160,7 +172,7 @@ void TDocumentBuilder::Center(const std::string& utf8, std::uint32_t style) {
     return;
   }
   int pad = (width - Cells(text)) / 2;
-  doc_.lines.push_back({TPrintLine::Kind::Text, std::string(pad, ' ') + text, style, 0});
+  Add(std::string(pad, ' ') + text, style);
 }
 
 void TDocumentBuilder::Columns(const std::string& leftUtf8, const std::string& rightUtf8,
@@ -178,7 +190,7 @@ void TDocumentBuilder::Columns(const std::string& leftUtf8, const std::string& r
     Left(rightUtf8, style);
     return;
   }
-  doc_.lines.push_back({TPrintLine::Kind::Text, left + std::string(gap, ' ') + right, style, 0});
+  Add(left + std::string(gap, ' ') + right, style);
 }
 
 void TDocumentBuilder::Rule() {

@@ -11,6 +11,8 @@ namespace kestra::emulator {
 
 // Width of the roll in character cells of the normal font (80 mm paper).
 inline constexpr int kRollColumns = 64;
+// Cells left free at each edge of a non-fiscal line for the margin strips.
+inline constexpr int kNonFiscalMargin = 3;
 
 // Print-line attributes (the same bit values as the record stream flags).
 enum TLineStyle : std::uint32_t {
@@ -59,6 +61,7 @@ class TDocumentBuilder {
 
  private:
   int Width(std::uint32_t style) const;
+  void Add(std::string cells, std::uint32_t style);
   TPrintedDocument doc_;
 };
 
