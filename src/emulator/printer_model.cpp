@@ -552,6 +552,8 @@ TPrinterModel::TResult TPrinterModel::SetRates(const TCommand& c) {
 
 TPrinterModel::TResult TPrinterModel::CashStatus(const TCommand& c, bool markersU) {
   std::string first = c.params.empty() ? "1" : c.params.front();
+  if (!markersU && (first == "24" || first == "50" || first == "51"))
+    return CashCounters(first);
   bool short2 = first == "22" || first == "23";
   std::string answerParam = short2 ? "2" : (first.empty() ? "1" : first);
   if (first == "1" || first.empty())
@@ -576,6 +578,51 @@ TPrinterModel::TResult TPrinterModel::CashStatus(const TCommand& c, bool markers
   // The short forms carry their checksum inside the body.
   bool checksum = answerParam != "1";
   return {0, Packet(body, checksum)};
+}
+
+TPrinterModel::TResult TPrinterModel::CashCounters(const std::string& kind) {
+  std::string body = kind + "#X";
+  const std::string docs = std::to_string(state_.printoutNumber);
+  const std::string receipts = std::to_string(state_.receiptNumber);
+  bool zeroTotals = std::all_of(state_.dailyTotals.begin(), state_.dailyTotals.end(),
+                                [](std::int64_t v) { return v == 0; });
+  if (kind == "24") {
+    // Fiscalization date; daily records, free records, blocked articles; the
+    // open receipt's value per rate.
+    body += "26;1;1;" + std::to_string(state_.dailyReports) + ";" +
+            std::to_string(1830 - state_.dailyReports) + ";0;";
+    auto current = SubtotalByRate();
+    for (auto v : current)
+      body += FormatAmount(tx_.open ? v : 0) + "/";
+  } else if (kind == "50") {
+    body += docs + "/" + (zeroTotals ? "1" : "0") + "/0/";
+  } else {
+    // Document counters, in the order the cash desk information page lists them.
+    const std::string fields[] = {zeroTotals ? "1" : "0",
+                                  docs,
+                                  docs,
+                                  receipts,
+                                  std::to_string(state_.dailyCancelled),
+                                  std::to_string(state_.dailyReceipts),
+                                  std::to_string(state_.dailyCancelled),
+                                  "0",
+                                  "0",
+                                  "0",
+                                  "0",
+                                  "0",
+                                  "0",
+                                  "0",
+                                  "0",
+                                  "0",
+                                  receipts,
+                                  std::to_string(state_.dailyCancelled),
+                                  "0",
+                                  "0",
+                                  "0"};
+    for (const auto& f : fields)
+      body += f + "/";
+  }
+  return {0, Packet(body, true)};
 }
 
 TPrinterModel::TResult TPrinterModel::Version(const TCommand&) {

@@ -175,6 +175,7 @@ class TPrinterModel {
   TResult ReadClock(const TCommand& c);
   TResult SetRates(const TCommand& c);
   TResult CashStatus(const TCommand& c, bool rateMarkersU);
+  TResult CashCounters(const std::string& kind);
   TResult Version(const TCommand& c);
   TResult VersionHalvern(const TCommand& c);
   TResult Info(const TCommand& c);

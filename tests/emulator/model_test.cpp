@@ -2,6 +2,7 @@
 // The emulated printer's core: byte streams, commands, receipts, errors, XML, state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -506,6 +507,25 @@ TEST_F(TModelTest, ChecksummedStatusVariantsCarryAValidChecksum) {
     EXPECT_FALSE(readout.checksumMessage) << *readout.checksumMessage;
     EXPECT_EQ(readout.lines.back(), "Numer unikatowy = EMU 00000001");
   }
+}
+
+TEST_F(TModelTest, CashDeskCounterAnswers) {
+  Sell();
+  // "24#s": the open receipt's value per rate after three ";" date and three counter fields.
+  std::string a = Send({"24#s", kAddFrame});
+  ASSERT_TRUE(protocol::HasValidChecksum(a));
+  EXPECT_NE(a.find("24#X26;1;1;0;1830;0;4.50/6.40/0.00/"), std::string::npos) << a;
+  ctl::TCloseTransaction c;
+  c.cashierCode = "00A";
+  c.total = "10.90";
+  Ok(ctl::CloseTransaction(opts, c));
+  a = Send({"50#s", kSendNormal});
+  ASSERT_TRUE(protocol::HasValidChecksum(a));
+  EXPECT_NE(a.find("50#X1/0/0/"), std::string::npos) << a;
+  a = Send({"51#s", kSendNormal});
+  ASSERT_TRUE(protocol::HasValidChecksum(a));
+  std::string body = protocol::StripFrame(a);
+  EXPECT_EQ(std::count(body.begin(), body.end(), '/'), 21);
 }
 
 TEST_F(TModelTest, VersionAndInfoAnswersDecode) {
