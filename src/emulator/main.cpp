@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> faults;
   bool paperOut = false, mechanismError = false, echo = false;
   int charset = -1;
+  bool nonFiscal = false;
 
   app.add_option("--tcp", tcp, "Nasłuchuj na ADRES:PORT (port 0: dowolny wolny)")
       ->type_name("ADRES:PORT");
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
                  "Strona kodowa tekstów w rozkazach: 0 Windows-1250, 1 ISO 8859-2, 2 Mazovia "
                  "(domyślnie), 3 CP852")
       ->check(CLI::Range(0, 3));
+  app.add_flag("--non-fiscal", nonFiscal,
+               "Drukarka niefiskalna (przed fiskalizacją: ENQ bez bitu 3, paragony niefiskalne)");
   app.add_flag("--paper-out", paperOut, "Brak papieru od startu");
   app.add_flag("--mechanism-error", mechanismError, "Błąd mechanizmu od startu");
   app.add_option("--force-error", forceError, "Pierwszy rozkaz kończy się tym kodem błędu");
@@ -170,6 +173,8 @@ int main(int argc, char** argv) {
     if (forceError)
       server.ForceErrorOnNextCommand(forceError);
     server.Start();
+    if (nonFiscal)
+      server.WithModel([](TPrinterModel& m) { m.MutableState().fiscal = false; });
     if (charset >= 0)
       server.WithModel([charset](TPrinterModel& m) { m.MutableState().characterSet = charset; });
   } catch (const std::exception& e) {

@@ -1357,7 +1357,7 @@ int TPrinterModel::CloseReceipt(TClose close) {
 
   // The printout.
   TDocumentBuilder b(TDocumentKind::Receipt, state_.printoutNumber + 1);
-  PrintHeader(b, "PARAGON FISKALNY", kStyleDoubleWidth);
+  PrintHeader(b, ReceiptTitle(), kStyleDoubleWidth);
   for (const auto& l : tx_.extraLines)
     b.Left(FromPrinter(l));
   b.Rule();
@@ -1450,7 +1450,7 @@ int TPrinterModel::CloseReceipt(TClose close) {
 
 int TPrinterModel::CancelReceipt() {
   TDocumentBuilder b(TDocumentKind::CancelledReceipt, state_.printoutNumber + 1);
-  PrintHeader(b, "PARAGON FISKALNY", kStyleDoubleWidth);
+  PrintHeader(b, ReceiptTitle(), kStyleDoubleWidth);
   b.Rule();
   std::int64_t sum = 0;
   for (const auto& l : tx_.lines) {
@@ -1470,6 +1470,11 @@ int TPrinterModel::CancelReceipt() {
   // A cancellation is printed whatever the paper says: the printer must leave the transaction.
   Print(b.Take());
   return 0;
+}
+
+std::string TPrinterModel::ReceiptTitle() const {
+  // A printer not yet made fiscal prints training receipts.
+  return state_.fiscal ? "PARAGON FISKALNY" : "PARAGON NIEFISKALNY";
 }
 
 void TPrinterModel::PrintHeader(TDocumentBuilder& b, const std::string& title,
@@ -1808,6 +1813,7 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     if (s.characterSet < 0 || s.characterSet > 3)
       throw std::runtime_error("characterSet");
     s.lastError = j.value("lastError", s.lastError);
+    s.lastCommandOk = s.lastError == 0;
     s.drawerOpenings = j.value("drawerOpenings", s.drawerOpenings);
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("Nieprawidłowy plik stanu drukarki: ") + e.what());

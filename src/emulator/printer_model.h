@@ -215,6 +215,7 @@ class TPrinterModel {
   void PrintHeader(TDocumentBuilder& b, const std::string& title, std::uint32_t titleStyle);
   std::array<std::int64_t, kRateCount> SubtotalByRate() const;
   std::string DateText(bool withSeconds) const;
+  std::string ReceiptTitle() const;
   // A text of a command (printer code page) as UTF-8 for the printout.
   std::string FromPrinter(const std::string& text) const;
 

@@ -433,6 +433,20 @@ TEST_F(TModelTest, DailyReportMovesTotalsToFiscalMemory) {
   EXPECT_EQ(Readout("Gotówka w kasie = "), "10.90");
 }
 
+TEST_F(TModelTest, NonFiscalPrinterIsFiscalizedByItsNip) {
+  model.MutableState().fiscal = false;
+  EXPECT_FALSE(Enq().fiscalMode);
+  Sell();
+  ctl::TCloseTransaction c;
+  c.cashierCode = "00A";
+  c.total = "10.90";
+  Ok(ctl::CloseTransaction(opts, c));
+  EXPECT_TRUE(Contains(LastDocument(), "PARAGON NIEFISKALNY"));
+  Ok({"1$n525-000-00-00/", kSendNormal});
+  EXPECT_TRUE(Enq().fiscalMode);
+  EXPECT_EQ(model.State().nip, "525-000-00-00");
+}
+
 TEST_F(TModelTest, CashInAndOutMoveTheDrawer) {
   SendBody("#i100.00/");
   EXPECT_EQ(LastError(), 0);
