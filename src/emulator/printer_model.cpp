@@ -554,10 +554,8 @@ TPrinterModel::TResult TPrinterModel::CashStatus(const TCommand& c, bool markers
   std::string first = c.params.empty() ? "1" : c.params.front();
   if (!markersU && (first == "24" || first == "50" || first == "51"))
     return CashCounters(first);
-  bool short2 = first == "22" || first == "23";
-  std::string answerParam = short2 ? "2" : (first.empty() ? "1" : first);
-  if (first == "1" || first.empty())
-    answerParam = "1";
+  // "22#s" and "23#s" answer in the checksummed form "2#X" (no Z totalizer).
+  std::string answerParam = first == "22" || first == "23" ? "2" : (first.empty() ? "1" : first);
   std::string body = answerParam + "#X";
   body += std::to_string(state_.lastError) + ";";
   body += std::string(state_.fiscal ? "1" : "0") + ";";
