@@ -580,7 +580,26 @@ void TEmulatorServer::Loop() {
 
   auto feed = [&](TEndpoint& ep, TSource source, const char* data, std::size_t n) {
     ByteString bytes(data, n);
-    log("->", bytes);
+    // One log line per packet (and per lone status byte), however the bytes came in.
+    ByteString piece;
+    for (char b : bytes) {
+      bool lone = (b == protocol::ctl::ENQ || b == protocol::ctl::DLE) &&
+                  (piece.empty() || piece.ends_with("\x1b\\"));
+      if (lone) {
+        if (!piece.empty())
+          log("->", piece);
+        piece.clear();
+        log("->", ByteString(1, b));
+        continue;
+      }
+      piece += b;
+      if (piece.ends_with("\x1b\\")) {
+        log("->", piece);
+        piece.clear();
+      }
+    }
+    if (!piece.empty())
+      log("->", piece);
     if (source != s.lastSource)
       model_.ResetInput();
     s.lastSource = source;
