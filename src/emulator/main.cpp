@@ -183,13 +183,17 @@ int main(int argc, char** argv) {
   }
 
   {
+    // Asked before taking the output lock: the server thread logs under its
+    // own lock and then takes the output lock, never the other way round.
+    const int port = server.TcpPort();
+    const std::string tty = server.PtyPath();
     std::lock_guard<std::mutex> lock(outMutex);
     std::cout << "Emulator drukarki HALVERN działa."
               << "\n";
     if (options.tcp)
-      std::cout << "TCP: " << options.tcpAddress << ":" << server.TcpPort() << "\n";
+      std::cout << "TCP: " << options.tcpAddress << ":" << port << "\n";
     if (options.pty) {
-      std::cout << "PTY: " << server.PtyPath();
+      std::cout << "PTY: " << tty;
       if (!ptyLink.empty())
         std::cout << " (dowiązanie " << ptyLink << ")";
       std::cout << "\n";
