@@ -645,8 +645,10 @@ ByteString TKX400::ReadTcpAnswer() {
 }
 
 ByteString TKX400::ReadTcpCount(std::size_t count) {
+  // A fixed count (a status byte) waits as long as any other answer.
   const auto start = Clock::now();
-  while (tcp_.Buffered() < count && ElapsedMs(start) < 5000) {
+  const int timeout = tcpAnswerTimeout_ == 0 ? 5000 : tcpAnswerTimeout_;
+  while (tcp_.Buffered() < count && ElapsedMs(start) < timeout) {
     tcp_.Poll(1);
     prompts_.Pump();
   }

@@ -319,6 +319,21 @@ class TPosixSerial final : public ISerialPlatform {
         return out;
       }
     }
+    // A write is complete once its bytes have left the driver's queue, as a
+    // serial driver reports it elsewhere: a purge of stale input right after
+    // a command must not discard the command's own tail.
+    for (int pending = 0; ::ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0;) {
+      if (limited && Clock::now() >= deadline) {
+        out.timedOut = true;
+        return out;
+      }
+      pollfd c{txCancel_, POLLIN, 0};
+      if (::poll(&c, 1, 1) > 0) {
+        Drain(txCancel_);
+        out.aborted = true;
+        return out;
+      }
+    }
     return out;
   }
 
@@ -330,7 +345,16 @@ class TPosixSerial final : public ISerialPlatform {
   void Flush(bool input, bool output) override {
     if (fd_ < 0 || !serial_ || (!input && !output))
       return;
-    ::tcflush(fd_, input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH);
+    // Discarding output on a pseudo-terminal throws away what the peer has
+    // not read yet, bytes that a real line would already have sent; only a
+    // queue that still holds unsent bytes is discarded.
+    int pending = 0;
+    if (output && (::ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending <= 0)) {
+      output = false;
+    }
+    if (input || output) {
+      ::tcflush(fd_, input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH);
+    }
   }
 
   std::uint32_t TakeLineErrors() override {

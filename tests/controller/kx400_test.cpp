@@ -1,0 +1,350 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// TKX400 against the printer emulator over TCP on loopback and over a pty.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "controller/kx400.h"
+#include "emulator/emulator_server.h"
+#include "link/mpx_comm_device.h"
+#include "protocol/packet.h"
+#include "protocol/printer_errors.h"
+#include "protocol/status.h"
+
+namespace kestra::controller {
+namespace {
+
+using emulator::TEmulatorServer;
+using emulator::TFault;
+
+QCoreApplication& App() {
+  static int argc = 1;
+  static char name[] = "kx400_test";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: tearing Qt down among static destructors crashes.
+  static QCoreApplication* app = new QCoreApplication(argc, argv);
+  return *app;
+}
+
+// Prompts that remember what the controller showed and answer questions
+// with a preset answer.
+class TRecordingPrompts : public TConsolePrompts {
+ public:
+  TRecordingPrompts() : TConsolePrompts(true) {}
+  bool AskYesNo(const std::string& question) override {
+    TConsolePrompts::AskYesNo(question);
+    return answerYes;
+  }
+  void ShowPrinterError(const std::vector<std::string>& sequences,
+                        const std::vector<std::string>& lines) override {
+    ++printerErrorDialogs;
+    TConsolePrompts::ShowPrinterError(sequences, lines);
+  }
+  bool Saw(const std::string& text) const {
+    for (const auto& s : Shown()) {
+      if (s.find(text) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+  bool answerYes = false;
+  int printerErrorDialogs = 0;
+};
+
+enum class Link { Tcp, Pty };
+
+class TKX400Test : public ::testing::TestWithParam<Link> {
+ protected:
+  void SetUp() override {
+    App();
+    emulator::TEmulatorOptions options;
+    options.tcp = GetParam() == Link::Tcp;
+    options.pty = GetParam() == Link::Pty;
+    emu_ = std::make_unique<TEmulatorServer>(options);
+    emu_->Start();
+    kx_ = std::make_unique<TKX400>(prompts_);
+    TKX400Settings base;
+    base.currPC2Port = "Brak";
+    kx_->Start(base, Settings());
+    ASSERT_TRUE(kx_->PortOpen()) << (prompts_.Shown().empty() ? "" : prompts_.Shown().back());
+    // Short waits keep failing cases quick.
+    kx_->SetAnswerTimeout(600);
+  }
+  std::string Settings() const {
+    if (GetParam() == Link::Tcp) {
+      return "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(emu_->TcpPort());
+    }
+    return "PortName=" + emu_->PtyPath() + ";Speed=115200";
+  }
+
+  TRecordingPrompts prompts_;
+  std::unique_ptr<TEmulatorServer> emu_;
+  std::unique_ptr<TKX400> kx_;
+};
+
+TEST_P(TKX400Test, StatusClockVersionInfo) {
+  const auto status = kx_->ReadPrinterStatus();
+  ASSERT_FALSE(status.lines.empty());
+  EXPECT_EQ(status.lines.front(), "Ostatni błąd: 0");
+  EXPECT_FALSE(kx_->LastStatusHadError());
+  EXPECT_EQ(kx_->ReadActiveRates(), "ABCDE");
+  EXPECT_EQ(kx_->ReadCashState(), "0.00");
+  EXPECT_EQ(kx_->ReadPrinterClock().size(), 16u);
+  EXPECT_FALSE(kx_->ReadVersion().empty());
+  EXPECT_FALSE(kx_->ReadInfo(1).empty());
+}
+
+TEST_P(TKX400Test, ReceiptWithBuildersIsPrintedWithItsTotals) {
+  const TDocumentOptions& o = kx_->Options();
+  ASSERT_TRUE(kx_->Send(BeginTransaction(o, 2)));
+  kx_->Send(SendReceiptLine(o, {1, "Chleb", "", "4.50", "4.50", "A", "1"}));
+  kx_->Send(SendReceiptLine(o, {2, "Mleko", "", "6.00", "3.00", "B", "2"}));
+  TCloseTransaction close;
+  close.cashierCode = "K1";
+  close.cash = "20.00";
+  close.total = "10.50";
+  kx_->Send(CloseTransaction(o, close));
+  EXPECT_TRUE(protocol::DecodeEnq(kx_->QueryStatusByte(protocol::ctl::ENQ)).lastCommandOk);
+  EXPECT_EQ(emu_->State().receiptNumber, 1);
+  EXPECT_FALSE(emu_->Roll().empty());
+  const auto totals = kx_->ReadTotalizers();
+  ASSERT_GE(totals.size(), 2u);
+  EXPECT_EQ(totals[0], "A = 4.50");
+  EXPECT_EQ(totals[1], "B = 6.00");
+  EXPECT_EQ(kx_->ReadCashState(), "10.50");
+}
+
+TEST_P(TKX400Test, BatchIsOneTransmission) {
+  int shown = 0;
+  kx_->SentPacketDisplay = [&](const std::string&) { ++shown; };
+  kx_->BeginBatch();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(kx_->SendCommand("#s", protocol::kAddFrame));
+  }
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(kx_->LastCommand(), protocol::BuildPacket("#s", 2) + protocol::BuildPacket("#s", 2) +
+                                    protocol::BuildPacket("#s", 2));
+  kx_->FlushBatch();
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(kx_->BatchMode());
+  // Three status answers come back for the one transmission.
+  std::string answers;
+  for (int i = 0; i < 3 && protocol::SplitPackets(answers).size() < 3; ++i) {
+    answers += kx_->ReceiveAnswer("\\", 1024);
+  }
+  EXPECT_EQ(protocol::SplitPackets(answers).size(), 3u);
+}
+
+TEST_P(TKX400Test, DryRunTransmitsNothing) {
+  kx_->SetDryRun(true);
+  EXPECT_FALSE(kx_->SendCommand("0$h"));
+  EXPECT_EQ(kx_->LastCommand(), protocol::BuildPacket("0$h"));
+  kx_->SetDryRun(false);
+  // Had "0$h" gone out, the printer would be in a transaction now.
+  EXPECT_FALSE(protocol::DecodeEnq(kx_->QueryStatusByte(protocol::ctl::ENQ)).transactionOpen);
+}
+
+TEST_P(TKX400Test, NoAnswerToEnqGivesZero) {
+  emu_->InjectFault(TFault::NoAnswer);
+  if (GetParam() == Link::Pty) {
+    kx_->Device(TChannel::Main).RdTimeout = 400;
+    EXPECT_THROW(kx_->QueryStatusByte(protocol::ctl::ENQ), EKX400CommError);
+  } else {
+    EXPECT_EQ(kx_->QueryStatusByte(protocol::ctl::ENQ), 0);
+  }
+  // The controller is usable for the next command.
+  EXPECT_TRUE(protocol::IsValidEnq(kx_->QueryStatusByte(protocol::ctl::ENQ)));
+}
+
+TEST_P(TKX400Test, ErrorCodeModeSilentOnSuccessAndDescribesFailure) {
+  kx_->SetErrorHandlingMode(4);
+  EXPECT_TRUE(kx_->ErrorCodeMode());
+  EXPECT_EQ(kx_->LastErrorCode(), 0);
+  EXPECT_TRUE(prompts_.Shown().empty());
+  // Closing a receipt that was never opened.
+  TCloseTransaction close;
+  close.cashierCode = "K";
+  kx_->Send(CloseTransaction(kx_->Options(), close));
+  EXPECT_NE(kx_->LastErrorCode(), 0);
+  EXPECT_TRUE(prompts_.Saw("Kod błędu: " + std::to_string(kx_->LastErrorCode())));
+  EXPECT_TRUE(prompts_.Saw("Opis błędu: " + protocol::ErrorText(kx_->LastErrorCode())));
+  kx_->SetErrorHandlingMode(0);
+  EXPECT_FALSE(kx_->ErrorCodeMode());
+}
+
+TEST_P(TKX400Test, StatusCheckRaisesPrinterErrorAfterAFailedDocument) {
+  kx_->SetErrorHandlingMode(2);
+  kx_->Send(CancelTransaction(kx_->Options()));
+  kx_->CheckStatus();  // nothing wrong yet
+  emu_->ForceErrorOnNextCommand(1022);
+  kx_->SendCommand("0$h");
+  EXPECT_THROW(kx_->CheckStatus(), EKX400Error);
+  EXPECT_EQ(prompts_.printerErrorDialogs, 1);
+}
+
+TEST_P(TKX400Test, GarbageBeforeTheFrameStillDecodes) {
+  emu_->InjectFault(TFault::GarbageBeforeFrame);
+  EXPECT_EQ(kx_->ReadPrinterStatus().lines.front(), "Ostatni błąd: 0");
+}
+
+TEST_P(TKX400Test, InvalidStatusByteIsReturnedAsItCame) {
+  emu_->InjectFault(TFault::InvalidStatusByte);
+  const unsigned char b = kx_->QueryStatusByte(protocol::ctl::DLE);
+  EXPECT_FALSE(protocol::IsValidDle(b));
+}
+
+TEST_P(TKX400Test, CorruptChecksumIsSeenByThePacketCheck) {
+  emu_->InjectFault(TFault::CorruptChecksum);
+  kx_->SendCommand("#n");
+  const std::string answer = kx_->ReceiveAnswer("\\", 1024);
+  ASSERT_TRUE(protocol::IsFramedPacket(answer));
+  EXPECT_FALSE(protocol::HasValidChecksum(answer));
+  EXPECT_THROW(protocol::CheckPacket(answer), protocol::EInvalidPacketCRC);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TKX400Test, ::testing::Values(Link::Tcp, Link::Pty),
+                         [](const auto& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; });
+
+TEST(TKX400Ports, BrakSendsNothingAndRequirePortRaises) {
+  App();
+  TRecordingPrompts prompts;
+  TKX400 kx(prompts);
+  TKX400Settings base;
+  base.currPort = "Brak";
+  base.currPC2Port = "brak";
+  kx.Start(base);
+  EXPECT_FALSE(kx.SendCommand("#s"));
+  EXPECT_TRUE(prompts.Saw("Wybierz port..."));
+  EXPECT_TRUE(kx.LastCommand().empty());
+  EXPECT_THROW(kx.RequirePort(), ENoPortSelected);
+  EXPECT_FALSE(kx.PortButtons().openPressed);
+  EXPECT_EQ(kx.PortButtons().closeHint, "Port Brak jest zamknięty");
+}
+
+TEST(TKX400Ports, MissingPortKeepsThePreviousName) {
+  App();
+  TRecordingPrompts prompts;
+  TKX400 kx(prompts);
+  kx.SelectPort("/dev/kestra-no-such-port");
+  EXPECT_TRUE(prompts.Saw("Nie można otworzyć portu /dev/kestra-no-such-port. Zmień port !"));
+  EXPECT_EQ(kx.PortName(), "Brak");
+  EXPECT_FALSE(kx.PortOpen());
+}
+
+TEST(TKX400Ports, TcpConnectFailureRaises) {
+  App();
+  TRecordingPrompts prompts;
+  TKX400 kx(prompts);
+  kx.SetTcpHost("127.0.0.1");
+  kx.SetTcpPort(1);  // nothing listens on port 1
+  try {
+    kx.SelectPort("TCP/IP");
+    FAIL() << "connected to port 1";
+  } catch (const ECanNotConnect& e) {
+    EXPECT_EQ(std::string(e.what()).find("Nie można nawiązać połączenia TCP/IP.\r\nBłąd: \""), 0u);
+  }
+}
+
+TEST(TKX400Ports, PC2SelectionKeepsTheMainTcpConnection) {
+  App();
+  emulator::TEmulatorOptions options;
+  options.tcp = true;
+  TEmulatorServer emu(options);
+  emu.Start();
+  TRecordingPrompts prompts;
+  TKX400 kx(prompts);
+  TKX400Settings base;
+  base.currPC2Port = "Brak";
+  kx.Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(emu.TcpPort()));
+  kx.SelectPort("brak", TChannel::PC2);
+  EXPECT_TRUE(kx.UseTCP());
+  EXPECT_TRUE(kx.PortOpen());
+  EXPECT_TRUE(kx.PortButtons().openPressed);
+  EXPECT_EQ(kx.PortButtons().openHint, "Połączenie z TCP/IP jest otwarte");
+}
+
+TEST(TKX400Settings, CommandLineStrings) {
+  struct Case {
+    const char* text;
+    const char* host;
+    int port;
+    long speed;
+    const char* portName;
+  };
+  const Case cases[] = {
+      {"PortName=COM3;Speed=19200", "", 6001, 19200, "COM3"},
+      {"Speed=1234", "", 6001, 9600, "COM1"},
+      {"Host=10.0.0.5|Port=9100|PortName=TCP/IP", "10.0.0.5", 9100, 9600, "TCP/IP"},
+      {"Host= ;Port=;Speed=;PortName=", "", 6001, 9600, "COM1"},
+      {"PortName=/dev/ttyUSB0;Speed=115200", "", 6001, 115200, "/dev/ttyUSB0"},
+  };
+  for (const auto& c : cases) {
+    const TCommandLineSettings s = ParseCommandLineSettings(c.text);
+    EXPECT_EQ(s.host, c.host) << c.text;
+    EXPECT_EQ(s.port, c.port) << c.text;
+    EXPECT_EQ(link::BaudRateValue(static_cast<link::TMPXCommBaudRate>(s.baudRateIndex)),
+              static_cast<std::uint32_t>(c.speed))
+        << c.text;
+    EXPECT_EQ(s.portName, c.portName) << c.text;
+  }
+}
+
+TEST(TKX400Settings, FileRoundTripKeepsOtherSections) {
+  App();
+  QTemporaryDir dir;
+  const QString file = dir.filePath("KX400Dg.Ini");
+  {
+    QSettings ini(file, QSettings::IniFormat);
+    ini.setValue("TSetDateAndTimeFrame/Date", "x");
+    ini.setValue("Configuration/ProtocolVersion", 7);
+  }
+  TKX400Settings s = TKX400Settings::Load(file);
+  EXPECT_EQ(s.protocolVersion, 0);
+  EXPECT_EQ(s.characterSet, 2);
+  EXPECT_EQ(s.currPort, "COM1");
+  s.currPort = "TCP/IP";
+  s.tcpPort = 9100;
+  s.Save(file);
+  const TKX400Settings back = TKX400Settings::Load(file);
+  EXPECT_EQ(back.currPort, "TCP/IP");
+  EXPECT_EQ(back.tcpPort, 9100);
+  EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("TSetDateAndTimeFrame/Date").toString(),
+            "x");
+}
+
+TEST(TKX400Hub, ChannelTable) {
+  struct Case {
+    const char* name;
+    const char* channel;
+    int number;
+    bool master;
+  };
+  const Case cases[] = {
+      {"VantorCommHub uTax", "uTax", 3, false},        {"VANTORCOMMHUB AUX 1", "AUX 1", 10, true},
+      {"vantorcommhub aux 2", "AUX 2", 11, true},      {"VantorCommHub PC2", "PC2", 12, true},
+      {"VantorCommHub Scanner3", "Scanner3", 9, true}, {"VantorCommHub EFT", "EFT", 13, true},
+      {"VantorCommHub", "PRNChannel1", 1, true},
+  };
+  for (const auto& c : cases) {
+    const THubChannelEntry e = HubChannelFor(c.name);
+    EXPECT_EQ(e.channelName, c.channel) << c.name;
+    EXPECT_EQ(e.channelNumber, c.number) << c.name;
+    EXPECT_EQ(e.master, c.master) << c.name;
+  }
+  EXPECT_TRUE(IsHubPortName("vantorcommhub eft"));
+  EXPECT_FALSE(IsHubPortName("COM1"));
+}
+
+TEST(TKX400Messages, LineErrorFlags) {
+  EXPECT_EQ(messages::LineError(1 | 16 | 32768),
+            "Wykryto błąd portu: \r\nReceive Queue overflow (1)\r\nBreak Detected (16)\r\n"
+            "Requested mode unsupported (32768)");
+}
+
+}  // namespace
+}  // namespace kestra::controller
