@@ -403,6 +403,20 @@ void TKX400::LogLine(const std::string& line) {
   }
 }
 
+void TKX400::LogPacket(const char* direction, const ByteString& bytes) {
+  // The notation is built only when somebody reads it.
+  if (Log) {
+    Log(direction + ToNotation(bytes, NotationTable::Short));
+  }
+}
+
+void TKX400::DisplayPacket(const std::function<void(const std::string&)>& hook,
+                           const ByteString& bytes) {
+  if (hook) {
+    hook(ToNotation(bytes, NotationTable::Short));
+  }
+}
+
 void TKX400::Display(const std::function<void(const std::string&)>& hook, const std::string& text) {
   if (hook) {
     hook(text);
@@ -423,7 +437,7 @@ bool TKX400::SendCommand(const ByteString& body, protocol::SendFlags flags, TCha
   lastCommand_ = packet;
   try {
     const bool result = TransmitBuffer(channel);
-    LogLine("-> " + ToNotation(packet, NotationTable::Short));
+    LogPacket("-> ", packet);
     return result;
   } catch (const std::exception& e) {
     LogLine("<- ERROR");
@@ -436,7 +450,7 @@ bool TKX400::TransmitBuffer(TChannel channel) {
   if (dryRun_) {
     return false;
   }
-  Display(SentPacketDisplay, ToNotation(lastCommand_, NotationTable::Short));
+  DisplayPacket(SentPacketDisplay, lastCommand_);
   Channel& ch = Ch(channel);
   // A single status byte gets a status byte back, never an error-code answer.
   const bool statusByte = lastCommand_.size() == 1;
@@ -556,7 +570,7 @@ ByteString TKX400::ReceiveAnswer(const ByteString& terminator, std::size_t maxim
   ByteString answer;
   if (ch.onHub) {
     answer = ReadHub(ch, terminator, maximum, warn);
-    Display(ReceivedPacketDisplay, ToNotation(answer, NotationTable::Short));
+    DisplayPacket(ReceivedPacketDisplay, answer);
     return answer;
   }
   if (!tcp && ch.kind == link::TPortKind::Lpt) {
@@ -570,15 +584,15 @@ ByteString TKX400::ReceiveAnswer(const ByteString& terminator, std::size_t maxim
       answer = first == ByteString::npos
                    ? ByteString()
                    : answer.substr(first, answer.find_last_not_of('\0') - first + 1);
-      LogLine("<- " + ToNotation(answer, NotationTable::Short));
+      LogPacket("<- ", answer);
     } else if (tcp) {
       answer = ReadTcpCount(maximum);
-      LogLine("<- " + ToNotation(answer, NotationTable::Short));
+      LogPacket("<- ", answer);
     } else {
       link::TMPXCommDevice& device = *ch.device;
       device.ReadString(answer, maximum, noTerminator ? ByteString() : terminator);
       if (CheckTransferResult(device)) {
-        LogLine("<- " + ToNotation(answer, NotationTable::Short));
+        LogPacket("<- ", answer);
       }
     }
   } catch (const std::exception& e) {
@@ -586,7 +600,7 @@ ByteString TKX400::ReceiveAnswer(const ByteString& terminator, std::size_t maxim
     LogLine(std::string("   ") + e.what());
     throw;
   }
-  Display(ReceivedPacketDisplay, ToNotation(answer, NotationTable::Short));
+  DisplayPacket(ReceivedPacketDisplay, answer);
   return answer;
 }
 
@@ -750,7 +764,7 @@ void TKX400::FlushBatch() {
     batch_ = false;
     if (!lastCommand_.empty()) {
       TransmitBuffer(TChannel::Main);
-      LogLine("-> " + ToNotation(lastCommand_, NotationTable::Short));
+      LogPacket("-> ", lastCommand_);
     }
   }
   batch_ = false;

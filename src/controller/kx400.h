@@ -191,6 +191,9 @@ class TKX400 : public QObject {
                                std::size_t maximum, bool warn);
   void OnDeviceError(link::TMPXCommDevice& device);
   void LogLine(const std::string& line);
+  void LogPacket(const char* direction, const protocol::ByteString& bytes);
+  void DisplayPacket(const std::function<void(const std::string&)>& hook,
+                     const protocol::ByteString& bytes);
   void Display(const std::function<void(const std::string&)>& hook, const std::string& text);
   void PostSendMeasure();
 

@@ -1,0 +1,87 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// "#s" round trips through TKX400 over loopback TCP to the emulator, against a
+// minimal raw-socket client making the same exchanges with the same emulator.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+
+#include "controller/kx400.h"
+#include "emulator/emulator_server.h"
+#include "protocol/packet.h"
+
+using namespace kestra;
+
+namespace {
+
+emulator::TEmulatorServer& Emulator() {
+  static emulator::TEmulatorServer* emu = [] {
+    emulator::TEmulatorOptions options;
+    options.tcp = true;
+    auto* e = new emulator::TEmulatorServer(options);
+    e->Start();
+    return e;
+  }();
+  return *emu;
+}
+
+// The floor: one blocking socket, write the packet, read until ESC + 1 byte.
+void BM_RawSocketStatus(benchmark::State& state) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(Emulator().TcpPort()));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    state.SkipWithError("connect failed");
+    return;
+  }
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  const std::string packet = protocol::BuildPacket("#s", protocol::kAddFrame);
+  char buffer[4096];
+  for (auto _ : state) {
+    (void)::write(fd, packet.data(), packet.size());
+    std::string answer;
+    while (!(answer.size() > 2 && answer[answer.size() - 2] == '\x1b')) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        state.SkipWithError("read failed");
+        break;
+      }
+      answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    benchmark::DoNotOptimize(answer.data());
+  }
+  ::close(fd);
+}
+BENCHMARK(BM_RawSocketStatus)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_KX400Status(benchmark::State& state) {
+  static int argc = 1;
+  static char name[] = "bench_controller";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QCoreApplication(argc, argv);
+  (void)app;
+  controller::TConsolePrompts prompts(true);
+  controller::TKX400 kx(prompts);
+  controller::TKX400Settings base;
+  base.currPC2Port = "Brak";
+  kx.Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(Emulator().TcpPort()));
+  for (auto _ : state) {
+    auto lines = kx.ReadPrinterStatus().lines;
+    benchmark::DoNotOptimize(lines.data());
+  }
+}
+BENCHMARK(BM_KX400Status)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
