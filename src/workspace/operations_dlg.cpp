@@ -2,13 +2,384 @@
 // TOperationsDlg: the tree of printer operations and the page of each one.
 #include "workspace/operations_dlg.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "controller/decimal_separator.h"
+#include "controller/kx400.h"
+#include "frames/page_spec.h"
+#include "frames/raw_pages.h"
+
 namespace kestra::workspace {
+
+namespace {
+
+struct TTreeEntry {
+  int depth;
+  const char* text;
+};
+
+const TTreeEntry kTree[] = {
+#include "workspace/operation_tree.inc"
+};
+
+constexpr int kNumberRole = Qt::UserRole;
+
+QString FromBytes(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The number between "[" and "]"; -1 when it is not a number.
+int ItemNumber(const QString& text, QString* caption) {
+  const int open = text.indexOf(QLatin1Char('['));
+  const int close = text.indexOf(QLatin1Char(']'));
+  *caption = close >= 0 ? text.mid(close + 1) : text;
+  if (open < 0 || close < open) {
+    return -1;
+  }
+  bool ok = false;
+  const int n = text.mid(open + 1, close - open - 1).toInt(&ok);
+  return ok ? n : -1;
+}
+
+void Flatten(QTreeWidgetItem* item, std::vector<QTreeWidgetItem*>& out) {
+  out.push_back(item);
+  for (int i = 0; i < item->childCount(); ++i) {
+    Flatten(item->child(i), out);
+  }
+}
+
+std::vector<QTreeWidgetItem*> AllItems(QTreeWidget* tree) {
+  std::vector<QTreeWidgetItem*> out;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    Flatten(tree->topLevelItem(i), out);
+  }
+  return out;
+}
+
+}  // namespace
 
 TOperationsDlg::TOperationsDlg(kestra::controller::TKX400& kx, QWidget* parent)
     : QDialog(parent), kx_(kx) {
+  // Amounts typed into the pages' start values go out with "." whatever the
+  // desktop's separator; the guard also restores it when creation fails.
+  controller::ScopedDecimalPoint decimalPoint;
+  setObjectName(QStringLiteral("OperationsDlg"));
   setWindowTitle(QStringLiteral("Operacje sterujące drukarki fiskalnej"));
+  CreateControls();
+  CreatePages();
+  PrepareTree();
+  if (parent) {
+    setFont(parent->font());
+  }
+  BindDisplays();
+  if (tree_->topLevelItemCount() > 0) {
+    tree_->setCurrentItem(tree_->topLevelItem(0));
+  }
+  resize(900, 560);
 }
 
-TOperationsDlg::~TOperationsDlg() = default;
+TOperationsDlg::~TOperationsDlg() {
+  for (auto& [number, page] : pages_) {
+    page->SaveSettings();
+  }
+  // The controller outlives the dialog: it must not write into deleted pages.
+  kx_.SentPacketDisplay = nullptr;
+  kx_.ReceivedPacketDisplay = nullptr;
+  kx_.TimeDisplay = nullptr;
+  kx_.TimeDisplayVisible = nullptr;
+}
+
+void TOperationsDlg::CreateControls() {
+  auto* layout = new QHBoxLayout(this);
+  auto* splitter = new QSplitter(this);
+  layout->addWidget(splitter);
+
+  auto* left = new QWidget(splitter);
+  left->setObjectName(QStringLiteral("TSTreeTabSheet"));
+  auto* leftLayout = new QVBoxLayout(left);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  auto* buttons = new QHBoxLayout;
+  const struct {
+    const char* name;
+    const char* hint;
+    QStyle::StandardPixmap icon;
+  } speedButtons[] = {
+      {"ConfigureCOMSbt", "Opcje programu...", QStyle::SP_FileDialogDetailedView},
+      {"RecordBT", "Rozpocznij rejestrowanie operacji", QStyle::SP_DialogYesButton},
+      {"PlayBT", "Odtwarzaj zarejestrowane operacje", QStyle::SP_MediaPlay},
+      {"RepeatBT", "Powtarzaj odtwarzanie zarejestrowanych operacji", QStyle::SP_BrowserReload},
+      {"StopBT", "Zakoncz rejestracje lub odtwarzanie", QStyle::SP_MediaStop},
+      {"ShowOperationsBT", "Pokaz zarejestrowane operacje...", QStyle::SP_FileDialogListView},
+      {"LoadOperationsBT", "Odczytaj zarejestrowane operacje z pliku...",
+       QStyle::SP_DialogOpenButton},
+      {"SaveOperationsBT", "Zapisz zarejestrowane operacje do pliku...",
+       QStyle::SP_DialogSaveButton},
+  };
+  for (const auto& b : speedButtons) {
+    auto* button = new QToolButton(left);
+    button->setObjectName(QString::fromLatin1(b.name));
+    button->setToolTip(QString::fromUtf8(b.hint));
+    button->setIcon(style()->standardIcon(b.icon));
+    button->setAutoRaise(true);
+    // The recorder's buttons wait for recorded sequences.
+    button->setEnabled(false);
+    buttons->addWidget(button);
+  }
+  buttons->addStretch(1);
+  configureButton_ = Button("ConfigureCOMSbt");
+  connect(configureButton_, &QToolButton::clicked, this, [this] {
+    if (configure_) {
+      configure_();
+    }
+  });
+  leftLayout->addLayout(buttons);
+
+  auto* searchRow = new QHBoxLayout;
+  search_ = new QLineEdit(left);
+  search_->setObjectName(QStringLiteral("Search"));
+  searchButton_ = new QToolButton(left);
+  searchButton_->setObjectName(QStringLiteral("SearchButton"));
+  searchButton_->setText(QStringLiteral("Szukaj"));
+  searchButton_->setToolTip(QStringLiteral("Szukaj"));
+  connect(searchButton_, &QToolButton::clicked, this, &TOperationsDlg::SearchButtonClick);
+  connect(search_, &QLineEdit::returnPressed, this, &TOperationsDlg::SearchButtonClick);
+  searchRow->addWidget(search_, 1);
+  searchRow->addWidget(searchButton_);
+  leftLayout->addLayout(searchRow);
+
+  tree_ = new QTreeWidget(left);
+  tree_->setObjectName(QStringLiteral("Tree"));
+  tree_->setHeaderHidden(true);
+  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  leftLayout->addWidget(tree_, 1);
+  connect(tree_, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current, QTreeWidgetItem*) { TreeChange(current); });
+
+  auto* right = new QWidget(splitter);
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  pageControl_ = new QStackedWidget(right);
+  pageControl_->setObjectName(QStringLiteral("PageControl"));
+  noSheet_ = new QWidget(pageControl_);
+  auto* noSheetLayout = new QVBoxLayout(noSheet_);
+  label0_ = new QLabel(noSheet_);
+  label0_->setObjectName(QStringLiteral("Label0"));
+  QFont big = label0_->font();
+  big.setBold(true);
+  big.setPointSizeF(big.pointSizeF() * 1.5);
+  label0_->setFont(big);
+  label0_->setAlignment(Qt::AlignCenter);
+  noSheetLayout->addWidget(label0_);
+  pageControl_->addWidget(noSheet_);
+  rightLayout->addWidget(pageControl_, 1);
+  timePanel_ = new QLabel(QStringLiteral("Czas wykonania: ..."), right);
+  timePanel_->setObjectName(QStringLiteral("TimePanel"));
+  timePanel_->setFrameShape(QFrame::StyledPanel);
+  timePanel_->hide();
+  rightLayout->addWidget(timePanel_);
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({280, 620});
+}
+
+QToolButton* TOperationsDlg::Button(const char* objectName) const {
+  return findChild<QToolButton*>(QString::fromLatin1(objectName));
+}
+
+void TOperationsDlg::CreatePages() {
+  for (const frames::TPageSpec& spec : frames::PageCatalogue()) {
+    auto* sheet = new QScrollArea(pageControl_);
+    sheet->setObjectName(QString::fromStdString(spec.sheetName));
+    sheet->setProperty("tag", spec.number);
+    sheet->setWidgetResizable(true);
+    sheet->setFrameShape(QFrame::NoFrame);
+    frames::TBasicFrame* page = frames::CreatePage(spec, sheet);
+    sheet->setWidget(page);
+    pageControl_->addWidget(sheet);
+    sheets_[spec.number] = sheet;
+    pages_[spec.number] = page;
+    // The host's binding order: controller, port, layout, remembered inputs.
+    page->SetController(&kx_);
+    page->PortSelector = 0;
+    QResizeEvent resize(page->size(), page->size());
+    QApplication::sendEvent(page, &resize);
+    page->LoadSettings();
+  }
+}
+
+void TOperationsDlg::PrepareTree() {
+  std::vector<QTreeWidgetItem*> parents;
+  for (const TTreeEntry& entry : kTree) {
+    QString caption;
+    const int number = ItemNumber(QString::fromUtf8(entry.text), &caption);
+    auto* item = entry.depth == 0 || parents.size() < static_cast<std::size_t>(entry.depth)
+                     ? new QTreeWidgetItem(tree_)
+                     : new QTreeWidgetItem(parents[entry.depth - 1]);
+    item->setText(0, caption);
+    item->setData(0, kNumberRole, number);
+    parents.resize(entry.depth);
+    parents.push_back(item);
+  }
+  // Operations whose page is not built, or whose page is marked out of the
+  // tree, go; then the top-level groups left empty.
+  for (QTreeWidgetItem* item : AllItems(tree_)) {
+    const int number = item->data(0, kNumberRole).toInt();
+    if (number < 0) {
+      continue;
+    }
+    const frames::TBasicFrame* page = PageBySheetNumber(number);
+    if (!page || (page->PageMarks & (frames::pmDisabled | frames::pmSdf3 | frames::pmTaxi))) {
+      delete item;
+    }
+  }
+  for (int i = tree_->topLevelItemCount() - 1; i >= 0; --i) {
+    if (tree_->topLevelItem(i)->childCount() == 0) {
+      delete tree_->takeTopLevelItem(i);
+    }
+  }
+  tree_->expandAll();
+}
+
+void TOperationsDlg::BindDisplays() {
+  auto* sent = dynamic_cast<frames::TSentSequenceFrame*>(PageBySheetNumber(47));
+  auto* received = dynamic_cast<frames::TReadSequenceFrame*>(PageBySheetNumber(57));
+  if (sent) {
+    kx_.SentPacketDisplay = [sent](const std::string& text) { sent->ShowText(FromBytes(text)); };
+  }
+  if (received) {
+    kx_.ReceivedPacketDisplay = [received](const std::string& text) {
+      received->Sequence()->setPlainText(FromBytes(text));
+    };
+  }
+  kx_.TimeDisplay = [this](const std::string& text) {
+    timePanel_->setText(QString::fromStdString(text));
+  };
+  kx_.TimeDisplayVisible = [this] { return timePanel_->isVisible(); };
+}
+
+frames::TBasicFrame* TOperationsDlg::PageBySheetNumber(int number) const {
+  const auto it = pages_.find(number);
+  return it == pages_.end() ? nullptr : it->second;
+}
+
+QWidget* TOperationsDlg::SheetByNumber(int number) const {
+  const auto it = sheets_.find(number);
+  return it == sheets_.end() ? nullptr : it->second;
+}
+
+int TOperationsDlg::ActiveSheetNumber() const {
+  QWidget* current = pageControl_->currentWidget();
+  return current == noSheet_ || !current ? -1 : current->property("tag").toInt();
+}
+
+bool TOperationsDlg::SelectOperation(int number) {
+  for (QTreeWidgetItem* item : AllItems(tree_)) {
+    if (item->data(0, kNumberRole).toInt() == number) {
+      tree_->setCurrentItem(item);
+      return true;
+    }
+  }
+  return false;
+}
+
+QString TOperationsDlg::SelectedOperationName() const {
+  return tree_->currentItem() ? tree_->currentItem()->text(0) : QString();
+}
+
+void TOperationsDlg::SetConfigureHandler(std::function<void()> handler) {
+  configure_ = std::move(handler);
+  configureButton_->setEnabled(static_cast<bool>(configure_));
+}
+
+void TOperationsDlg::TreeChange(QTreeWidgetItem* item) {
+  if (playing_ || !item) {
+    return;
+  }
+  const int number = item->data(0, kNumberRole).toInt();
+  QWidget* sheet = number < 0 ? nullptr : SheetByNumber(number);
+  if (!sheet) {
+    label0_->setText(item->text(0));
+    pageControl_->setCurrentWidget(noSheet_);
+  } else {
+    pageControl_->setCurrentWidget(sheet);
+  }
+  // No design-time item asks for the execution time.
+  timePanel_->setVisible(false);
+  timePanel_->setText(QStringLiteral("Czas wykonania: ..."));
+  pageControl_->setFocus();
+}
+
+void TOperationsDlg::SearchButtonClick() {
+  const QString wanted = search_->text().toUpper();
+  if (wanted.isEmpty()) {
+    return;
+  }
+  const std::vector<QTreeWidgetItem*> items = AllItems(tree_);
+  if (items.empty()) {
+    return;
+  }
+  std::size_t start = 0;
+  if (QTreeWidgetItem* current = tree_->currentItem()) {
+    const auto at = std::find(items.begin(), items.end(), current);
+    start = at == items.end() ? 0 : static_cast<std::size_t>(at - items.begin()) + 1;
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    QTreeWidgetItem* item = items[(start + i) % items.size()];
+    if (item->text(0).toUpper().contains(wanted)) {
+      tree_->setCurrentItem(item);
+      return;
+    }
+  }
+}
+
+// --- TDocTypesDlg --------------------------------------------------------------
+
+TDocTypesDlg::TDocTypesDlg(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("DocTypesDlg"));
+  setWindowTitle(QStringLiteral("Typy dokumentów"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QStringLiteral("Otwórz jako :"), this));
+  typesLB_ = new QListWidget(this);
+  typesLB_->setObjectName(QStringLiteral("TypesLB"));
+  typesLB_->addItems(
+      {QStringLiteral("Paragon"), QStringLiteral("Paragon apteczny"), QStringLiteral("Faktura")});
+  typesLB_->setCurrentRow(0);
+  layout->addWidget(typesLB_);
+  auto* box = new QDialogButtonBox(this);
+  box->addButton(QDialogButtonBox::Ok);
+  box->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
+  layout->addWidget(box);
+  connect(box, &QDialogButtonBox::accepted, this, &TDocTypesDlg::Choose);
+  connect(box, &QDialogButtonBox::rejected, this, [this] {
+    result_ = 0;
+    reject();
+  });
+  connect(typesLB_, &QListWidget::itemDoubleClicked, this, &TDocTypesDlg::Choose);
+}
+
+void TDocTypesDlg::Choose() {
+  result_ = typesLB_->currentRow() + 1;
+  accept();
+}
+
+void TDocTypesDlg::showEvent(QShowEvent* event) {
+  result_ = 0;
+  QDialog::showEvent(event);
+}
 
 }  // namespace kestra::workspace

@@ -4,14 +4,29 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <map>
+
+class QLabel;
+class QListWidget;
+class QLineEdit;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
 namespace kestra::controller {
 class TKX400;
+}
+namespace kestra::frames {
+class TBasicFrame;
 }
 
 namespace kestra::workspace {
 
 // "Operacje sterujące drukarki fiskalnej": operation tree on the left, the
-// chosen operation's page on the right. Created once; closing only hides it.
+// chosen operation's page on the right. Created once; closing only hides it,
+// so the pages keep their inputs until the program ends.
 class TOperationsDlg : public QDialog {
   Q_OBJECT
 
@@ -21,8 +36,71 @@ class TOperationsDlg : public QDialog {
 
   kestra::controller::TKX400& Controller() const { return kx_; }
 
+  // The page of operation `number`, or none when it is not built.
+  kestra::frames::TBasicFrame* PageBySheetNumber(int number) const;
+  // The sheet (tab page) of operation `number`, or none.
+  QWidget* SheetByNumber(int number) const;
+  // The number of the shown operation; -1 when a group is selected.
+  int ActiveSheetNumber() const;
+  // Selects the first tree item of operation `number`; false when it is not in the tree.
+  bool SelectOperation(int number);
+  // The selected tree item's text (the operation's name); empty when none.
+  QString SelectedOperationName() const;
+
+  // Finds the next tree item containing the search text, wrapping once.
+  void SearchButtonClick();
+
+  // Opens the options dialog on its communication tab; set by the main window
+  // (the button stays disabled until then).
+  void SetConfigureHandler(std::function<void()> handler);
+
+  QTreeWidget* Tree() const { return tree_; }
+  QLineEdit* Search() const { return search_; }
+  QToolButton* SearchButton() const { return searchButton_; }
+  QLabel* TimePanel() const { return timePanel_; }
+  QLabel* Label0() const { return label0_; }
+  QStackedWidget* PageControl() const { return pageControl_; }
+  QToolButton* Button(const char* objectName) const;
+
  private:
+  void CreateControls();
+  void CreatePages();
+  void PrepareTree();
+  void BindDisplays();
+  void TreeChange(QTreeWidgetItem* item);
+
   kestra::controller::TKX400& kx_;
+  QTreeWidget* tree_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QToolButton* searchButton_ = nullptr;
+  QToolButton* configureButton_ = nullptr;
+  QLabel* timePanel_ = nullptr;
+  QLabel* label0_ = nullptr;
+  QStackedWidget* pageControl_ = nullptr;
+  QWidget* noSheet_ = nullptr;
+  std::map<int, QWidget*> sheets_;
+  std::map<int, kestra::frames::TBasicFrame*> pages_;
+  std::function<void()> configure_;
+  bool playing_ = false;
+};
+
+// "Typy dokumentów": which kind of document a file is opened as.
+class TDocTypesDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TDocTypesDlg(QWidget* parent = nullptr);
+  // 1 receipt, 2 pharmacy receipt, 3 invoice; 0 when cancelled.
+  int Result() const { return result_; }
+  QListWidget* TypesLB() const { return typesLB_; }
+  void Choose();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QListWidget* typesLB_;
+  int result_ = 0;
 };
 
 }  // namespace kestra::workspace

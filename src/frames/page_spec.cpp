@@ -1,0 +1,169 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The generic pages that render a page declaration.
+#include "frames/page_spec.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "controller/kx400.h"
+#include "frames/declared_frame.h"
+
+namespace kestra::frames {
+
+namespace {
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+}  // namespace
+
+TDeclaredPage::TDeclaredPage(const TPageSpec& spec, QWidget* body) : spec_(spec) {
+  form_ = new QFormLayout(body);
+  for (const TInputSpec& in : spec.inputs) {
+    QWidget* w = nullptr;
+    switch (in.kind) {
+      case TInputKind::Edit:
+      case TInputKind::Output: {
+        auto* e = new QLineEdit(body);
+        e->setReadOnly(in.kind == TInputKind::Output);
+        w = e;
+        break;
+      }
+      case TInputKind::Combo: {
+        auto* c = new QComboBox(body);
+        for (const auto& item : in.items) {
+          c->addItem(Q(item));
+        }
+        w = c;
+        break;
+      }
+      case TInputKind::DateTime: {
+        auto* d = new QDateTimeEdit(body);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        d->setCalendarPopup(true);
+        w = d;
+        break;
+      }
+      case TInputKind::Check:
+        w = new QCheckBox(Q(in.caption), body);
+        break;
+      case TInputKind::Memo: {
+        auto* m = new QPlainTextEdit(body);
+        m->setReadOnly(true);
+        w = m;
+        break;
+      }
+    }
+    w->setObjectName(Q(in.name));
+    if (in.kind == TInputKind::Check) {
+      form_->addRow(w);
+    } else {
+      form_->addRow(Q(in.caption), w);
+    }
+    controls_.emplace_back(in.name, w);
+  }
+  ResetInputs();
+}
+
+void TDeclaredPage::ResetInputs() {
+  TValues start;
+  for (const TInputSpec& in : spec_.inputs) {
+    if (in.kind == TInputKind::DateTime && in.value.empty()) {
+      start[in.name] = DateTimeValue(FromQt(QDateTime::currentDateTime()));
+    } else {
+      start[in.name] = in.value;
+    }
+  }
+  SetValues(start);
+}
+
+QWidget* TDeclaredPage::Control(const std::string& name) const {
+  for (const auto& [n, w] : controls_) {
+    if (n == name) {
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+TValues TDeclaredPage::Values() const {
+  TValues values;
+  for (const auto& [name, w] : controls_) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      values[name] = e->text().toStdString();
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+      values[name] = std::to_string(c->currentIndex());
+    } else if (auto* d = qobject_cast<QDateTimeEdit*>(w)) {
+      values[name] = DateTimeValue(FromQt(d->dateTime()));
+    } else if (auto* k = qobject_cast<QCheckBox*>(w)) {
+      values[name].assign(1, k->isChecked() ? '1' : '0');
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+      values[name] = m->toPlainText().toStdString();
+    }
+  }
+  return values;
+}
+
+void TDeclaredPage::SetValues(const TValues& values) {
+  for (const auto& [name, value] : values) {
+    QWidget* w = Control(name);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      e->setText(Q(value));
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+      c->setCurrentIndex(value.empty() ? -1 : std::atoi(value.c_str()));
+    } else if (auto* d = qobject_cast<QDateTimeEdit*>(w)) {
+      if (const auto t = ParseDateTimeValue(value)) {
+        d->setDateTime(ToQt(*t));
+      }
+    } else if (auto* k = qobject_cast<QCheckBox*>(w)) {
+      k->setChecked(value == "1");
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+      m->setPlainText(Q(value));
+    }
+  }
+}
+
+const TPageSpec* FindPage(int number) {
+  for (const TPageSpec& spec : PageCatalogue()) {
+    if (spec.number == number) {
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+TBasicFrame* CreatePage(const TPageSpec& spec, QWidget* parent) {
+  TBasicFrame* page = nullptr;
+  if (spec.create) {
+    page = spec.create(spec, parent);
+  } else {
+    switch (spec.kind) {
+      case TPageKind::Send:
+        page = new TDeclaredSendFrame(spec, parent);
+        break;
+      case TPageKind::Query:
+        page = new TDeclaredQueryFrame(spec, parent);
+        break;
+      case TPageKind::SendOrRead:
+        page = new TDeclaredSendOrReadFrame(spec, parent);
+        break;
+      case TPageKind::Custom:
+        return nullptr;
+    }
+  }
+  page->PageMarks |= spec.marks;
+  page->setObjectName(Q(spec.ObjectName()));
+  if (spec.customize) {
+    if (auto* declared = dynamic_cast<TDeclaredPage*>(page)) {
+      spec.customize(*declared);
+    }
+  }
+  return page;
+}
+
+}  // namespace kestra::frames

@@ -1,0 +1,328 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The pages below the named operations: raw sequences, status bytes, error handling.
+#include "frames/raw_pages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "controller/kx400.h"
+#include "protocol/notation.h"
+#include "protocol/packet.h"
+
+namespace kestra::frames {
+
+namespace {
+
+using protocol::NotationTable;
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+// Notation texts hold Windows-1250 bytes for the printer; the window shows them
+// one byte per character so nothing typed is lost on the way.
+ByteString Bytes(const QString& text) {
+  return text.toLatin1().toStdString();
+}
+QString Text(const ByteString& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+// --- TSentSequenceFrame -------------------------------------------------------
+
+TSentSequenceFrame::TSentSequenceFrame(QWidget* parent) : TSendFrame(parent) {
+  SetTitle(QStringLiteral("Sekwencja wysłana"));
+  auto* layout = new QVBoxLayout(Body());
+  sequence_ = new QPlainTextEdit(Body());
+  sequence_->setObjectName(QStringLiteral("Sequence"));
+  layout->addWidget(sequence_, 1);
+  connect(sequence_, &QPlainTextEdit::textChanged, this, [this] {
+    if (!ownChange_ && OnSequenceChange) {
+      OnSequenceChange(this);
+    }
+  });
+  auto* insert = new QGroupBox(QStringLiteral(" Wstaw "), Body());
+  auto* row = new QHBoxLayout(insert);
+  const struct {
+    const char* name;
+    const char* caption;
+    int code;
+  } buttons[] = {{"InsertESC", "<ESC>", 27}, {"InsertCR", "<CR>", 13},  {"InsertENQ", "<ENQ>", 5},
+                 {"InsertDLE", "<DLE>", 16}, {"InsertBEL", "<BEL>", 7}, {"InsertCAN", "<CAN>", 24}};
+  for (const auto& b : buttons) {
+    auto* button = new QPushButton(QString::fromLatin1(b.caption), insert);
+    button->setObjectName(QString::fromLatin1(b.name));
+    button->setProperty("tag", b.code);
+    const QString text = QString::fromLatin1(b.caption);
+    connect(button, &QPushButton::clicked, this, [this, text] { Insert(text); });
+    row->addWidget(button);
+  }
+  auto* insertChar = new QPushButton(QStringLiteral("®"), insert);
+  insertChar->setObjectName(QStringLiteral("InsertChar"));
+  code_ = new QLineEdit(QStringLiteral("FF"), insert);
+  code_->setObjectName(QStringLiteral("Code"));
+  code_->setMaxLength(2);
+  code_->setMaximumWidth(40);
+  connect(insertChar, &QPushButton::clicked, this,
+          [this] { RunGuarded(this, [this] { InsertCode(); }); });
+  row->addWidget(insertChar);
+  row->addWidget(code_);
+  layout->addWidget(insert);
+  auto* tools = new QHBoxLayout;
+  auto* crc = new QPushButton(QStringLiteral("Wylicz i uaktualnij sumę kontrolną"), Body());
+  crc->setObjectName(QStringLiteral("CRC"));
+  connect(crc, &QPushButton::clicked, this,
+          [this] { RunGuarded(this, [this] { UpdateChecksum(); }); });
+  auto* clear = new QPushButton(QStringLiteral("Wyczyść"), Body());
+  clear->setObjectName(QStringLiteral("ClearSequence"));
+  connect(clear, &QPushButton::clicked, sequence_, &QPlainTextEdit::clear);
+  tools->addWidget(crc);
+  tools->addStretch(1);
+  tools->addWidget(clear);
+  layout->addLayout(tools);
+}
+
+void TSentSequenceFrame::Insert(const QString& text) {
+  sequence_->textCursor().insertText(text);
+  sequence_->setFocus();
+}
+
+void TSentSequenceFrame::InsertCode() {
+  bool ok = false;
+  const int code = code_->text().trimmed().toInt(&ok, 16);
+  if (!ok || code < 0 || code > 255 || code_->text().trimmed().isEmpty()) {
+    throw protocol::EKestraError("Nieprawidłowy kod znaku.");
+  }
+  Insert(QStringLiteral("<#$%1>")
+             .arg(code, 2, 16, QLatin1Char('0'))
+             .toUpper()
+             .replace(QStringLiteral("<#$"), QStringLiteral("<#$")));
+}
+
+void TSentSequenceFrame::ShowText(const QString& text) {
+  ownChange_ = true;
+  sequence_->setPlainText(text);
+  ownChange_ = false;
+}
+
+void TSentSequenceFrame::UpdateChecksum() {
+  ByteString body = protocol::FromNotation(Bytes(sequence_->toPlainText()), NotationTable::Short);
+  if (body.rfind("\x1bP", 0) == 0) {
+    body.erase(0, 2);
+  }
+  if (body.size() >= 2 && body.compare(body.size() - 2, 2, "\x1b\\") == 0) {
+    body.erase(body.size() - 2);
+  }
+  body.erase(body.size() >= 2 ? body.size() - 2 : 0);
+  ShowText(Text(protocol::ToNotation(protocol::BuildPacket(body), NotationTable::Short)));
+}
+
+void TSentSequenceFrame::Execute() {
+  controller::TKX400& kx = RequireController();
+  kx.RequirePort();
+  const ByteString bytes =
+      protocol::FromNotation(Bytes(sequence_->toPlainText()), NotationTable::Short);
+  kx.SendRaw(bytes);
+  if (OnSequenceChange) {
+    OnSequenceChange(this);
+  }
+}
+
+// --- TReadSequenceFrame --------------------------------------------------------
+
+TReadSequenceFrame::TReadSequenceFrame(QWidget* parent) : TReadFrame(parent) {
+  SetTitle(QStringLiteral("Sekwencja odebrana"));
+  auto* form = new QFormLayout(Body());
+  endType_ = new QComboBox(Body());
+  endType_->setObjectName(QStringLiteral("EndType"));
+  endType_->addItem(QStringLiteral("Ilość bajtów, po odebraniu których odczyt jest kończony"));
+  endType_->addItem(QStringLiteral("Znak, po odebraniu którego odczyt jest kończony"));
+  endType_->setCurrentIndex(1);
+  count_ = new QLineEdit(QStringLiteral("256"), Body());
+  count_->setObjectName(QStringLiteral("Count"));
+  char_ = new QLineEdit(QStringLiteral("<ESC>\\"), Body());
+  char_->setObjectName(QStringLiteral("Char"));
+  sequence_ = new QPlainTextEdit(Body());
+  sequence_->setObjectName(QStringLiteral("Sequence"));
+  form->addRow(endType_);
+  form->addRow(QStringLiteral("Ilość bajtów"), count_);
+  form->addRow(QStringLiteral("Znak"), char_);
+  form->addRow(sequence_);
+}
+
+void TReadSequenceFrame::Configure() {
+  if (endType_->currentIndex() == 0) {
+    bool ok = false;
+    const int count = count_->text().trimmed().toInt(&ok);
+    if (!ok || count <= 0) {
+      throw protocol::EKestraError("Nieprawidłowa ilość bajtów: " + count_->text().toStdString());
+    }
+    SetMaxAnswerLength(static_cast<std::size_t>(count));
+    SetAnswerTerminator(ByteString());
+  } else {
+    SetMaxAnswerLength(65535);
+    SetAnswerTerminator(protocol::FromNotation(Bytes(char_->text()), NotationTable::Short));
+  }
+}
+
+void TReadSequenceFrame::ProcessAnswer(const ByteString& answer) {
+  // Raw reads are shown as they came, without frame or checksum checks.
+  sequence_->setPlainText(Text(protocol::ToNotation(answer, NotationTable::Full)));
+}
+
+void TReadSequenceFrame::ButtonReadClick() {
+  RunGuarded(this, [this] {
+    Configure();
+    ProcessAnswer(ReadAnswer());
+  });
+}
+
+// --- TDLEAndENQStatusFrame ------------------------------------------------------
+
+TDLEAndENQStatusFrame::TDLEAndENQStatusFrame(QWidget* parent) : TSendAndReadFrame(parent) {
+  SetTitle(QStringLiteral("Status"));
+  auto* layout = new QHBoxLayout(Body());
+  dle_ =
+      MakeGroup(QStringLiteral("DLE"), {QStringLiteral("On-Line"), QStringLiteral("Brak papieru"),
+                                        QStringLiteral("Błąd mechanizmu / sterownika")});
+  enq_ = MakeGroup(QStringLiteral("ENQ"),
+                   {QStringLiteral("Urządzenie jest w trybie fiskalnym"),
+                    QStringLiteral("Ostatni rozkaz został wykonany poprawnie"),
+                    QStringLiteral("Urządzenie jest w trybie transakcji"),
+                    QStringLiteral("Ostatnia transakcja została sfinalizowana poprawnie")});
+  for (const TGroup* g : {&dle_, &enq_}) {
+    auto* box = new QWidget(Body());
+    auto* form = new QFormLayout(box);
+    g->use->setParent(box);
+    form->addRow(g->use);
+    form->addRow(QStringLiteral("Odebrany status"), g->status);
+    form->addRow(QStringLiteral("Czas odpowiedzi [ms]"), g->time);
+    form->addRow(g->info);
+    form->addRow(g->message);
+    layout->addWidget(box);
+  }
+}
+
+TDLEAndENQStatusFrame::TGroup TDLEAndENQStatusFrame::MakeGroup(const QString& name,
+                                                               const QStringList& items) {
+  TGroup g;
+  g.use = new QCheckBox(name, Body());
+  g.use->setObjectName(name);
+  g.use->setChecked(true);
+  g.status = new QLineEdit(Body());
+  g.status->setObjectName(name + QStringLiteral("Status"));
+  g.status->setReadOnly(true);
+  g.time = new QLineEdit(Body());
+  g.time->setObjectName(name + QStringLiteral("Time"));
+  g.time->setReadOnly(true);
+  g.info = new QListWidget(Body());
+  g.info->setObjectName(name + QStringLiteral("Info"));
+  for (const QString& item : items) {
+    auto* it = new QListWidgetItem(item, g.info);
+    it->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    it->setCheckState(Qt::Unchecked);
+  }
+  g.message = new QPlainTextEdit(Body());
+  g.message->setObjectName(name + QStringLiteral("Message"));
+  g.message->setReadOnly(true);
+  return g;
+}
+
+namespace {
+
+// Ticks the items of a check list from the given bits, top item first.
+void ShowBits(QListWidget* list, unsigned char status, std::initializer_list<int> bits,
+              bool valid) {
+  int row = 0;
+  for (int bit : bits) {
+    list->item(row++)->setCheckState(valid && (status & (1u << bit)) ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+}  // namespace
+
+void TDLEAndENQStatusFrame::ShowDle(unsigned char status) {
+  dle_.status->setText(QStringLiteral("0x%1").arg(status, 2, 16, QLatin1Char('0')).toUpper());
+  const bool valid = IsValidDleAnswer(status);
+  ShowBits(dle_.info, status, {2, 1, 0}, valid);
+  dle_.message->setPlainText(valid ? QString()
+                                   : QStringLiteral("\n") + Q(protocol::messages::kNoDleAnswer));
+}
+
+void TDLEAndENQStatusFrame::ShowEnq(unsigned char status) {
+  enq_.status->setText(QStringLiteral("0x%1").arg(status, 2, 16, QLatin1Char('0')).toUpper());
+  const bool valid = IsValidEnqAnswer(status);
+  ShowBits(enq_.info, status, {3, 2, 1, 0}, valid);
+  enq_.message->setPlainText(valid ? QString()
+                                   : QStringLiteral("\n") + Q(protocol::messages::kNoEnqAnswer));
+}
+
+void TDLEAndENQStatusFrame::Query(char control, const TGroup& group, bool dle) {
+  controller::TKX400& kx = RequireController();
+  QElapsedTimer timer;
+  timer.start();
+  kx.SendCommand(ByteString(1, control), 0, static_cast<controller::TChannel>(PortSelector));
+  const ByteString answer =
+      kx.ReceiveAnswer(ByteString(), 1, static_cast<controller::TChannel>(PortSelector));
+  group.time->setText(QString::number(timer.elapsed()));
+  if (answer.empty()) {
+    throw ENoDataRead("Odczyt danych z urządzenia nie powiódł się.");
+  }
+  const auto status = static_cast<unsigned char>(answer[0]);
+  dle ? ShowDle(status) : ShowEnq(status);
+}
+
+void TDLEAndENQStatusFrame::Execute() {
+  controller::TKX400& kx = RequireController();
+  kx.RequirePort();
+  const int mode = kx.ErrorHandlingMode();
+  if (mode != 1 && mode != 2 && mode != 5) {
+    kx.ClearInput();
+  }
+  for (const TGroup* g : {&dle_, &enq_}) {
+    g->status->clear();
+    g->time->clear();
+    g->message->clear();
+  }
+  if (dle_.use->isChecked()) {
+    Query('\x10', dle_, true);
+  }
+  if (enq_.use->isChecked()) {
+    Query('\x05', enq_, false);
+  }
+}
+
+// --- TErrorHandlingFrame ----------------------------------------------------------
+
+TErrorHandlingFrame::TErrorHandlingFrame(const TPageSpec& spec, QWidget* parent)
+    : TDeclaredSendFrame(spec, parent) {}
+
+void TErrorHandlingFrame::Execute() {
+  controller::TKX400& kx = RequireController();
+  kx.RequirePort();
+  const int item = std::atoi(Values()["ErrorHandlingType"].c_str());
+  if (item >= 0 && item <= 4) {
+    // The controller's own modes 0 to 4 send the same "#e" command as the
+    // page and set the same flags.
+    kx.SetErrorHandlingMode(item);
+    return;
+  }
+  // Item 5 answers with error codes ("4#e"), unlike the controller's DLE-first
+  // mode 5: the controller is put into error-code reading first.
+  kx.SetErrorHandlingMode(4);
+  kx.SendCommand(ErrorHandlingCommand(item), SendFlags);
+}
+
+}  // namespace kestra::frames

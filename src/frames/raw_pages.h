@@ -1,0 +1,102 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The pages below the named operations: raw sequences, status bytes, error handling.
+#pragma once
+
+#include "frames/declared_frame.h"
+#include "frames/frame_base.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+
+namespace kestra::frames {
+
+// "Sekwencja wysłana": any byte sequence typed in control-character notation.
+class TSentSequenceFrame : public TSendFrame {
+  Q_OBJECT
+
+ public:
+  explicit TSentSequenceFrame(QWidget* parent = nullptr);
+  void Execute() override;
+  QPlainTextEdit* Sequence() const { return sequence_; }
+  QLineEdit* Code() const { return code_; }
+  // Replaces the shown text without raising the change event.
+  void ShowText(const QString& text);
+  // Recomputes the checksum of the typed packet ("Wylicz i uaktualnij ...").
+  void UpdateChecksum();
+  void InsertCode();
+  std::function<void(QObject* sender)> OnSequenceChange;
+
+ private:
+  void Insert(const QString& text);
+  QPlainTextEdit* sequence_;
+  QLineEdit* code_;
+  bool ownChange_ = false;
+};
+
+// "Sekwencja odebrana": whatever the printer sends, shown in notation.
+class TReadSequenceFrame : public TReadFrame {
+  Q_OBJECT
+
+ public:
+  explicit TReadSequenceFrame(QWidget* parent = nullptr);
+  void ProcessAnswer(const ByteString& answer) override;
+  QPlainTextEdit* Sequence() const { return sequence_; }
+  QComboBox* EndType() const { return endType_; }
+  QLineEdit* Count() const { return count_; }
+  QLineEdit* Char() const { return char_; }
+
+ protected:
+  void ButtonReadClick() override;
+
+ private:
+  void Configure();
+  QComboBox* endType_;
+  QLineEdit* count_;
+  QLineEdit* char_;
+  QPlainTextEdit* sequence_;
+};
+
+// "Status": the DLE and ENQ status bytes with their response times.
+class TDLEAndENQStatusFrame : public TSendAndReadFrame {
+  Q_OBJECT
+
+ public:
+  explicit TDLEAndENQStatusFrame(QWidget* parent = nullptr);
+  void Execute() override;
+  QCheckBox* DLE() const { return dle_.use; }
+  QCheckBox* ENQ() const { return enq_.use; }
+  QListWidget* DLEInfo() const { return dle_.info; }
+  QListWidget* ENQInfo() const { return enq_.info; }
+  QLineEdit* DLEStatus() const { return dle_.status; }
+  QLineEdit* ENQStatus() const { return enq_.status; }
+  QPlainTextEdit* DLEMessage() const { return dle_.message; }
+  QPlainTextEdit* ENQMessage() const { return enq_.message; }
+  // Shows one status byte as the page does after a query.
+  void ShowDle(unsigned char status);
+  void ShowEnq(unsigned char status);
+
+ private:
+  struct TGroup {
+    QCheckBox* use;
+    QLineEdit* status;
+    QLineEdit* time;
+    QListWidget* info;
+    QPlainTextEdit* message;
+  };
+  TGroup MakeGroup(const QString& name, const QStringList& items);
+  void Query(char control, const TGroup& group, bool dle);
+  TGroup dle_;
+  TGroup enq_;
+};
+
+// "Obsługa błędów": the printer's error handling type and the controller's flags.
+class TErrorHandlingFrame : public TDeclaredSendFrame {
+ public:
+  TErrorHandlingFrame(const TPageSpec& spec, QWidget* parent);
+  void Execute() override;
+};
+
+}  // namespace kestra::frames
