@@ -1,0 +1,34 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// KestraPL: the service and diagnostics workbench for HALVERN fiscal printers.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+#include "app/workbench.h"
+#include "protocol/errors.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("KestraPL");
+  QApplication::setOrganizationName("Halvern");
+  const kestra::app::TStartOptions options =
+      kestra::app::ParseArguments(QApplication::arguments().mid(1));
+  if (options.help) {
+    std::fputs(kestra::app::UsageText().toUtf8().constData(), stdout);
+    return 0;
+  }
+  if (!options.errors.isEmpty()) {
+    std::fputs((options.errors.join("\n") + "\n" + kestra::app::UsageText()).toUtf8().constData(),
+               stderr);
+    return 2;
+  }
+  try {
+    kestra::app::TWorkbench workbench(QApplication::applicationFilePath(), options);
+    workbench.Start();
+    return workbench.Run();
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, "KestraPL", QString::fromUtf8(e.what()));
+    return 1;
+  }
+}

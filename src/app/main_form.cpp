@@ -1,0 +1,776 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The main window: actions, tool bar, menus, port menu, status area and the beep gesture.
+#include "app/main_form.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWhatsThis>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "app/about_box.h"
+#include "app/help_window.h"
+#include "app/translator.h"
+#include "controller/kx400.h"
+#include "controller/kx400_settings.h"
+#include "controller/user_prompts.h"
+#include "link/comm_config_editor.h"
+#include "link/communication_logger.h"
+#include "link/port_names.h"
+#include "protocol/errors.h"
+#include "protocol/packet.h"
+
+namespace kestra::app {
+
+namespace {
+
+constexpr const char* kCaption = "Diagnostyka drukarek fiskalnych HALVERN. Wersja ";
+constexpr const char* kSettingsHint =
+    "Ustawienia programu:   \n · Komunikacja   \n · Obsługa błędów   \n · Paragon   \n"
+    " · Dane opcjonalne   \n · Protokoły   ";
+
+// A failure of the main window's own checks, with its Polish text.
+KESTRA_DECLARE_ERROR(EMainFormError, protocol::EKestraError);
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+// The tool bar's 20 x 20 pictures: a coloured tile with a short sign.
+QIcon Glyph(const QColor& color, const QString& sign) {
+  QIcon icon;
+  for (int size : {20, 40}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const qreal k = size / 20.0;
+    p.setPen(QPen(color.darker(135), k));
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(1.5 * k, 1.5 * k, 17 * k, 17 * k), 3.5 * k, 3.5 * k);
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPixelSize(static_cast<int>(std::lround((sign.size() > 1 ? 8.5 : 12) * k)));
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, sign);
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+QString ExecutableFolder(const QString& executable) {
+  return QFileInfo(executable).absolutePath();
+}
+
+}  // namespace
+
+TMainForm::TMainForm(const QString& executable, QWidget* parent)
+    : QMainWindow(parent), executable_(executable) {
+  setObjectName("MainForm");
+  // No transmission logger in the workbench (its log actions stay silent).
+  link::InstallLogger(nullptr);
+  mdi_ = new QMdiArea(this);
+  mdi_->setObjectName("ClientArea");
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->viewport()->installEventFilter(this);
+  setCentralWidget(mdi_);
+  comMenu_ = new QMenu(this);
+  comMenu_->setObjectName("COMMenu");
+  beepTimer_ = new QTimer(this);
+  beepTimer_->setObjectName("BeepTimer");
+  beepTimer_->setInterval(2000);
+  beepTimer_->setSingleShot(false);
+  connect(beepTimer_, &QTimer::timeout, this, [this] { BeepTimerTimer(); });
+  ports_ = DefaultPortLister();
+
+  BuildActions();
+  BuildMenus();
+  BuildToolBar();
+  BuildStatusArea();
+  Translator().Translate(this);
+  beepMark_ = false;
+  Action("ActionSettings")->setToolTip(Translator().TranslateText(kSettingsHint));
+  Action("ActionSettings")->setStatusTip(Translator().TranslateText("Ustawienia..."));
+  versionText_ = VersionText(executable_);
+  setWindowTitle(Translator().TranslateText(kCaption) + versionText_);
+  LoadSettings();
+  // A help cursor must not outlive the application's focus.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive && helpMode_) {
+              EndHelpMode();
+            }
+          });
+  ReadPlacement();
+}
+
+TMainForm::~TMainForm() {
+  if (helpMode_) {
+    EndHelpMode();
+  }
+  link::InstallLogger(nullptr);
+}
+
+QStatusBar* TMainForm::StatusBar() const {
+  return statusBar();
+}
+
+QAction* TMainForm::Action(const char* name) const {
+  return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+}
+
+QAction* TMainForm::MakeAction(const char* name, const QString& caption, const QIcon& icon) {
+  auto* action = new QAction(icon, caption, this);
+  action->setObjectName(name);
+  QString hint = caption;
+  hint.remove('&');
+  action->setToolTip(hint);
+  action->setStatusTip(hint);
+  return action;
+}
+
+void TMainForm::RunAction(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    if (prompts_) {
+      prompts_->ShowError(e.what());
+    }
+  }
+}
+
+void TMainForm::BuildActions() {
+  auto onTrigger = [this](QAction* action, std::function<void()> work) {
+    connect(action, &QAction::triggered, this, [this, work] { RunAction(work); });
+  };
+  auto needKx = [this] {
+    if (!kx_) {
+      throw EMainFormError("Sterownik drukarki nie jest gotowy.");
+    }
+    return kx_;
+  };
+
+  // Documents: the editors come with their own windows; only the generator
+  // entry is known now, hidden and disabled as at every start.
+  QAction* generator = MakeAction("ActionFileNewReceiptGenerator", "&Generator");
+  generator->setVisible(false);
+  generator->setEnabled(false);
+  QAction* exit = MakeAction("ActionFileExit", "&Koniec");
+  exit->setShortcut(QKeySequence("Alt+F4"));
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+
+  onTrigger(MakeAction("ActionCancel", "Anuluj transakcje", Glyph(QColor(0xc0, 0x39, 0x2b), "✕")),
+            [=, this] { needKx()->Send(controller::CancelTransaction(needKx()->Options())); });
+  QAction* settings =
+      MakeAction("ActionSettings", "Ustawienia...", Glyph(QColor(0x5d, 0x6d, 0x7e), "⚙"));
+  onTrigger(settings, [this] {
+    if (options_) {
+      options_->ShowPage("Komunikacja");
+      options_->ShowSettings();
+    }
+  });
+
+  QAction* open = MakeAction("ActionCOMOpen", "Otwórz port", Glyph(QColor(0x27, 0xae, 0x60), "▶"));
+  open->setCheckable(true);
+  onTrigger(open, [=, this] {
+    try {
+      needKx()->OpenPort();
+    } catch (...) {
+      ApplyPortButtons(kx_->PortButtons());
+      throw;
+    }
+    ApplyPortButtons(kx_->PortButtons());
+  });
+  QAction* select =
+      MakeAction("ActionCOMSelect", "Wybierz port...", Glyph(QColor(0x29, 0x80, 0xb9), "▾"));
+  onTrigger(select, [this] { ActionCOMSelectExecute(); });
+  QAction* close =
+      MakeAction("ActionCOMClose", "Zamknij port", Glyph(QColor(0x7f, 0x8c, 0x8d), "■"));
+  close->setCheckable(true);
+  onTrigger(close, [=, this] {
+    try {
+      needKx()->ClosePort();
+    } catch (...) {
+      ApplyPortButtons(kx_->PortButtons());
+      throw;
+    }
+    ApplyPortButtons(kx_->PortButtons());
+  });
+  onTrigger(
+      MakeAction("ActionCOMReset", "Wyzeruj komunikacje", Glyph(QColor(0xe6, 0x7e, 0x22), "↺")),
+      [=, this] { needKx()->ClearInput(); });
+  onTrigger(MakeAction("ActionPrinetrOperations", "Sterowanie drukarka...",
+                       Glyph(QColor(0x1f, 0x4e, 0x79), "☰")),
+            [this] {
+              if (openOperations_) {
+                openOperations_();
+              }
+            });
+  onTrigger(MakeAction("ActionDailyReportWithoutConfirmation",
+                       "Raport dobowy bez potwierdzania z klawiatury drukarki",
+                       Glyph(QColor(0x16, 0xa0, 0x85), "Z")),
+            [this] { DailyReportWithoutConfirmation(); });
+  onTrigger(MakeAction("ActionDailyReportWithConfirmation",
+                       "Raport dobowy z potwierdzeniem z klawiatury drukarki",
+                       Glyph(QColor(0x0e, 0x6e, 0x5c), "ZK")),
+            [=, this] { needKx()->Send(controller::DailyReport(needKx()->Options())); });
+  onTrigger(MakeAction("ActionResetCash", "Wyzerowanie stanu gotówki w kasie",
+                       Glyph(QColor(0x8e, 0x44, 0xad), "0")),
+            [this] { ResetCash(); });
+  onTrigger(
+      MakeAction("ActionOpenDrawer", "Otwarcie szuflady", Glyph(QColor(0x6d, 0x4c, 0x41), "S")),
+      [=, this] { needKx()->Send(controller::OpenDrawer()); });
+
+  struct ProtocolAction {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    const char* sign;
+    int protocol;
+  };
+  const ProtocolAction protocols[] = {
+      {"SetHalvernZgodnyProtocolInPrinter", "HALVERN ZGODNY",
+       "Ustaw w drukarce protokół HALVERN ZGODNY", "HZ", 0},
+      {"SetHalvernProtocolInPrinter", "HALVERN", "Ustaw w drukarce protokół HALVERN", "H", 1},
+      {"SetXMLProtocolInPrinter", "XML", "Ustaw w drukarce protokół XML", "X", 2},
+  };
+  for (const ProtocolAction& p : protocols) {
+    QAction* action = MakeAction(p.name, p.caption, Glyph(QColor(0x34, 0x49, 0x5e), p.sign));
+    action->setToolTip(p.hint);
+    action->setStatusTip(p.hint);
+    const int protocol = p.protocol;
+    onTrigger(action, [this, protocol] { SetProtocolInPrinter(protocol); });
+  }
+
+  auto* versions = new QActionGroup(this);
+  QAction* plk = MakeAction("SelectPLK", "&Polska");
+  plk->setToolTip("Wybór polskiej wersji drukarki fiskalnej");
+  plk->setStatusTip(plk->toolTip());
+  QAction* mki = MakeAction("SelectMKI", "&Macedonska");
+  mki->setToolTip("Wybór macedonskiej wersji drukarki fiskalnej");
+  mki->setStatusTip(mki->toolTip());
+  for (QAction* a : {plk, mki}) {
+    a->setCheckable(true);
+    versions->addAction(a);
+  }
+  plk->setChecked(true);
+  mki->setVisible(false);
+  onTrigger(plk, [this] { SelectPrinterVersion(0); });
+  onTrigger(mki, [this] { SelectPrinterVersion(1); });
+
+  MakeAction("ActionCheckUpdates", "Sprawdź dostepność aktualizacji");  // nothing to check against
+  onTrigger(MakeAction("ActionHelpContents", "&Zawartosc"), [this] {
+    HelpForm()->ShowTopic(kHelpContents);
+    HelpForm()->show();
+    HelpForm()->raise();
+  });
+  QAction* helpOn =
+      MakeAction("ActionHelpOn", "&Na temat...", Glyph(QColor(0xf3, 0x9c, 0x12), "?"));
+  helpOn->setShortcut(QKeySequence("Shift+F1"));
+  onTrigger(helpOn, [this] { ActionHelpOnExecute(); });
+  onTrigger(MakeAction("ActionHelpAbout", "&O programie..."), [this] {
+    TAboutBox about(executable_, this);
+    about.exec();
+  });
+
+  onTrigger(MakeAction("ActionWindowTileHorizontal", "Sasiadujaco w p&oziomie"),
+            [this] { TileHorizontal(); });
+  onTrigger(MakeAction("ActionWindowTileVertical", "Sasiadujaco w p&ionie"),
+            [this] { TileVertical(); });
+  onTrigger(MakeAction("ActionWindowCascade", "&Kaskada"), [this] { mdi_->cascadeSubWindows(); });
+  onTrigger(MakeAction("ActionWindowArrange", "&Uporzadkuj ikony"), [this] { ArrangeIcons(); });
+  onTrigger(MakeAction("ActionWindowMinimizeAll", "Minimalizuj wszystkie okna"), [this] {
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+      w->showMinimized();
+    }
+  });
+
+  for (int n = 1; n <= 6; ++n) {
+    const QByteArray name = "SelectCOM" + QByteArray::number(n);
+    QAction* action = MakeAction(name.constData(), QString("COM &%1").arg(n));
+    addAction(action);  // reachable by its shortcut owner only, as in no menu
+    onTrigger(action, [=, this] { needKx()->SelectPort("COM" + std::to_string(n)); });
+  }
+}
+
+void TMainForm::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MainMenu");
+  QMenu* file = bar->addMenu("&Plik");
+  file->setObjectName("FileMenu");
+  QMenu* fileNew = file->addMenu("&Nowy...");
+  fileNew->setObjectName("FileNewMenu");
+  fileNew->addAction(Action("ActionFileNewReceiptGenerator"));
+  // "&Nowy..." lists the document editors; with none of them built it stays out of sight.
+  fileNew->menuAction()->setVisible(false);
+  file->addAction(Action("ActionFileExit"));
+
+  QMenu* tools = bar->addMenu("&Narzedzia");
+  tools->setObjectName("ToolsMenu");
+  tools->addAction(Action("ActionSettings"));
+  tools->addAction(Action("ActionPrinetrOperations"));
+  tools->addSeparator();
+  QMenu* protocol = tools->addMenu("Ustaw protokół w drukarce");
+  protocol->setObjectName("ProtocolMenu");
+  protocol->addAction(Action("SetHalvernZgodnyProtocolInPrinter"));
+  protocol->addAction(Action("SetHalvernProtocolInPrinter"));
+  protocol->addAction(Action("SetXMLProtocolInPrinter"));
+  tools->addSeparator();
+  tools->addAction(Action("ActionCheckUpdates"));
+
+  QMenu* options = bar->addMenu("Op&cje");
+  options->setObjectName("OptionsMenu");
+  QMenu* version = options->addMenu("&Wersja urzadzenia");
+  version->setObjectName("DeviceVersionMenu");
+  version->addAction(Action("SelectPLK"));
+  version->addAction(Action("SelectMKI"));
+
+  windowMenu_ = bar->addMenu("&Okno");
+  windowMenu_->setObjectName("WindowMenu");
+  windowListEnd_ = windowMenu_->addSeparator();
+  windowMenu_->addAction(Action("ActionWindowTileHorizontal"));
+  windowMenu_->addAction(Action("ActionWindowTileVertical"));
+  windowMenu_->addAction(Action("ActionWindowCascade"));
+  windowMenu_->addAction(Action("ActionWindowArrange"));
+  windowMenu_->addAction(Action("ActionWindowMinimizeAll"));
+  connect(windowMenu_, &QMenu::aboutToShow, this, [this] { RebuildWindowMenu(); });
+
+  QMenu* help = bar->addMenu("Po&moc");
+  help->setObjectName("HelpMenu");
+  help->addAction(Action("ActionHelpContents"));
+  help->addAction(Action("ActionHelpOn"));
+  help->addSeparator();
+  help->addAction(Action("ActionHelpAbout"));
+}
+
+void TMainForm::BuildToolBar() {
+  toolBar_ = addToolBar("Pasek narzędzi");
+  toolBar_->setObjectName("ToolBar1");
+  toolBar_->setIconSize(QSize(20, 20));
+  toolBar_->setMovable(false);
+  toolBar_->installEventFilter(this);
+  auto add = [this](const char* action, const char* button = nullptr) {
+    toolBar_->addAction(Action(action));
+    if (button) {
+      toolBar_->widgetForAction(Action(action))->setObjectName(button);
+    }
+  };
+  add("ActionCancel");
+  toolBar_->addSeparator();
+  add("ActionSettings", "SettingsTB");
+  toolBar_->addSeparator();
+  add("ActionCOMOpen", "OpenPortTB");
+  add("ActionCOMSelect", "SelectPortTB");
+  add("ActionCOMClose", "ClosePortTB");
+  add("ActionCOMReset", "ResetPortTB");
+  toolBar_->addSeparator();
+  add("ActionPrinetrOperations");
+  toolBar_->addSeparator();
+  add("ActionDailyReportWithoutConfirmation");
+  add("ActionDailyReportWithConfirmation");
+  add("ActionResetCash");
+  add("ActionOpenDrawer");
+  toolBar_->addSeparator();
+  add("SetHalvernZgodnyProtocolInPrinter");
+  add("SetHalvernProtocolInPrinter");
+  add("SetXMLProtocolInPrinter");
+  toolBar_->addSeparator();
+  add("ActionHelpOn", "HelpOnTB");
+  // Context help numbers of the tool bar's groups.
+  for (const char* name : {"OpenPortTB", "SelectPortTB", "ClosePortTB", "ResetPortTB"}) {
+    toolBar_->findChild<QWidget*>(name)->setProperty("helpContext", kHelpPorts);
+  }
+  toolBar_->findChild<QWidget*>("SettingsTB")->setProperty("helpContext", kHelpSettings);
+  for (const char* name :
+       {"ActionDailyReportWithoutConfirmation", "ActionDailyReportWithConfirmation",
+        "ActionResetCash", "ActionOpenDrawer"}) {
+    toolBar_->widgetForAction(Action(name))->setProperty("helpContext", kHelpReports);
+  }
+  for (const char* name : {"SetHalvernZgodnyProtocolInPrinter", "SetHalvernProtocolInPrinter",
+                           "SetXMLProtocolInPrinter"}) {
+    toolBar_->widgetForAction(Action(name))->setProperty("helpContext", kHelpProtocols);
+  }
+  toolBar_->setProperty("helpContext", kHelpMainWindow);
+  mdi_->setProperty("helpContext", kHelpMainWindow);
+}
+
+void TMainForm::BuildStatusArea() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("StatusBar");
+  statusPanel_ = new QLabel(bar);
+  statusPanel_->setObjectName("StatusPanel");
+  statusPanel_->setMinimumWidth(180);
+  statusPanel_->setFrameShape(QFrame::StyledPanel);
+  statusPanel_->setFrameShadow(QFrame::Sunken);
+  bar->addPermanentWidget(statusPanel_);
+  progressBar_ = new QProgressBar(bar);
+  progressBar_->setObjectName("ProgressBar");
+  progressBar_->setMaximumWidth(160);
+  progressBar_->setMaximumHeight(16);
+  progressBar_->setTextVisible(false);
+  progressBar_->setVisible(false);
+  bar->addPermanentWidget(progressBar_);
+}
+
+void TMainForm::LoadSettings() {
+  const QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
+  currDir_ = ini.value("Configuration/CurrDir", ExecutableFolder(executable_)).toString();
+}
+
+void TMainForm::ReadPlacement() {
+  const QSettings placement("Halvern", "KestraPL");
+  const QByteArray geometry = placement.value("MainForm/Geometry").toByteArray();
+  if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+    resize(1024, 700);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      move(screen->availableGeometry().center() - rect().center());
+    }
+  }
+}
+
+void TMainForm::WritePlacement() const {
+  QSettings placement("Halvern", "KestraPL");
+  placement.setValue("MainForm/Geometry", saveGeometry());
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
+  ini.setValue("Configuration/CurrDir", currDir_);
+  ini.sync();
+  mdi_->closeAllSubWindows();
+  WritePlacement();
+  if (helpMode_) {
+    EndHelpMode();
+  }
+  if (help_) {
+    help_->close();
+  }
+  event->accept();
+}
+
+void TMainForm::SetController(controller::TKX400* kx, controller::IUserPrompts* prompts) {
+  kx_ = kx;
+  prompts_ = prompts;
+  if (!kx_) {
+    return;
+  }
+  connect(kx_, &controller::TKX400::portButtonsChanged, this,
+          [this](const controller::TPortButtons& b) { ApplyPortButtons(b); });
+  ApplyPortButtons(kx_->PortButtons());
+  Action(kx_->PrinterVersion() == 1 ? "SelectMKI" : "SelectPLK")->setChecked(true);
+}
+
+void TMainForm::SetOperationsDialogOpener(std::function<void()> opener) {
+  openOperations_ = std::move(opener);
+}
+
+void TMainForm::ApplyPortButtons(const controller::TPortButtons& b) {
+  QAction* open = Action("ActionCOMOpen");
+  QAction* close = Action("ActionCOMClose");
+  open->setChecked(b.openPressed);
+  open->setToolTip(Translator().TranslateText(Q(b.openHint)));
+  open->setStatusTip(open->toolTip());
+  close->setChecked(b.closePressed);
+  close->setToolTip(Translator().TranslateText(Q(b.closeHint)));
+  close->setStatusTip(close->toolTip());
+  Action("ActionCOMReset")->setEnabled(b.resetEnabled);
+  if (kx_) {
+    statusPanel_->setText(Q(kx_->PortName()));
+  }
+}
+
+QMenu* TMainForm::BuildPortMenu() {
+  comMenu_->clear();
+  const std::vector<std::string> ports =
+      link::OrderPortNames(ports_ ? ports_() : std::vector<std::string>{});
+  const std::string current = kx_ ? kx_->PortName() : std::string();
+  auto* group = new QActionGroup(comMenu_);
+  for (const std::string& name : ports) {
+    QAction* item = comMenu_->addAction(Q(name));
+    item->setCheckable(true);
+    group->addAction(item);
+    // A classic COMn entry stands for port n; a device path for itself.
+    std::string port = name;
+    if (name.rfind("COM", 0) == 0) {
+      const std::string number = name.substr(3);
+      const bool digits = !number.empty() && number.size() <= 3 &&
+                          std::all_of(number.begin(), number.end(),
+                                      [](unsigned char c) { return std::isdigit(c); });
+      if (!digits) {
+        throw EMainFormError("'" + number + "' nie jest poprawną liczbą całkowitą.");
+      }
+      item->setData(std::stoi(number));
+      port = "COM" + std::to_string(std::stoi(number));
+    }
+    item->setChecked(name == current);
+    connect(item, &QAction::triggered, this, [this, port] {
+      RunAction([this, port] {
+        if (kx_) {
+          kx_->SelectPort(port);
+          ApplyPortButtons(kx_->PortButtons());
+        }
+      });
+    });
+  }
+  return comMenu_;
+}
+
+void TMainForm::ActionCOMSelectExecute() {
+  auto* button = qobject_cast<QToolButton*>(toolBar_->findChild<QWidget*>("SelectPortTB"));
+  QMenu* menu = BuildPortMenu();
+  if (button) {
+    button->setDown(true);
+  }
+  const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height() + 4)) : QCursor::pos();
+  menu->exec(at);
+  if (button) {
+    button->setDown(false);
+  }
+}
+
+void TMainForm::DailyReportWithoutConfirmation() {
+  if (!kx_) {
+    return;
+  }
+  const std::string clock = kx_->ReadPrinterClock();
+  // "YYYY-MM-DD HH:NN": the report goes out with the printer's own date.
+  if (clock.size() < 10 || clock[4] != '-' || clock[7] != '-') {
+    throw EMainFormError("Nie udało się odczytać daty z zegara drukarki.");
+  }
+  const std::string body = "1;" + clock.substr(2, 2) + ";" + clock.substr(5, 2) + ";" +
+                           clock.substr(8, 2) + "#r" + kx_->Options().NamesTrailer();
+  kx_->SendCommand(body);
+}
+
+void TMainForm::ResetCash() {
+  if (!kx_) {
+    return;
+  }
+  const std::string cash = kx_->ReadCashState();
+  // Without the amount in the drawer there is nothing sound to withdraw.
+  if (cash.empty()) {
+    throw EMainFormError("Nie udało się odczytać stanu gotówki w kasie.");
+  }
+  kx_->Send(controller::CashWithdrawal(kx_->Options(), cash));
+}
+
+void TMainForm::SetProtocolInPrinter(int protocol) {
+  if (!kx_) {
+    return;
+  }
+  for (const protocol::FlaggedPacket& packet :
+       protocol::ProtocolSwitchSequence(static_cast<protocol::PrinterProtocol>(protocol))) {
+    kx_->SendCommand(packet.bytes, packet.flags);
+  }
+}
+
+void TMainForm::SelectPrinterVersion(int version) {
+  if (kx_) {
+    kx_->SetPrinterVersion(version);
+  }
+  Action("SelectPLK")->setChecked(version == 0);
+  Action("SelectMKI")->setChecked(version == 1);
+}
+
+void TMainForm::TileHorizontal() {
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* w : mdi_->subWindowList()) {
+    if (!w->isMinimized()) {
+      windows << w;
+    }
+  }
+  if (windows.isEmpty()) {
+    return;
+  }
+  const QRect area = mdi_->viewport()->rect();
+  const int h = area.height() / static_cast<int>(windows.size());
+  for (int i = 0; i < windows.size(); ++i) {
+    windows[i]->showNormal();
+    windows[i]->setGeometry(0, i * h, area.width(), h);
+  }
+}
+
+void TMainForm::TileVertical() {
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* w : mdi_->subWindowList()) {
+    if (!w->isMinimized()) {
+      windows << w;
+    }
+  }
+  if (windows.isEmpty()) {
+    return;
+  }
+  const QRect area = mdi_->viewport()->rect();
+  const int w = area.width() / static_cast<int>(windows.size());
+  for (int i = 0; i < windows.size(); ++i) {
+    windows[i]->showNormal();
+    windows[i]->setGeometry(i * w, 0, w, area.height());
+  }
+}
+
+void TMainForm::ArrangeIcons() {
+  const QRect area = mdi_->viewport()->rect();
+  int x = 0;
+  int y = area.bottom();
+  for (QMdiSubWindow* w : mdi_->subWindowList()) {
+    if (!w->isMinimized()) {
+      continue;
+    }
+    const QSize size = w->size();
+    if (x + size.width() > area.width() && x > 0) {
+      x = 0;
+      y -= size.height();
+    }
+    w->move(x, y - size.height() + 1);
+    x += size.width();
+  }
+}
+
+void TMainForm::RebuildWindowMenu() {
+  for (QAction* a : windowMenu_->actions()) {
+    if (a == windowListEnd_) {
+      break;
+    }
+    windowMenu_->removeAction(a);
+    a->deleteLater();
+  }
+  const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+  windowListEnd_->setVisible(!windows.isEmpty());
+  int n = 1;
+  for (QMdiSubWindow* w : windows) {
+    auto* item = new QAction(QString("&%1 %2").arg(n++).arg(w->windowTitle()), windowMenu_);
+    item->setCheckable(true);
+    item->setChecked(w == mdi_->activeSubWindow());
+    connect(item, &QAction::triggered, this, [this, w] { mdi_->setActiveSubWindow(w); });
+    windowMenu_->insertAction(windowListEnd_, item);
+  }
+}
+
+THelpForm* TMainForm::HelpForm() {
+  if (!help_) {
+    help_ = new THelpForm(this);
+  }
+  return help_;
+}
+
+void TMainForm::ActionHelpOnExecute() {
+  if (helpMode_) {
+    return;
+  }
+  helpMode_ = true;
+  QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+  qApp->installEventFilter(this);
+}
+
+void TMainForm::EndHelpMode() {
+  if (!helpMode_) {
+    return;
+  }
+  helpMode_ = false;
+  qApp->removeEventFilter(this);
+  QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::HelpOnClick(const QPoint& globalPos) {
+  EndHelpMode();
+  QWidget* target = QApplication::widgetAt(globalPos);
+  int context = 0;
+  for (QWidget* w = target; w && context == 0; w = w->parentWidget()) {
+    context = w->property("helpContext").toInt();
+  }
+  if (!target || context == 0) {
+    return;
+  }
+  if (context < 100) {
+    HelpForm()->ShowTopic(context);
+    HelpForm()->show();
+    HelpForm()->raise();
+  } else {
+    QWhatsThis::showText(globalPos, HelpTopic(context), target);
+  }
+}
+
+void TMainForm::ToolBar1MouseDown(const QPoint& pos, Qt::KeyboardModifiers modifiers) {
+  if (beepTimer_->isActive()) {
+    return;
+  }
+  QWidget* helpButton = toolBar_->findChild<QWidget*>("HelpOnTB");
+  if (!helpButton || pos.x() <= helpButton->geometry().right()) {
+    return;
+  }
+  if ((modifiers & Qt::ShiftModifier) && (modifiers & Qt::ControlModifier)) {
+    if (!beepMark_) {
+      beepMark_ = true;
+    } else {
+      beepTimer_->start();
+    }
+  }
+}
+
+void TMainForm::BeepTimerTimer() {
+  beepTimer_->stop();
+  beepMark_ = false;
+  RunAction([this] {
+    if (!kx_) {
+      return;
+    }
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) {
+        QEventLoop pause;
+        QTimer::singleShot(BeepPauseMs, &pause, &QEventLoop::quit);
+        pause.exec(QEventLoop::ExcludeUserInputEvents);
+      }
+      kx_->Send(controller::Beep());
+    }
+  });
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (helpMode_ && event->type() == QEvent::MouseButtonPress) {
+    HelpOnClick(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    return true;
+  }
+  if (helpMode_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    EndHelpMode();
+    return true;
+  }
+  if (watched == toolBar_ && event->type() == QEvent::MouseButtonPress) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    ToolBar1MouseDown(mouse->position().toPoint(), mouse->modifiers());
+  }
+  if (watched == mdi_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    // The link settings editor for a new, empty setting; its result is not used.
+    link::TCommConfigEditor editor(this);
+    std::string config;
+    editor.EditConfigString(config, true);
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace kestra::app

@@ -1,0 +1,128 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// TMainForm: the workbench's main window with its tool bar, menus, status area and actions.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <string>
+
+#include "app/options_dlg.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+namespace kestra::controller {
+class TKX400;
+class IUserPrompts;
+struct TPortButtons;
+}  // namespace kestra::controller
+
+namespace kestra::app {
+
+class THelpForm;
+
+// The main window. Every action opens a window or calls one controller
+// operation; failures are shown by the application's error display and
+// leave the window as it was.
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `executable` gives the version text of the caption and the about box.
+  explicit TMainForm(const QString& executable, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // Binds the controller and the error display (the controller's prompts).
+  void SetController(controller::TKX400* kx, controller::IUserPrompts* prompts);
+  void SetOptionsDialog(TOptionsDlg* options) { options_ = options; }
+  // Shows the operations dialog modally.
+  void SetOperationsDialogOpener(std::function<void()> opener);
+  void SetPortLister(TPortLister lister) { ports_ = std::move(lister); }
+
+  QAction* Action(const char* name) const;
+  // Runs an action's work; an exception is shown and ends only the action.
+  void RunAction(const std::function<void()>& work);
+
+  // Rebuilds the port menu as ActionCOMSelect shows it.
+  QMenu* BuildPortMenu();
+  QMenu* COMMenu() const { return comMenu_; }
+  void ApplyPortButtons(const controller::TPortButtons& buttons);
+
+  // The beep gesture's parts (the tool bar's mouse press and the timer).
+  void ToolBar1MouseDown(const QPoint& pos, Qt::KeyboardModifiers modifiers);
+  void BeepTimerTimer();
+  bool BeepMark() const { return beepMark_; }
+  QTimer* BeepTimer() const { return beepTimer_; }
+  // Pause between the three beeps (ms).
+  int BeepPauseMs = 750;
+
+  // Context help: the cursor becomes the help cursor until the next click,
+  // which opens the help of the control under it.
+  void ActionHelpOnExecute();
+  bool HelpMode() const { return helpMode_; }
+  void HelpOnClick(const QPoint& globalPos);
+  THelpForm* HelpForm();
+
+  QToolBar* ToolBar1() const { return toolBar_; }
+  QMdiArea* MdiArea() const { return mdi_; }
+  QLabel* StatusPanel() const { return statusPanel_; }
+  QProgressBar* ProgressBar() const { return progressBar_; }
+  QStatusBar* StatusBar() const;
+  const QString& CurrDir() const { return currDir_; }
+  const QString& VersionTextOfCaption() const { return versionText_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QAction* MakeAction(const char* name, const QString& caption, const QIcon& icon = {});
+  void BuildActions();
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildStatusArea();
+  void LoadSettings();
+  void WritePlacement() const;
+  void ReadPlacement();
+
+  void ActionCOMSelectExecute();
+  void DailyReportWithoutConfirmation();
+  void ResetCash();
+  void SetProtocolInPrinter(int protocol);
+  void SelectPrinterVersion(int version);
+  void TileHorizontal();
+  void TileVertical();
+  void ArrangeIcons();
+  void RebuildWindowMenu();
+  void EndHelpMode();
+
+  QString executable_;
+  QString versionText_;
+  QString currDir_;
+  controller::TKX400* kx_ = nullptr;
+  controller::IUserPrompts* prompts_ = nullptr;
+  QPointer<TOptionsDlg> options_;
+  std::function<void()> openOperations_;
+  TPortLister ports_;
+  QMdiArea* mdi_;
+  QToolBar* toolBar_ = nullptr;
+  QMenu* comMenu_;
+  QMenu* windowMenu_ = nullptr;
+  QAction* windowListEnd_ = nullptr;
+  QLabel* statusPanel_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QTimer* beepTimer_;
+  bool beepMark_ = false;
+  bool helpMode_ = false;
+  THelpForm* help_ = nullptr;
+};
+
+}  // namespace kestra::app

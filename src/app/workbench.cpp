@@ -1,0 +1,207 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// Start-up order, the in-process emulator, and writing the settings at exit.
+#include "app/workbench.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QSplashScreen>
+
+#include "app/main_form.h"
+#include "app/translator.h"
+#include "controller/kx400.h"
+#include "controller/kx400_error_dlg.h"
+#include "emulator/emulator_server.h"
+#include "link/mpx_comm_device.h"
+#include "link/mpx_comm_ui_wait.h"
+#include "workspace/operations_dlg.h"
+
+namespace kestra::app {
+
+namespace {
+
+QPixmap SplashPicture() {
+  QPixmap pixmap(420, 200);
+  pixmap.fill(QColor(0x1f, 0x4e, 0x79));
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(QPen(QColor(255, 255, 255, 90), 2));
+  p.drawRect(pixmap.rect().adjusted(6, 6, -7, -7));
+  QFont title = QApplication::font();
+  title.setBold(true);
+  title.setPixelSize(46);
+  p.setFont(title);
+  p.setPen(Qt::white);
+  p.drawText(QRect(0, 40, 420, 60), Qt::AlignCenter, "KESTRA");
+  QFont sub = QApplication::font();
+  sub.setPixelSize(15);
+  p.setFont(sub);
+  p.drawText(QRect(0, 110, 420, 30), Qt::AlignCenter, "Diagnostyka drukarek fiskalnych HALVERN");
+  return pixmap;
+}
+
+}  // namespace
+
+TStartOptions ParseArguments(const QStringList& arguments) {
+  TStartOptions options;
+  for (const QString& arg : arguments) {
+    if (arg == "--emulator") {
+      options.emulator = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg.startsWith("--")) {
+      options.errors << QString("Nieznana opcja %1.").arg(arg);
+    } else if (!options.settingsString) {
+      options.settingsString = arg.toStdString();
+    }
+  }
+  return options;
+}
+
+QString UsageText() {
+  return "Użycie: KestraPL [--emulator] [\"PortName=...;Host=...;Port=...;Speed=...\"]\n"
+         "  --emulator  uruchamia wbudowany emulator drukarki i łączy się z nim przez TCP/IP\n"
+         "  ustawienia  port główny: PortName (COMn, ścieżka urządzenia albo TCP/IP), Host, Port, "
+         "Speed\n";
+}
+
+TWorkbench::TWorkbench(const QString& executable, TStartOptions options)
+    : executable_(executable), startOptions_(std::move(options)), ports_(DefaultPortLister()) {
+  promptsFactory_ = [](QWidget* parent) {
+    return std::make_unique<controller::TWidgetPrompts>(parent);
+  };
+}
+
+TWorkbench::~TWorkbench() {
+  Shutdown();
+  delete options_;
+  delete operations_;
+  prompts_.reset();
+  kx_.reset();
+  delete main_;
+  if (wait_) {
+    link::TMPXCommDevice::SetDefaultWaitHook(nullptr);
+  }
+  if (emulator_) {
+    emulator_->Stop();
+  }
+}
+
+void TWorkbench::StartEmulator() {
+  emulator::TEmulatorOptions options;
+  options.tcp = true;
+  options.tcpAddress = "127.0.0.1";
+  options.tcpPort = 0;
+  if (ConfigureEmulator) {
+    ConfigureEmulator(options);
+  }
+  emulator_ = std::make_unique<emulator::TEmulatorServer>(options);
+  emulator_->Start();
+  emulatorSettings_ = "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(emulator_->TcpPort());
+}
+
+void TWorkbench::Start() {
+  // 1. The splash window, painted before anything slow happens.
+  std::unique_ptr<QSplashScreen> splash;
+  if (showSplash_) {
+    splash = std::make_unique<QSplashScreen>(SplashPicture());
+    splash->setObjectName("SplashForm");
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+    created_.push_back(splash->objectName());
+  }
+  // 2. The help file the context numbers refer to.
+  qApp->setProperty("helpFile", "KestraPL.HLP");
+  if (startOptions_.emulator) {
+    StartEmulator();
+  }
+
+  // 3. The windows, in order.
+  main_ = new TMainForm(executable_);
+  main_->SetPortLister(ports_);
+  created_.push_back(main_->objectName());
+
+  wait_ = std::make_unique<link::TMPXCommUiWait>();
+  wait_->SetStatusBar(main_->StatusBar());
+  link::TMPXCommDevice::SetDefaultWaitHook(wait_.get());
+
+  prompts_ = promptsFactory_(main_);
+  kx_ = std::make_unique<controller::TKX400>(*prompts_);
+  kx_->setObjectName("KX400");
+  controller::TKX400* kx = kx_.get();
+  prompts_->OnEscape = [kx] { kx->SetEscPressed(); };
+  created_.push_back(kx_->objectName());
+  main_->SetController(kx, prompts_.get());
+  stored_ = controller::TKX400Settings::Load(controller::SettingsFileName());
+  controller::TKX400Settings startSettings = stored_;
+  std::optional<std::string> commandLine = startOptions_.settingsString;
+  if (emulator_) {
+    commandLine = emulatorSettings_;
+    // The emulated printer needs no second port; the stored one is kept for next time.
+    startSettings.currPC2Port = "Brak";
+  }
+  kx_->Start(startSettings, commandLine);
+
+  controller::TKx400ErrorDlg& errorDlg = prompts_->ErrorDialog();
+  created_.push_back(errorDlg.objectName());
+
+  operations_ = new workspace::TOperationsDlg(*kx_, main_);
+  if (operations_->objectName().isEmpty()) {
+    operations_->setObjectName("OperationsDlg");
+  }
+  created_.push_back(operations_->objectName());
+  workspace::TOperationsDlg* operations = operations_;
+  main_->SetOperationsDialogOpener([operations] { operations->exec(); });
+  errorDlg.SetOperationsDialogOpener([operations] { operations->exec(); });
+
+  options_ = new TOptionsDlg(*kx_, ports_, main_);
+  controller::TWidgetPrompts* prompts = prompts_.get();
+  options_->ShowError = [prompts](const std::string& text) { prompts->ShowError(text); };
+  main_->SetOptionsDialog(options_);
+  created_.push_back(options_->objectName());
+
+  // 4. The printer version stored last time.
+  kx_->SetPrinterVersion(stored_.printerVersion);
+  main_->SetController(nullptr, nullptr);
+  main_->SetController(kx, prompts);
+
+  // 5. Away with the splash; the main window takes over.
+  main_->show();
+  if (splash) {
+    splash->finish(main_);
+  }
+  started_ = true;
+}
+
+int TWorkbench::Run() {
+  const int rc = QApplication::exec();
+  Shutdown();
+  return rc;
+}
+
+void TWorkbench::Shutdown() {
+  if (!started_ || shutDown_) {
+    return;
+  }
+  shutDown_ = true;
+  if (main_ && main_->isVisible()) {
+    main_->close();
+  }
+  controller::TKX400Settings current = kx_->CurrentSettings();
+  // A session on the built-in emulator leaves the real printer's settings as they were.
+  if (emulator_ && current.currPort == "TCP/IP" && current.ip == "127.0.0.1" &&
+      current.tcpPort == emulator_->TcpPort()) {
+    current.currPort = stored_.currPort;
+    current.ip = stored_.ip;
+    current.tcpPort = stored_.tcpPort;
+    current.currPortBaudRate = stored_.currPortBaudRate;
+  }
+  if (emulator_ && current.currPC2Port == "Brak") {
+    current.currPC2Port = stored_.currPC2Port;
+  }
+  current.Save(controller::SettingsFileName());
+  kx_->Shutdown();
+}
+
+}  // namespace kestra::app
