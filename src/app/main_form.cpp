@@ -389,6 +389,11 @@ void TMainForm::BuildToolBar() {
   add("ActionCOMReset", "ResetPortTB");
   toolBar_->addSeparator();
   add("ActionPrinetrOperations");
+  // The way into every printer operation: the one button that names itself.
+  if (auto* ops = qobject_cast<QToolButton*>(
+          toolBar_->widgetForAction(Action("ActionPrinetrOperations")))) {
+    ops->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  }
   toolBar_->addSeparator();
   add("ActionDailyReportWithoutConfirmation");
   add("ActionDailyReportWithConfirmation");
@@ -498,9 +503,7 @@ void TMainForm::ApplyPortButtons(const controller::TPortButtons& b) {
   close->setToolTip(Translator().TranslateText(Q(b.closeHint)));
   close->setStatusTip(close->toolTip());
   Action("ActionCOMReset")->setEnabled(b.resetEnabled);
-  if (kx_) {
-    statusPanel_->setText(Q(kx_->PortName()));
-  }
+  statusPanel_->setText(b.openPressed ? open->toolTip() : close->toolTip());
 }
 
 QMenu* TMainForm::BuildPortMenu() {

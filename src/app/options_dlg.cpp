@@ -203,6 +203,7 @@ void TOptionsDlg::BuildUi() {
   buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelBtn");
   buttons->button(QDialogButtonBox::Cancel)->setText("Anuluj");
   layout->addWidget(buttons);
+  resize(620, 360);
   connect(buttons, &QDialogButtonBox::accepted, this, &TOptionsDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(commSetBt_, &QPushButton::clicked, this, [this] { Guard([this] { CommSetBtClick(); }); });

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThread>
@@ -204,6 +205,22 @@ TEST_F(WorkbenchTest, StartsEveryWindowInOrderOnTheEmulatorAndClosesCleanly) {
             " · Dane opcjonalne   \n · Protokoły   ");
   EXPECT_EQ(Main().Action("ActionSettings")->statusTip(), "Ustawienia...");
 
+  // Pictures of the windows for a person to look at.
+  const QString shots = qEnvironmentVariable("KESTRA_APP_SCREENSHOTS");
+  if (!shots.isEmpty()) {
+    Main().resize(1000, 640);
+    Main().grab().save(shots + "/main_form.png");
+    bench_->OptionsDlg()->show();
+    QCoreApplication::processEvents();
+    bench_->OptionsDlg()->grab().save(shots + "/options_dlg.png");
+    bench_->OptionsDlg()->Pages()->setCurrentIndex(2);
+    bench_->OptionsDlg()->grab().save(shots + "/options_dlg_receipt.png");
+    bench_->OptionsDlg()->hide();
+    TAboutBox about(QApplication::applicationFilePath());
+    about.grab().save(shots + "/about_box.png");
+    Main().HelpForm()->ShowTopic(kHelpContents);
+    Main().HelpForm()->grab().save(shots + "/help.png");
+  }
   Main().close();
   bench_->Shutdown();
   EXPECT_FALSE(Kx().PortOpen());
