@@ -45,6 +45,8 @@ bool TTcpClient::Write(const std::string& bytes) {
   if (written != static_cast<qint64>(bytes.size())) {
     return false;
   }
+  // Hand the bytes to the system at once; wait only while they do not fit.
+  socket_->flush();
   while (socket_->bytesToWrite() > 0) {
     if (!socket_->waitForBytesWritten(5000)) {
       return false;

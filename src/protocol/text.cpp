@@ -131,14 +131,28 @@ ByteString TextUpToNul(const ByteString& text) {
 }
 
 ByteString FieldTokenizer::Take(const ByteString& delimiter) {
-  const std::size_t pos = delimiter.empty() ? ByteString::npos : rest_.find(delimiter);
-  if (pos == ByteString::npos) {
-    ByteString all = std::move(rest_);
-    rest_.clear();
+  if (pos_ >= text_.size()) {
+    return {};
+  }
+  const std::size_t found = delimiter.empty() ? ByteString::npos : text_.find(delimiter, pos_);
+  if (found == ByteString::npos) {
+    ByteString all = text_.substr(pos_);
+    pos_ = text_.size();
     return all;
   }
-  ByteString field = rest_.substr(0, pos);
-  rest_.erase(0, pos + delimiter.size());
+  ByteString field = text_.substr(pos_, found - pos_);
+  pos_ = found + delimiter.size();
+  return field;
+}
+
+ByteString FieldTokenizer::Take(char delimiter) {
+  if (pos_ >= text_.size()) {
+    return {};
+  }
+  const std::size_t found = text_.find(delimiter, pos_);
+  const std::size_t end = found == ByteString::npos ? text_.size() : found;
+  ByteString field = text_.substr(pos_, end - pos_);
+  pos_ = found == ByteString::npos ? text_.size() : found + 1;
   return field;
 }
 

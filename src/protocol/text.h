@@ -39,18 +39,25 @@ ByteString TextUpToNul(const ByteString& text);
 class FieldTokenizer {
  public:
   FieldTokenizer() = default;
-  explicit FieldTokenizer(ByteString text) : rest_(std::move(text)) {}
+  explicit FieldTokenizer(ByteString text) : text_(std::move(text)) {}
   // Starts a new parse on `text`, as a call with a text does.
-  void Reset(ByteString text) { rest_ = std::move(text); }
+  void Reset(ByteString text) {
+    text_ = std::move(text);
+    pos_ = 0;
+  }
   ByteString Take(const ByteString& delimiter);
-  ByteString Take(char delimiter) { return Take(ByteString(1, delimiter)); }
+  ByteString Take(char delimiter);
   // Take() parsed as a decimal integer; nothing when it is not one.
   std::optional<long long> TakeInt(char delimiter);
-  const ByteString& Rest() const { return rest_; }
-  bool Empty() const { return rest_.empty(); }
+  // What is left, not yet taken.
+  ByteString Rest() const { return text_.substr(pos_); }
+  bool Empty() const { return pos_ >= text_.size(); }
 
  private:
-  ByteString rest_;
+  // The text stays whole and a position moves along it, so a parse of n
+  // fields costs one pass over the text rather than n copies of its rest.
+  ByteString text_;
+  std::size_t pos_ = 0;
 };
 
 }  // namespace kestra::protocol
