@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cctype>
+
 #include "controller/kx400.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"
@@ -105,10 +107,7 @@ void TSentSequenceFrame::InsertCode() {
   if (!ok || code < 0 || code > 255 || code_->text().trimmed().isEmpty()) {
     throw protocol::EKestraError("Nieprawidłowy kod znaku.");
   }
-  Insert(QStringLiteral("<#$%1>")
-             .arg(code, 2, 16, QLatin1Char('0'))
-             .toUpper()
-             .replace(QStringLiteral("<#$"), QStringLiteral("<#$")));
+  Insert(QStringLiteral("<#$%1>").arg(code, 2, 16, QLatin1Char('0')).toUpper());
 }
 
 void TSentSequenceFrame::ShowText(const QString& text) {
@@ -125,7 +124,12 @@ void TSentSequenceFrame::UpdateChecksum() {
   if (body.size() >= 2 && body.compare(body.size() - 2, 2, "\x1b\\") == 0) {
     body.erase(body.size() - 2);
   }
-  body.erase(body.size() >= 2 ? body.size() - 2 : 0);
+  // The old checksum goes only when the text has one: two hexadecimal digits
+  // at the end. A packet typed without a checksum keeps its last characters.
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (body.size() >= 2 && hex(body[body.size() - 1]) && hex(body[body.size() - 2])) {
+    body.erase(body.size() - 2);
+  }
   ShowText(Text(protocol::ToNotation(protocol::BuildPacket(body), NotationTable::Short)));
 }
 

@@ -1,0 +1,175 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The operations dialog: its tree, search, selection and pages against the emulator.
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "controller/decimal_separator.h"
+#include "frames/frame_base.h"
+#include "frames/frames_fixture.h"
+#include "frames/page_builders.h"
+#include "frames/raw_pages.h"
+#include "protocol/notation.h"
+#include "protocol/packet.h"
+#include "workspace/operations_dlg.h"
+
+namespace kestra::workspace {
+namespace {
+
+class TOperationsDlgTest : public testing::TPrinterFixture {
+ protected:
+  void SetUp() override {
+    TPrinterFixture::SetUp();
+    dlg_ = std::make_unique<TOperationsDlg>(*kx_);
+    dlg_->show();
+  }
+  void TearDown() override {
+    dlg_.reset();
+    TPrinterFixture::TearDown();
+  }
+  // Item texts in tree order, indented by depth.
+  std::vector<std::string> Items() const {
+    std::vector<std::string> out;
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+      out.push_back(std::string(depth * 2, ' ') + item->text(0).toStdString());
+      for (int i = 0; i < item->childCount(); ++i) {
+        walk(item->child(i), depth + 1);
+      }
+    };
+    for (int i = 0; i < dlg_->Tree()->topLevelItemCount(); ++i) {
+      walk(dlg_->Tree()->topLevelItem(i), 0);
+    }
+    return out;
+  }
+  std::unique_ptr<TOperationsDlg> dlg_;
+};
+
+TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
+  const std::vector<std::string> expected = {
+      "Programowanie",
+      "  Ustawienie zegara",
+      "Transakcje",  // its sub-groups stay even when empty
+      "  Początek transakcji",
+      "  Pozycja paragonu",
+      "  Akceptacja transakcji",
+      "Raporty",
+      "  Raport zmiany",
+      "Kontrola",
+      "  Status",
+      "  Zegar",
+      "Błędy",
+      "  Obsługa błędów",
+      "  Ostatni błąd",
+      "  Wykaz błędów",
+      "Sekwencje",
+      "  Sekwencja wysłana",
+      "  Sekwencja odebrana",
+  };
+  EXPECT_EQ(Items(), expected);
+  EXPECT_EQ(dlg_->windowTitle(), "Operacje sterujące drukarki fiskalnej");
+  EXPECT_EQ(dlg_->SheetByNumber(1)->objectName(), "TS001UstawienieDatyIGodziny");
+  EXPECT_EQ(dlg_->PageBySheetNumber(1)->objectName(), "SetDateAndTimeFrame");
+  EXPECT_EQ(dlg_->PageBySheetNumber(2), nullptr);
+  // The recorder's buttons wait for the sequences.
+  EXPECT_FALSE(dlg_->Button("RecordBT")->isEnabled());
+  EXPECT_FALSE(dlg_->Button("PlayBT")->isEnabled());
+  EXPECT_FALSE(controller::DecimalSeparator::Override());
+}
+
+TEST_F(TOperationsDlgTest, SearchFindsAndWraps) {
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie");
+  dlg_->Search()->setText("sekwencja");
+  dlg_->SearchButton()->click();
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Sekwencja wysłana");
+  EXPECT_EQ(dlg_->ActiveSheetNumber(), 47);
+  dlg_->SearchButton()->click();
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Sekwencja odebrana");
+  dlg_->SearchButton()->click();
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Sekwencja wysłana");
+  dlg_->Search()->setText("PROGRAM");
+  dlg_->SearchButton()->click();
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie");  // wrapped to the top
+  dlg_->Search()->setText("nic takiego");
+  dlg_->SearchButton()->click();
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie");
+  dlg_->Search()->clear();
+  dlg_->SearchButton()->click();
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie");
+}
+
+TEST_F(TOperationsDlgTest, GroupShowsNoSheet) {
+  ASSERT_TRUE(dlg_->SelectOperation(23));
+  EXPECT_EQ(dlg_->ActiveSheetNumber(), 23);
+  dlg_->Search()->setText("Błędy");
+  dlg_->SearchButton()->click();
+  EXPECT_EQ(dlg_->ActiveSheetNumber(), -1);
+  EXPECT_EQ(dlg_->Label0()->text(), "Błędy");
+  EXPECT_FALSE(dlg_->SelectOperation(2));
+}
+
+TEST_F(TOperationsDlgTest, ClockPageSetsPrinterClockAndShowsThePacket) {
+  ASSERT_TRUE(dlg_->SelectOperation(1));
+  auto* page = dlg_->PageBySheetNumber(1);
+  auto* edit = page->findChild<QDateTimeEdit*>("DateAndTime");
+  const QDateTime wanted(QDate(2027, 5, 6), QTime(7, 8, 9));
+  edit->setDateTime(wanted);
+  page->findChild<QPushButton*>("ButtonSend")->click();
+  ASSERT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
+  const double offset = static_cast<double>(QDateTime::currentDateTime().secsTo(wanted));
+  EXPECT_TRUE(testing::WaitFor([&] { return emu_->State().clockOffset > offset - 10; }));
+  EXPECT_NEAR(static_cast<double>(emu_->State().clockOffset), offset, 10.0);
+  auto* sent = dynamic_cast<frames::TSentSequenceFrame*>(dlg_->PageBySheetNumber(47));
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->Sequence()->toPlainText().toStdString(),
+            protocol::ToNotation(protocol::BuildPacket("27;05;06;07;08;09$c"),
+                                 protocol::NotationTable::Short));
+
+  // The answer to a query shows in "Sekwencja odebrana".
+  ASSERT_TRUE(dlg_->SelectOperation(23));
+  dlg_->PageBySheetNumber(23)->findChild<QPushButton*>("ButtonRead")->click();
+  auto* received = dynamic_cast<frames::TReadSequenceFrame*>(dlg_->PageBySheetNumber(57));
+  EXPECT_TRUE(received->Sequence()->toPlainText().startsWith("<ESC>P1#C27;5;6;7;8;"))
+      << received->Sequence()->toPlainText().toStdString();
+}
+
+TEST_F(TOperationsDlgTest, FailedActionLeavesTheDialogUsable) {
+  ASSERT_TRUE(dlg_->SelectOperation(23));
+  emu_->InjectFault(emulator::TFault::NoAnswer);
+  auto* read = dlg_->PageBySheetNumber(23)->findChild<QPushButton*>("ButtonRead");
+  read->click();
+  ASSERT_EQ(framePrompts_.errors.size(), 1u);
+  EXPECT_TRUE(dlg_->isVisible());
+  EXPECT_TRUE(dlg_->Tree()->isEnabled());
+  read->click();
+  EXPECT_EQ(framePrompts_.errors.size(), 1u) << framePrompts_.errors.back();
+}
+
+TEST(DocTypesDlg, ChoiceAndCancel) {
+  testing::GuiApp();
+  TDocTypesDlg dlg;
+  dlg.show();
+  EXPECT_EQ(dlg.windowTitle(), "Typy dokumentów");
+  ASSERT_EQ(dlg.TypesLB()->count(), 3);
+  dlg.TypesLB()->setCurrentRow(2);
+  dlg.Choose();
+  EXPECT_EQ(dlg.Result(), 3);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  dlg.show();
+  EXPECT_EQ(dlg.Result(), 0);
+  for (QPushButton* b : dlg.findChildren<QPushButton*>()) {
+    if (b->text() == "Anuluj") {
+      b->click();
+    }
+  }
+  EXPECT_EQ(dlg.Result(), 0);
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+}  // namespace
+}  // namespace kestra::workspace
