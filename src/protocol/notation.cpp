@@ -2,6 +2,8 @@
 // The short and full control-character tables and the notation conversions.
 #include "protocol/notation.h"
 
+#include "protocol/text.h"
+
 #include <array>
 
 namespace kestra::protocol {
@@ -47,16 +49,6 @@ const NameIndex& IndexFor(NotationTable table) {
   static const NameIndex shortIndex(kShort);
   static const NameIndex fullIndex(kFull);
   return table == NotationTable::Short ? shortIndex : fullIndex;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -134,7 +126,7 @@ ByteString FromNotation(const ByteString& text, NotationTable table) {
       bool valid = close > i && close - i <= 8;
       unsigned value = 0;
       for (std::size_t d = i; valid && d < close; ++d) {
-        const int v = HexValue(named[d]);
+        const int v = AnyCaseHexDigit(named[d]);
         valid = v >= 0;
         value = (value << 4) | static_cast<unsigned>(v);
       }

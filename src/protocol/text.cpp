@@ -8,10 +8,7 @@
 
 namespace kestra::protocol {
 
-namespace {
-
-// Any-case digit value, or -1.
-int AnyCaseHexValue(char c) {
+int AnyCaseHexDigit(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
   if (c >= 'a' && c <= 'f')
@@ -20,8 +17,6 @@ int AnyCaseHexValue(char c) {
     return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
 
 std::string FormatThousands(std::uint64_t value) {
   const std::string digits = std::to_string(value);
@@ -69,8 +64,8 @@ ByteString HexToBytes(const std::string& hex) {
   ByteString out;
   out.reserve(hex.size() / 2);
   for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int hi = AnyCaseHexValue(hex[i]);
-    const int lo = AnyCaseHexValue(hex[i + 1]);
+    const int hi = AnyCaseHexDigit(hex[i]);
+    const int lo = AnyCaseHexDigit(hex[i + 1]);
     if (hi < 0 || lo < 0) {
       throw EConvertError("Invalid hex string(" + hex + ")");
     }
@@ -91,7 +86,7 @@ std::int64_t HexToInt64(const std::string& hex) {
   }
   std::uint64_t value = 0;
   for (char c : digits) {
-    const int v = AnyCaseHexValue(c);
+    const int v = AnyCaseHexDigit(c);
     if (v < 0) {
       throw EConvertError("Invalid hex string (" + hex + ")");
     }

@@ -21,6 +21,8 @@ std::string BytesToHex(const ByteString& bytes);
 ByteString HexToBytes(const std::string& hex);
 // Optional leading "-"; EConvertError "Invalid hex string (...)" otherwise.
 std::int64_t HexToInt64(const std::string& hex);
+// The value of a hex digit of either case, or -1 for any other character.
+int AnyCaseHexDigit(char c);
 // One upper-case digit "0"-"9", "A"-"F"; EConvertError "Invalid hex char(#n)" otherwise.
 int HexDigitValue(char c);
 // A nibble 0..15 as its digit; EConvertError "Invalid ByteToHex conversion" otherwise.
