@@ -5,6 +5,8 @@
 #include <QFormLayout>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "controller/kx400.h"
 #include "frames/page_spec.h"
 #include "frames/raw_pages.h"
@@ -136,6 +138,34 @@ std::vector<TPageSpec> Declarations() {
   read.create = Hand<TReadSequenceFrame>();
   pages.push_back(read);
 
+  // Link test pages: built, but kept out of the tree.
+  const struct {
+    int number;
+    const char* sheet;
+    const char* className;
+    const char* title;
+    std::function<TBasicFrame*(const TPageSpec&, QWidget*)> create;
+  } hidden[] = {
+      {60, "TS060PomiaryCzasu", "TTimeMeasurementFrame", "Pomiary czasu",
+       Hand<TTimeMeasurementFrame>()},
+      {61, "TS061WyslaniePlikuTekstowego", "TSendTextFileFrame", "Wysłanie pliku tekstowego",
+       Hand<TSendTextFileFrame>()},
+      {91, "TS091TestyDLEENQ", "TDLEAndENQTestFrame", "Testy DLE / ENQ",
+       Hand<TDLEAndENQTestFrame>()},
+  };
+  for (const auto& h : hidden) {
+    TPageSpec spec;
+    spec.number = h.number;
+    spec.sheetName = h.sheet;
+    spec.className = h.className;
+    spec.title = h.title;
+    spec.marks = pmDisabled;
+    spec.kind = TPageKind::Custom;
+    spec.create = h.create;
+    pages.push_back(spec);
+  }
+  std::sort(pages.begin(), pages.end(),
+            [](const TPageSpec& a, const TPageSpec& b) { return a.number < b.number; });
   return pages;
 }
 

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +16,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTextBlock>
 
 #include <cctype>
 
@@ -305,6 +309,189 @@ void TDLEAndENQStatusFrame::Execute() {
   }
   if (enq_.use->isChecked()) {
     Query('\x05', enq_, false);
+  }
+}
+
+// --- TDLEAndENQTestFrame --------------------------------------------------------
+
+TDLEAndENQTestFrame::TDLEAndENQTestFrame(QWidget* parent) : TBasicFrame(parent) {
+  SetTitle(QStringLiteral("Testy DLE / ENQ"));
+  auto* form = new QFormLayout(Body());
+  testType_ = new QComboBox(Body());
+  testType_->setObjectName(QStringLiteral("TestType"));
+  testType_->addItems({QStringLiteral("DLE + ENQ"), QStringLiteral("DLE"), QStringLiteral("ENQ"),
+                       QStringLiteral("NonFiscalPrintout")});
+  count_ = new QLineEdit(QStringLiteral("1"), Body());
+  count_->setObjectName(QStringLiteral("Count"));
+  sent_ = new QLineEdit(Body());
+  sent_->setObjectName(QStringLiteral("Sent"));
+  sent_->setReadOnly(true);
+  speed_ = new QLineEdit(Body());
+  speed_->setObjectName(QStringLiteral("Speed"));
+  speed_->setReadOnly(true);
+  auto* test = new QPushButton(QStringLiteral("Testuj"), Body());
+  test->setObjectName(QStringLiteral("ButtonTest"));
+  connect(test, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { Execute(); }); });
+  form->addRow(testType_);
+  form->addRow(QStringLiteral("Ilość powtórzeń testu"), count_);
+  form->addRow(QStringLiteral("Ilość wykonanych testów"), sent_);
+  form->addRow(QStringLiteral("Średni czas wykonania testu [ms]"), speed_);
+  form->addRow(test);
+}
+
+void TDLEAndENQTestFrame::QueryByte(char control) {
+  controller::TKX400& kx = RequireController();
+  const int mode = kx.ErrorHandlingMode();
+  if (mode != 1 && mode != 2 && mode != 5) {
+    kx.ClearInput();
+  }
+  if (kx.SendCommand(ByteString(1, control), 0)) {
+    kx.ReceiveAnswer(ByteString(), 1);
+  }
+}
+
+void TDLEAndENQTestFrame::Execute() {
+  controller::TKX400& kx = RequireController();
+  kx.RequirePort();
+  sent_->clear();
+  speed_->clear();
+  bool ok = false;
+  int n = count_->text().trimmed().toInt(&ok);
+  if (!ok || n < 0) {
+    n = 0;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  auto progress = [&](int done) {
+    if (done > 0 && (done % 50 == 0 || done == n)) {
+      sent_->setText(QString::number(done));
+      speed_->setText(QString::number(timer.elapsed() / done));
+    }
+  };
+  const int type = testType_->currentIndex();
+  if (type == 3) {
+    if (!kx.SendCommand("0;200;0$w")) {
+      return;
+    }
+    for (int i = 1; i <= n; ++i) {
+      ByteString line = "200;0;0;0;0;0;0$w" + ("Test linii " + std::to_string(i) + " wydruku") +
+                        std::string(8, '\r');
+      for (int k = 0; k < 3; ++k) {
+        line += "\xA8\r";
+      }
+      if (kx.SendCommand(line)) {
+        QueryByte('\x05');
+      }
+      progress(i);
+    }
+    kx.SendCommand("1;200;0;0$w");
+    return;
+  }
+  for (int i = 1; i <= n; ++i) {
+    if (type == 0 || type == 1) {
+      QueryByte('\x10');
+    }
+    if (type == 0 || type == 2) {
+      QueryByte('\x05');
+    }
+    progress(i);
+  }
+}
+
+// --- TTimeMeasurementFrame --------------------------------------------------------
+
+TTimeMeasurementFrame::TTimeMeasurementFrame(QWidget* parent) : TBasicFrame(parent) {
+  SetTitle(QStringLiteral("Pomiary czasu"));
+  auto* layout = new QVBoxLayout(Body());
+  const char* captions[] = {
+      "Nie mierz czasu",
+      "Mierz czas jaki upłynie od wysłania rozkazu do odpowiedzi na ENQ",
+      "Mierz czas jaki upłynie od wysłania rozkazu do odpowiedzi na DLE",
+      "Mierz czas jaki upłynie od wysłania rozkazu do odczytania statusu",
+  };
+  int index = 0;
+  for (const char* caption : captions) {
+    auto* radio = new QRadioButton(QString::fromUtf8(caption), Body());
+    radio->setObjectName(QStringLiteral("Mode%1").arg(index++));
+    connect(radio, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) {
+        ModeChange();
+      }
+    });
+    layout->addWidget(radio);
+    modes_.push_back(radio);
+  }
+  layout->addStretch(1);
+  modes_.front()->setChecked(true);
+}
+
+int TTimeMeasurementFrame::Mode() const {
+  for (std::size_t i = 0; i < modes_.size(); ++i) {
+    if (modes_[i]->isChecked()) {
+      return static_cast<int>(i);
+    }
+  }
+  return 0;
+}
+
+void TTimeMeasurementFrame::SetMode(int mode) {
+  if (mode >= 0 && mode < static_cast<int>(modes_.size())) {
+    modes_[mode]->setChecked(true);
+  }
+}
+
+void TTimeMeasurementFrame::ModeChange() {
+  if (controller_) {
+    controller_->PostSendMeasurement = Mode();
+  }
+}
+
+// --- TSendTextFileFrame ------------------------------------------------------------
+
+TSendTextFileFrame::TSendTextFileFrame(QWidget* parent) : TSendFrame(parent) {
+  SetTitle(QStringLiteral("Wysłanie pliku tekstowego"));
+  auto* layout = new QVBoxLayout(Body());
+  lines_ = new QPlainTextEdit(Body());
+  lines_->setObjectName(QStringLiteral("Lines"));
+  lines_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  auto* load = new QPushButton(QStringLiteral("Otwórz plik..."), Body());
+  load->setObjectName(QStringLiteral("LoadFile"));
+  connect(load, &QPushButton::clicked, this, [this] {
+    const QString name =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Otwórz plik tekstowy"), QString(),
+                                     QStringLiteral("Pliki tekstowe (*.txt);;Wszystkie pliki (*)"));
+    if (!name.isEmpty() && !LoadFile(name)) {
+      TFramePrompts::ShowError(window(), "Nie można odczytać pliku " + name.toStdString() + ".");
+    }
+  });
+  layout->addWidget(lines_, 1);
+  layout->addWidget(load);
+  // The view follows the line being sent.
+  OnProgress = [this](QObject*, int, int position) {
+    QTextCursor cursor(lines_->document()->findBlockByNumber(position));
+    lines_->setTextCursor(cursor);
+    lines_->ensureCursorVisible();
+  };
+}
+
+bool TSendTextFileFrame::LoadFile(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  lines_->setPlainText(Text(file.readAll().toStdString()));
+  return true;
+}
+
+void TSendTextFileFrame::BuildPackets(TPackets& packets) {
+  TSendFrame::BuildPackets(packets);
+  for (QString line : lines_->toPlainText().split(QLatin1Char('\n'))) {
+    line.remove(QLatin1Char('\r'));
+    if (line.isEmpty()) {
+      continue;  // the file's last line break is not an empty packet
+    }
+    line.replace(QStringLiteral("<cr>"), QStringLiteral("<CR>"));
+    AddPacket(packets, protocol::FromNotation(Bytes(line), NotationTable::Short));
   }
 }
 

@@ -10,6 +10,7 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QRadioButton;
 
 namespace kestra::frames {
 
@@ -90,6 +91,56 @@ class TDLEAndENQStatusFrame : public TSendAndReadFrame {
   void Query(char control, const TGroup& group, bool dle);
   TGroup dle_;
   TGroup enq_;
+};
+
+// "Testy DLE / ENQ": repeated status queries with the mean time per test.
+class TDLEAndENQTestFrame : public TBasicFrame {
+  Q_OBJECT
+
+ public:
+  explicit TDLEAndENQTestFrame(QWidget* parent = nullptr);
+  void Execute() override;
+  QComboBox* TestType() const { return testType_; }
+  QLineEdit* Count() const { return count_; }
+  QLineEdit* Sent() const { return sent_; }
+  QLineEdit* Speed() const { return speed_; }
+
+ private:
+  void QueryByte(char control);
+  QComboBox* testType_;
+  QLineEdit* count_;
+  QLineEdit* sent_;
+  QLineEdit* speed_;
+};
+
+// The time measurement mode: what the controller times after each command.
+class TTimeMeasurementFrame : public TBasicFrame {
+  Q_OBJECT
+
+ public:
+  explicit TTimeMeasurementFrame(QWidget* parent = nullptr);
+  // Hands the chosen mode to the controller.
+  void ModeChange();
+  int Mode() const;
+  void SetMode(int mode);
+
+ private:
+  std::vector<QRadioButton*> modes_;
+};
+
+// Sends a text file line by line, each line one packet in notation.
+class TSendTextFileFrame : public TSendFrame {
+  Q_OBJECT
+
+ public:
+  explicit TSendTextFileFrame(QWidget* parent = nullptr);
+  void BuildPackets(TPackets& packets) override;
+  QPlainTextEdit* Lines() const { return lines_; }
+  // Loads a text file into the page; false when it cannot be read.
+  bool LoadFile(const QString& fileName);
+
+ private:
+  QPlainTextEdit* lines_;
 };
 
 // "Obsługa błędów": the printer's error handling type and the controller's flags.

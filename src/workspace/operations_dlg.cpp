@@ -87,6 +87,9 @@ TOperationsDlg::TOperationsDlg(kestra::controller::TKX400& kx, QWidget* parent)
     setFont(parent->font());
   }
   BindDisplays();
+  if (auto* timing = dynamic_cast<frames::TTimeMeasurementFrame*>(PageBySheetNumber(60))) {
+    timing->ModeChange();
+  }
   if (tree_->topLevelItemCount() > 0) {
     tree_->setCurrentItem(tree_->topLevelItem(0));
   }

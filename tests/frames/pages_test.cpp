@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -219,6 +220,44 @@ TEST_F(TPagesTest, ReadSequenceShowsTheAnswerInNotation) {
   page.ButtonRead()->click();
   ASSERT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
   EXPECT_EQ(page.Sequence()->toPlainText(), "<ESC>P1#E0<ESC>\\");
+}
+
+TEST_F(TPagesTest, LinkTestPages) {
+  TDLEAndENQTestFrame tester;
+  tester.SetController(kx_.get());
+  tester.Count()->setText("3");
+  tester.findChild<QPushButton*>("ButtonTest")->click();
+  ASSERT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
+  EXPECT_EQ(tester.Sent()->text(), "3");
+  EXPECT_FALSE(tester.Speed()->text().isEmpty());
+
+  TSendTextFileFrame file;
+  file.SetController(kx_.get());
+  QTemporaryDir dir;
+  QFile text(dir.filePath("commands.txt"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("#s\r\n26;01;03;00;00;00$c\r\n");
+  text.close();
+  ASSERT_TRUE(file.LoadFile(text.fileName()));
+  std::vector<std::string> sent;
+  kx_->SentPacketDisplay = [&](const std::string& t) {
+    if (!t.empty()) {
+      sent.push_back(t);
+    }
+  };
+  file.ButtonSend()->click();
+  kx_->SentPacketDisplay = nullptr;
+  ASSERT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1], "<ESC>P26;01;03;00;00;00$c" + protocol::PacketChecksum("26;01;03;00;00;00$c") +
+                         "<ESC>\\");
+
+  TTimeMeasurementFrame timing;
+  timing.SetController(kx_.get());
+  timing.SetMode(2);
+  EXPECT_EQ(kx_->PostSendMeasurement, 2);
+  EXPECT_TRUE(FindPage(60)->marks & pmDisabled);
+  EXPECT_TRUE(FindPage(91)->marks & pmDisabled);
 }
 
 TEST(FrameTools, NipEditAndQuestions) {
