@@ -1,7 +1,10 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // KestraPL: the service and diagnostics workbench for HALVERN fiscal printers.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -12,6 +15,12 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("KestraPL");
   QApplication::setOrganizationName("Halvern");
+  // The toolkit's own buttons and dialogs ("Tak", "Nie", "Anuluj") in Polish.
+  QTranslator toolkit;
+  if (toolkit.load(QLocale(QLocale::Polish, QLocale::Poland), "qtbase", "_",
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&toolkit);
+  }
   const kestra::app::TStartOptions options =
       kestra::app::ParseArguments(QApplication::arguments().mid(1));
   if (options.help) {
