@@ -82,6 +82,14 @@ TBasicFrame::TBasicFrame(QWidget* parent) : QFrame(parent) {
   body_->setObjectName(QStringLiteral("Body"));
   layout->addWidget(title_);
   layout->addWidget(body_, 1);
+  buttons_ = new QHBoxLayout;
+  buttons_->addStretch(1);
+  layout->addLayout(buttons_);
+}
+
+void TBasicFrame::AddActionButton(QPushButton* button) {
+  button->setMinimumWidth(100);
+  buttons_->addWidget(button);
 }
 
 void TBasicFrame::SetTitle(const QString& text) {
@@ -131,7 +139,7 @@ void TBasicFrame::CheckPrinterStatus() {
 TSendFrame::TSendFrame(QWidget* parent) : TBasicFrame(parent) {
   buttonSend_ = new QPushButton(QStringLiteral("Wyślij"), this);
   buttonSend_->setObjectName(QStringLiteral("ButtonSend"));
-  layout()->addWidget(buttonSend_);
+  AddActionButton(buttonSend_);
   connect(buttonSend_, &QPushButton::clicked, this, [this] { ButtonSendClick(); });
 }
 
@@ -173,7 +181,7 @@ void TSendFrame::ButtonSendClick() {
 TReadFrame::TReadFrame(QWidget* parent) : TBasicFrame(parent) {
   buttonRead_ = new QPushButton(QStringLiteral("Odbierz"), this);
   buttonRead_->setObjectName(QStringLiteral("ButtonRead"));
-  layout()->addWidget(buttonRead_);
+  AddActionButton(buttonRead_);
   connect(buttonRead_, &QPushButton::clicked, this, [this] { ButtonReadClick(); });
 }
 
@@ -240,7 +248,7 @@ void TSendAndReadFrame::ButtonReadClick() {
 TSendOrReadFrame::TSendOrReadFrame(QWidget* parent) : TSendAndReadFrame(parent) {
   buttonSend_ = new QPushButton(QStringLiteral("Wyślij"), this);
   buttonSend_->setObjectName(QStringLiteral("ButtonSend"));
-  layout()->addWidget(buttonSend_);
+  AddActionButton(buttonSend_);
   connect(buttonSend_, &QPushButton::clicked, this, [this] { ButtonSendClick(); });
 }
 

@@ -12,6 +12,7 @@
 #include "protocol/bytes.h"
 #include "protocol/errors.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSettings;
@@ -91,6 +92,8 @@ class TBasicFrame : public QFrame {
  protected:
   // Puts the page's body under the title; the page lays its controls out in it.
   QWidget* Body() const { return body_; }
+  // The row of action buttons at the bottom right of the page.
+  void AddActionButton(QPushButton* button);
   void SetTitle(const QString& text);
 
   controller::TKX400* controller_ = nullptr;
@@ -98,6 +101,7 @@ class TBasicFrame : public QFrame {
  private:
   QLabel* title_;
   QWidget* body_;
+  QHBoxLayout* buttons_;
 };
 
 // A page that sends a list of command texts.

@@ -329,14 +329,14 @@ TDLEAndENQTestFrame::TDLEAndENQTestFrame(QWidget* parent) : TBasicFrame(parent) 
   speed_ = new QLineEdit(Body());
   speed_->setObjectName(QStringLiteral("Speed"));
   speed_->setReadOnly(true);
-  auto* test = new QPushButton(QStringLiteral("Testuj"), Body());
+  auto* test = new QPushButton(QStringLiteral("Testuj"), this);
   test->setObjectName(QStringLiteral("ButtonTest"));
   connect(test, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { Execute(); }); });
   form->addRow(testType_);
   form->addRow(QStringLiteral("Ilość powtórzeń testu"), count_);
   form->addRow(QStringLiteral("Ilość wykonanych testów"), sent_);
   form->addRow(QStringLiteral("Średni czas wykonania testu [ms]"), speed_);
-  form->addRow(test);
+  AddActionButton(test);
 }
 
 void TDLEAndENQTestFrame::QueryByte(char control) {
