@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QTextBlock>
 
 #include <cctype>
@@ -94,8 +96,36 @@ TSentSequenceFrame::TSentSequenceFrame(QWidget* parent) : TSendFrame(parent) {
   auto* clear = new QPushButton(QStringLiteral("Wyczyść"), Body());
   clear->setObjectName(QStringLiteral("ClearSequence"));
   connect(clear, &QPushButton::clicked, sequence_, &QPlainTextEdit::clear);
+  const QString filter =
+      QStringLiteral("Pliki sekwencji sterujących(*.seq);;Wszystkie pliki (*.*)");
+  auto* load = new QPushButton(QStringLiteral("Odczytaj..."), Body());
+  load->setObjectName(QStringLiteral("LoadSequenceBT"));
+  connect(load, &QPushButton::clicked, this, [this, filter] {
+    const QString name = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Z jakiego pliku odczytać sekwencję sterującą?"), QString(), filter);
+    if (!name.isEmpty() && !LoadSequence(name)) {
+      TFramePrompts::ShowError(window(), "Nie można odczytać pliku " + name.toStdString() + ".");
+    }
+  });
+  auto* save = new QPushButton(QStringLiteral("Zapisz..."), Body());
+  save->setObjectName(QStringLiteral("SaveSequenceBT"));
+  connect(save, &QPushButton::clicked, this, [this, filter] {
+    QString name = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Do jakiego pliku zapisać sekwencję sterującą?"), QString(), filter);
+    if (name.isEmpty()) {
+      return;
+    }
+    if (QFileInfo(name).suffix().isEmpty()) {
+      name += QStringLiteral(".seq");
+    }
+    if (!SaveSequence(name)) {
+      TFramePrompts::ShowError(window(), "Nie można zapisać pliku " + name.toStdString() + ".");
+    }
+  });
   tools->addWidget(crc);
   tools->addStretch(1);
+  tools->addWidget(load);
+  tools->addWidget(save);
   tools->addWidget(clear);
   layout->addLayout(tools);
 }
@@ -112,6 +142,27 @@ void TSentSequenceFrame::InsertCode() {
     throw protocol::EKestraError("Nieprawidłowy kod znaku.");
   }
   Insert(QStringLiteral("<#$%1>").arg(code, 2, 16, QLatin1Char('0')).toUpper());
+}
+
+bool TSentSequenceFrame::SaveSequence(const QString& fileName) const {
+  const ByteString bytes =
+      protocol::FromNotation(Bytes(sequence_->toPlainText()), NotationTable::Short);
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly)) {
+    return false;
+  }
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  return file.commit();
+}
+
+bool TSentSequenceFrame::LoadSequence(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
+  sequence_->setPlainText(Text(protocol::ToNotation(bytes.toStdString(), NotationTable::Short)));
+  return true;
 }
 
 void TSentSequenceFrame::ShowText(const QString& text) {

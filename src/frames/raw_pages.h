@@ -28,6 +28,10 @@ class TSentSequenceFrame : public TSendFrame {
   // Recomputes the checksum of the typed packet ("Wylicz i uaktualnij ...").
   void UpdateChecksum();
   void InsertCode();
+  // The raw sequence file ("seq"): the decoded bytes, no header. Written
+  // atomically; false when the file cannot be written or read.
+  bool SaveSequence(const QString& fileName) const;
+  bool LoadSequence(const QString& fileName);
   std::function<void(QObject* sender)> OnSequenceChange;
 
  private:

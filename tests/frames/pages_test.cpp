@@ -213,6 +213,22 @@ TEST_F(TPagesTest, SentSequenceChecksumAndRawSend) {
   EXPECT_EQ(read->findChild<QLineEdit*>("DateAndTime")->text().left(10), "2026-01-02");
 }
 
+TEST(SentSequence, RawSequenceFileKeepsTheBytes) {
+  testing::GuiApp();
+  QTemporaryDir dir;
+  TSentSequenceFrame page;
+  page.Sequence()->setPlainText("<ESC>P#nB2<ESC>\\<ENQ><#$A8>");
+  ASSERT_TRUE(page.SaveSequence(dir.filePath("a.seq")));
+  QFile file(dir.filePath("a.seq"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("\x1bP#nB2\x1b\\\x05\xA8"));
+  page.Sequence()->clear();
+  ASSERT_TRUE(page.LoadSequence(dir.filePath("a.seq")));
+  EXPECT_EQ(page.Sequence()->toPlainText(), "<ESC>P#nB2<ESC>\\<ENQ><#$A8>");
+  EXPECT_FALSE(page.LoadSequence(dir.filePath("missing.seq")));
+  EXPECT_FALSE(page.SaveSequence(dir.filePath("no/such/dir/a.seq")));
+}
+
 TEST_F(TPagesTest, ReadSequenceShowsTheAnswerInNotation) {
   TReadSequenceFrame page;
   page.SetController(kx_.get());
