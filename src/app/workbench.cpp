@@ -76,6 +76,7 @@ TWorkbench::~TWorkbench() {
   Shutdown();
   delete options_;
   delete operations_;
+  delete docTypes_;
   prompts_.reset();
   kx_.reset();
   delete main_;
@@ -146,6 +147,11 @@ void TWorkbench::Start() {
   controller::TKx400ErrorDlg& errorDlg = prompts_->ErrorDialog();
   created_.push_back(errorDlg.objectName());
 
+  docTypes_ = new workspace::TDocTypesDlg(main_);
+  if (docTypes_->objectName().isEmpty()) {
+    docTypes_->setObjectName("DocTypesDlg");
+  }
+  created_.push_back(docTypes_->objectName());
   operations_ = new workspace::TOperationsDlg(*kx_, main_);
   if (operations_->objectName().isEmpty()) {
     operations_->setObjectName("OperationsDlg");
@@ -159,6 +165,11 @@ void TWorkbench::Start() {
   controller::TWidgetPrompts* prompts = prompts_.get();
   options_->ShowError = [prompts](const std::string& text) { prompts->ShowError(text); };
   main_->SetOptionsDialog(options_);
+  TOptionsDlg* settings = options_;
+  operations_->SetConfigureHandler([settings] {
+    settings->ShowPage("Komunikacja");
+    settings->ShowSettings();
+  });
   created_.push_back(options_->objectName());
 
   // 4. The printer version stored last time.

@@ -28,8 +28,9 @@ namespace kestra::link {
 class TMPXCommUiWait;
 }
 namespace kestra::workspace {
+class TDocTypesDlg;
 class TOperationsDlg;
-}
+}  // namespace kestra::workspace
 
 namespace kestra::app {
 
@@ -80,6 +81,7 @@ class TWorkbench {
   controller::TWidgetPrompts* Prompts() const { return prompts_.get(); }
   TOptionsDlg* OptionsDlg() const { return options_; }
   workspace::TOperationsDlg* OperationsDlg() const { return operations_; }
+  workspace::TDocTypesDlg* DocTypesDlg() const { return docTypes_; }
   emulator::TEmulatorServer* Emulator() const { return emulator_.get(); }
   // Object names of the windows in the order they were created.
   const std::vector<QString>& CreationOrder() const { return created_; }
@@ -105,6 +107,7 @@ class TWorkbench {
   TMainForm* main_ = nullptr;
   std::unique_ptr<controller::TWidgetPrompts> prompts_;
   std::unique_ptr<controller::TKX400> kx_;
+  workspace::TDocTypesDlg* docTypes_ = nullptr;
   workspace::TOperationsDlg* operations_ = nullptr;
   TOptionsDlg* options_ = nullptr;
 };

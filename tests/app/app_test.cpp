@@ -38,6 +38,7 @@
 #include "emulator/emulator_server.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"
+#include "workspace/operations_dlg.h"
 
 namespace kestra::app {
 namespace {
@@ -178,12 +179,14 @@ class WorkbenchTest : public ::testing::Test {
 TEST_F(WorkbenchTest, StartsEveryWindowInOrderOnTheEmulatorAndClosesCleanly) {
   StartWorkbench();
   const std::vector<QString> order = bench_->CreationOrder();
-  ASSERT_EQ(order.size(), 6u);
+  ASSERT_EQ(order.size(), 7u);
   EXPECT_EQ(order[0], "SplashForm");
   EXPECT_EQ(order[1], "MainForm");
   EXPECT_EQ(order[2], "KX400");
   EXPECT_EQ(order[3], "Kx400ErrorDlg");
-  EXPECT_EQ(order[5], "OptionsDlg");
+  EXPECT_EQ(order[4], bench_->DocTypesDlg()->objectName());
+  EXPECT_EQ(order[5], bench_->OperationsDlg()->objectName());
+  EXPECT_EQ(order[6], "OptionsDlg");
   EXPECT_TRUE(Main().isVisible());
   EXPECT_EQ(Main().windowTitle(),
             "Diagnostyka drukarek fiskalnych HALVERN. Wersja 0.1.0.0X (32bit)");
