@@ -88,6 +88,38 @@ TEST_F(TPagesTest, LastErrorShowsForcedErrorWithDescription) {
   EXPECT_EQ(page->findChild<QLineEdit*>("Description")->text(), "Brak papieru");
 }
 
+TEST_F(TPagesTest, AnswerFaultsAndProtocolVersions) {
+  const struct {
+    emulator::TFault fault;
+    int protocolVersion;
+    const char* error;  // part of the message; empty when the answer passes
+  } cases[] = {
+      {emulator::TFault::CorruptChecksum, 0, "ma nieprawidłową sumę kontrolną."},
+      {emulator::TFault::GarbageBeforeFrame, 0, "ma nieprawidłową ramkę."},
+      {emulator::TFault::GarbageBeforeFrame, 3, ""},
+  };
+  for (const auto& c : cases) {
+    framePrompts_.errors.clear();
+    kx_->SetProtocolVersion(c.protocolVersion);
+    auto page = Page(23, kx_.get());
+    emu_->InjectFault(c.fault);
+    page->findChild<QPushButton*>("ButtonRead")->click();
+    const QString shown = page->findChild<QLineEdit*>("DateAndTime")->text();
+    if (*c.error) {
+      ASSERT_EQ(framePrompts_.errors.size(), 1u) << c.protocolVersion;
+      EXPECT_NE(framePrompts_.errors[0].find(c.error), std::string::npos)
+          << framePrompts_.errors[0];
+      EXPECT_TRUE(shown.isEmpty());
+    } else {
+      EXPECT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
+      EXPECT_EQ(shown.size(), 19) << shown.toStdString();
+    }
+    emu_->ClearFaults();
+    kx_->ClearInput();
+  }
+  kx_->SetProtocolVersion(0);
+}
+
 TEST_F(TPagesTest, StatusBytesAreShown) {
   auto page = Page(44, kx_.get());
   auto* status = dynamic_cast<TDLEAndENQStatusFrame*>(page.get());
@@ -98,6 +130,9 @@ TEST_F(TPagesTest, StatusBytesAreShown) {
   EXPECT_EQ(status->ENQInfo()->item(1)->checkState(), Qt::Checked);  // last command ok
   EXPECT_EQ(status->DLEInfo()->item(0)->checkState(), Qt::Checked);  // on-line
   EXPECT_EQ(status->DLEInfo()->item(1)->checkState(), Qt::Unchecked);
+  emu_->InjectFault(emulator::TFault::InvalidStatusByte);
+  page->findChild<QPushButton*>("ButtonRead")->click();
+  EXPECT_EQ(status->DLEMessage()->toPlainText(), "\nTo nie jest odpowiedź na pytanie DLE");
   status->ShowDle(0x7C);
   EXPECT_EQ(status->DLEMessage()->toPlainText(), "\nTo nie jest odpowiedź na pytanie DLE");
   EXPECT_EQ(status->DLEInfo()->item(0)->checkState(), Qt::Unchecked);
