@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QSplashScreen>
+#include <QTimer>
 
 #include "app/main_form.h"
 #include "app/translator.h"
@@ -47,6 +48,8 @@ TStartOptions ParseArguments(const QStringList& arguments) {
   for (const QString& arg : arguments) {
     if (arg == "--emulator") {
       options.emulator = true;
+    } else if (arg == "--exit-when-idle") {
+      options.exitWhenIdle = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg.startsWith("--")) {
@@ -179,13 +182,19 @@ void TWorkbench::Start() {
 
   // 5. Away with the splash; the main window takes over.
   main_->show();
+  // Closed at once rather than with finish(), which waits for the window
+  // system to report the main window exposed.
   if (splash) {
-    splash->finish(main_);
+    splash->close();
   }
   started_ = true;
 }
 
 int TWorkbench::Run() {
+  if (startOptions_.exitWhenIdle) {
+    // A zero timer fires once every event already queued has been handled.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  }
   const int rc = QApplication::exec();
   Shutdown();
   return rc;

@@ -43,6 +43,8 @@ struct TStartOptions {
   // Start an emulated printer in this process and use it as the main port.
   bool emulator = false;
   bool help = false;
+  // Leave as soon as the main window is shown and idle (start-up benchmark).
+  bool exitWhenIdle = false;
   // Unknown options, to be reported.
   QStringList errors;
 };
