@@ -24,7 +24,7 @@ QString Q(const std::string& s) {
 
 TDeclaredPage::TDeclaredPage(const TPageSpec& spec, QWidget* body) : spec_(spec) {
   form_ = new QFormLayout(body);
-  for (const TInputSpec& in : spec.inputs) {
+  for (const TInputSpec& in : spec_.inputs) {
     QWidget* w = nullptr;
     switch (in.kind) {
       case TInputKind::Edit:

@@ -76,7 +76,8 @@ class TDeclaredPage {
   TDeclaredPage(const TPageSpec& spec, QWidget* body);
 
  private:
-  const TPageSpec& spec_;
+  // A copy: a page may outlive the declaration it was made from.
+  const TPageSpec spec_;
   QFormLayout* form_;
   std::vector<std::pair<std::string, QWidget*>> controls_;
 };
