@@ -442,6 +442,58 @@ TEST_F(WorkbenchTest, SettingsRoundTripThroughTheDialog) {
   EXPECT_EQ(controller::TKX400Settings::Load(settingsDir_.filePath("KX400Dg.Ini")).characterSet, 3);
 }
 
+TEST_F(WorkbenchTest, SettingsStringOnTheCommandLineChoosesTheMainPort) {
+  emulator::TEmulatorOptions options;
+  options.tcp = true;
+  emulator::TEmulatorServer printer(options);
+  printer.Start();
+  TStartOptions start;
+  start.settingsString = "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(printer.TcpPort());
+  bench_ = std::make_unique<TWorkbench>(QApplication::applicationFilePath(), start);
+  bench_->SetPortLister([] { return std::vector<std::string>{}; });
+  bench_->SetPromptsFactory([this](QWidget* parent) {
+    auto p = std::make_unique<TRecordedWidgetPrompts>(parent);
+    prompts_ = p.get();
+    return p;
+  });
+  {
+    // The stored second port must not be a serial device this machine lacks.
+    QSettings ini(settingsDir_.filePath("KX400Dg.Ini"), QSettings::IniFormat);
+    ini.setValue("Configuration/CurrPC2Port", "Brak");
+  }
+  bench_->Start();
+  EXPECT_EQ(bench_->Emulator(), nullptr);
+  EXPECT_TRUE(Kx().PortOpen());
+  EXPECT_EQ(Kx().TcpPort(), printer.TcpPort());
+  EXPECT_TRUE(prompts_->errors.empty()) << prompts_->errors.front();
+  bench_->Shutdown();
+  // A real printer chosen on the command line is remembered.
+  const QSettings ini(settingsDir_.filePath("KX400Dg.Ini"), QSettings::IniFormat);
+  EXPECT_EQ(ini.value("Configuration/CurrPort").toString(), "TCP/IP");
+  EXPECT_EQ(ini.value("Configuration/TCPPort").toInt(), printer.TcpPort());
+  bench_.reset();
+}
+
+TEST_F(WorkbenchTest, ContextHelpOpensTheTopicOfTheControlClicked) {
+  StartWorkbench();
+  // Wholly on the (offscreen) screen, where the window under a point is found.
+  Main().setGeometry(0, 0, 760, 500);
+  QCoreApplication::processEvents();
+  QWidget* openButton = Main().ToolBar1()->findChild<QWidget*>("OpenPortTB");
+  ASSERT_NE(openButton, nullptr);
+  Trigger("ActionHelpOn");
+  EXPECT_TRUE(Main().HelpMode());
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WhatsThisCursor);
+  Main().HelpOnClick(openButton->mapToGlobal(openButton->rect().center()));
+  EXPECT_FALSE(Main().HelpMode());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(Main().HelpForm()->isVisible());
+  EXPECT_EQ(Main().HelpForm()->CurrentTopic(), kHelpPorts);
+  // Contents from the Help menu.
+  Trigger("ActionHelpContents");
+  EXPECT_EQ(Main().HelpForm()->CurrentTopic(), kHelpContents);
+}
+
 TEST(BuildPortList, OrdersComPortsAndFramesTheList) {
   App();
   const std::vector<std::string> expected = {"Brak", "COM2", "COM10", "/dev/ttyUSB0", "TCP/IP"};
