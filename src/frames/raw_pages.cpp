@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QTextBlock>
+#include <QToolButton>
 
 #include <cctype>
 
@@ -55,6 +57,7 @@ TSentSequenceFrame::TSentSequenceFrame(QWidget* parent) : TSendFrame(parent) {
   auto* layout = new QVBoxLayout(Body());
   sequence_ = new QPlainTextEdit(Body());
   sequence_->setObjectName(QStringLiteral("Sequence"));
+  sequence_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   layout->addWidget(sequence_, 1);
   connect(sequence_, &QPlainTextEdit::textChanged, this, [this] {
     if (!ownChange_ && OnSequenceChange) {
@@ -70,23 +73,26 @@ TSentSequenceFrame::TSentSequenceFrame(QWidget* parent) : TSendFrame(parent) {
   } buttons[] = {{"InsertESC", "<ESC>", 27}, {"InsertCR", "<CR>", 13},  {"InsertENQ", "<ENQ>", 5},
                  {"InsertDLE", "<DLE>", 16}, {"InsertBEL", "<BEL>", 7}, {"InsertCAN", "<CAN>", 24}};
   for (const auto& b : buttons) {
-    auto* button = new QPushButton(QString::fromLatin1(b.caption), insert);
+    auto* button = new QToolButton(insert);
+    button->setText(QString::fromLatin1(b.caption));
     button->setObjectName(QString::fromLatin1(b.name));
     button->setProperty("tag", b.code);
     const QString text = QString::fromLatin1(b.caption);
-    connect(button, &QPushButton::clicked, this, [this, text] { Insert(text); });
+    connect(button, &QToolButton::clicked, this, [this, text] { Insert(text); });
     row->addWidget(button);
   }
-  auto* insertChar = new QPushButton(QStringLiteral("®"), insert);
+  auto* insertChar = new QToolButton(insert);
+  insertChar->setText(QStringLiteral("®"));
   insertChar->setObjectName(QStringLiteral("InsertChar"));
   code_ = new QLineEdit(QStringLiteral("FF"), insert);
   code_->setObjectName(QStringLiteral("Code"));
   code_->setMaxLength(2);
   code_->setMaximumWidth(40);
-  connect(insertChar, &QPushButton::clicked, this,
+  connect(insertChar, &QToolButton::clicked, this,
           [this] { RunGuarded(this, [this] { InsertCode(); }); });
   row->addWidget(insertChar);
   row->addWidget(code_);
+  row->addStretch(1);
   layout->addWidget(insert);
   auto* tools = new QHBoxLayout;
   auto* crc = new QPushButton(QStringLiteral("Wylicz i uaktualnij sumę kontrolną"), Body());
@@ -215,6 +221,7 @@ TReadSequenceFrame::TReadSequenceFrame(QWidget* parent) : TReadFrame(parent) {
   char_->setObjectName(QStringLiteral("Char"));
   sequence_ = new QPlainTextEdit(Body());
   sequence_->setObjectName(QStringLiteral("Sequence"));
+  sequence_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   form->addRow(endType_);
   form->addRow(QStringLiteral("Ilość bajtów"), count_);
   form->addRow(QStringLiteral("Znak"), char_);

@@ -93,7 +93,7 @@ TOperationsDlg::TOperationsDlg(kestra::controller::TKX400& kx, QWidget* parent)
   if (tree_->topLevelItemCount() > 0) {
     tree_->setCurrentItem(tree_->topLevelItem(0));
   }
-  resize(900, 560);
+  resize(1000, 620);
 }
 
 TOperationsDlg::~TOperationsDlg() {

@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <ctime>
 
@@ -231,12 +232,12 @@ TEST_F(TPagesTest, SentSequenceChecksumAndRawSend) {
   page.findChild<QPushButton*>("CRC")->click();
   EXPECT_EQ(page.Sequence()->toPlainText(), "<ESC>P#nB2<ESC>\\");
   page.Code()->setText("zz");
-  page.findChild<QPushButton*>("InsertChar")->click();
+  page.findChild<QToolButton*>("InsertChar")->click();
   ASSERT_EQ(framePrompts_.errors.size(), 1u);
   EXPECT_EQ(framePrompts_.errors[0], "Nieprawidłowy kod znaku.");
   page.Code()->setText("a8");
   page.Sequence()->moveCursor(QTextCursor::End);
-  page.findChild<QPushButton*>("InsertChar")->click();
+  page.findChild<QToolButton*>("InsertChar")->click();
   EXPECT_TRUE(page.Sequence()->toPlainText().endsWith("<#$A8>"));
 
   page.Sequence()->setPlainText("<ESC>P26;1;2;3;4;5$c<ESC>\\");
