@@ -305,6 +305,11 @@ TErrorListFrame::TErrorListFrame(QWidget* parent) : TBasicFrame(parent) {
   errorList_->setAlternatingRowColors(true);
   errorList_->verticalHeader()->hide();
   errorList_->horizontalHeader()->hide();
+  // Column 1 takes whatever width column 0 leaves, whenever the page resizes.
+  errorList_->horizontalHeader()->setStretchLastSection(true);
+  errorList_->setWordWrap(false);
+  errorList_->setTextElideMode(Qt::ElideNone);
+  errorList_->verticalHeader()->setDefaultSectionSize(errorList_->fontMetrics().height() + 6);
   const auto general = protocol::PrinterErrors();
   const auto pharmacy = protocol::PharmacyPrinterErrors();
   errorList_->setColumnCount(2);
@@ -332,12 +337,12 @@ TErrorListFrame::TErrorListFrame(QWidget* parent) : TBasicFrame(parent) {
   Body()->setLayout(new QVBoxLayout);
   Body()->layout()->addWidget(errorList_);
   FitColumns(errorList_);
+  errorList_->setColumnWidth(0, 50);
 }
 
 void TErrorListFrame::resizeEvent(QResizeEvent* event) {
   TBasicFrame::resizeEvent(event);
   errorList_->setColumnWidth(0, 50);
-  errorList_->setColumnWidth(1, std::max(50, errorList_->viewport()->width() - 50 - 1));
 }
 
 // --- Answer checks --------------------------------------------------------------
