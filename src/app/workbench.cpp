@@ -80,8 +80,9 @@ TWorkbench::~TWorkbench() {
   delete options_;
   delete operations_;
   delete docTypes_;
-  prompts_.reset();
+  // The controller may still tell its prompts something while it closes.
   kx_.reset();
+  prompts_.reset();
   delete main_;
   if (wait_) {
     link::TMPXCommDevice::SetDefaultWaitHook(nullptr);
