@@ -422,6 +422,32 @@ TEST(FrameTools, ControlsSaveToIniAndLoadBack) {
   EXPECT_EQ(grid->item(4, 0)->text(), "");
 }
 
+TEST(FrameTools, FitColumnsAndControlState) {
+  testing::GuiApp();
+  QWidget owner;
+  QTableWidget* grid = MakeGrid(&owner);
+  grid->resize(600, 200);
+  owner.show();
+  grid->setItem(0, 0, new QTableWidgetItem("a"));
+  grid->setItem(1, 1, new QTableWidgetItem("a much longer cell text than the others"));
+  EXPECT_EQ(LastUsedRow(grid), 1);
+  FitColumns(grid);
+  const int client = grid->viewport()->width();
+  const int total = grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2);
+  EXPECT_LE(client - total, 3);  // the spare width is spread, up to the division's rest
+  EXPECT_GT(grid->columnWidth(1), grid->columnWidth(0));
+  ClearGrid(grid);
+  EXPECT_EQ(LastUsedRow(grid), 0);
+
+  auto* edit = new QLineEdit(&owner);
+  SetControlState(edit, false, true);
+  EXPECT_FALSE(edit->isEnabled());
+  EXPECT_TRUE(edit->isVisible());
+  SetControlState(edit, true, false);
+  EXPECT_TRUE(edit->isEnabled());
+  EXPECT_FALSE(edit->isVisible());
+}
+
 TEST(ErrorListFrame, HoldsBothTables) {
   testing::GuiApp();
   TErrorListFrame page;
