@@ -82,6 +82,22 @@ void BM_KX400Status(benchmark::State& state) {
 }
 BENCHMARK(BM_KX400Status)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
+// The exchange alone, without decoding the readout: what the controller adds
+// to the wire.
+void BM_KX400Exchange(benchmark::State& state) {
+  controller::TConsolePrompts prompts(true);
+  controller::TKX400 kx(prompts);
+  controller::TKX400Settings base;
+  base.currPC2Port = "Brak";
+  kx.Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(Emulator().TcpPort()));
+  for (auto _ : state) {
+    kx.SendCommand("#s", protocol::kAddFrame);
+    auto answer = kx.ReceiveAnswer("\\", 1024);
+    benchmark::DoNotOptimize(answer.data());
+  }
+}
+BENCHMARK(BM_KX400Exchange)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

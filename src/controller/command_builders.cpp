@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "controller/decimal_separator.h"
 
@@ -313,12 +314,10 @@ TCommand CashWithdrawal(const TDocumentOptions& o, const std::string& amount,
 TCommand DailyReport(const TDocumentOptions& o, const std::optional<TReportDate>& date) {
   ByteString body;
   if (date) {
-    char yy[3];
-    const int y = ((date->year % 100) + 100) % 100;
-    yy[0] = static_cast<char>('0' + y / 10);
-    yy[1] = static_cast<char>('0' + y % 10);
-    yy[2] = 0;
-    body = "1;" + std::string(yy) + ";" + Num(date->month) + ";" + Num(date->day) + "#r";
+    char fields[16];
+    std::snprintf(fields, sizeof fields, "%02d;%02d;%02d", ((date->year % 100) + 100) % 100,
+                  date->month, date->day);
+    body = "1;" + std::string(fields) + "#r";
   } else {
     body = o.ignoredParameter + "#r";
   }

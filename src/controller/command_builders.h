@@ -31,6 +31,12 @@ struct TDocumentOptions {
   std::string cashierName;
   // Printer version: Polish (false) or Macedonian (true).
   bool macedonian = false;
+  // Set by the settings dialog for the document editors: show the time a
+  // document took, and the item indexes of the discount and deposit
+  // calculation methods.
+  bool measurePrintTime = false;
+  int discountCalculation = 0;
+  int depositCalculation = 0;
 
   ByteString Convert(const std::string& text) const;
   ByteString NamesTrailer() const;
@@ -147,8 +153,9 @@ TCommand OpenDrawer();
 TCommand Beep();
 TCommand CashWithdrawal(const TDocumentOptions& o, const std::string& amount,
                         const std::optional<std::string>& text = {});
+// Sent as "YY;MM;DD", two digits each.
 struct TReportDate {
-  int year;  // any year; sent as two digits
+  int year;
   int month;
   int day;
 };

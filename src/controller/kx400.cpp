@@ -227,9 +227,13 @@ void TKX400::SelectPort(const std::string& requested, TChannel channel) {
   Channel& ch = Ch(channel);
   ClosePort(channel);
   // TCP/IP serves only the main channel; selecting a PC2 port must not drop
-  // the main channel's connection.
+  // the main channel's connection. The connection itself is made once, below.
   if (channel == TChannel::Main) {
-    SetUseTCP(name == kTcpName);
+    if (name == kTcpName) {
+      useTcp_ = true;
+    } else {
+      SetUseTCP(false);
+    }
   }
   const std::string previous = ch.name;
   ch.name = name;
@@ -781,15 +785,26 @@ void TKX400::EndErrorTrace() {
 void TKX400::SetErrorHandlingMode(int mode) {
   mode = std::clamp(mode, 0, 5);
   errorMode_ = mode;
-  statusCheck_ = mode == 1 || mode == 2 || mode == 5;
-  errorCode_ = mode == 3 || mode == 4;
-  dleFirst_ = mode == 5;
+  TErrorHandlingFlags flags;
+  flags.statusCheck = mode == 1 || mode == 2 || mode == 5;
+  flags.errorCode = mode == 3 || mode == 4;
+  flags.dleFirst = mode == 5;
   if (mode == 1) {
-    fullInformation_ = true;
+    flags.fullInformation = true;
   } else if (mode == 2 || mode == 5) {
-    fullInformation_ = false;
+    flags.fullInformation = false;
   }
+  SetErrorHandlingFlags(flags);
   Send(controller::SetErrorHandlingMode(mode));
+}
+
+void TKX400::SetErrorHandlingFlags(const TErrorHandlingFlags& flags) {
+  statusCheck_ = flags.statusCheck;
+  errorCode_ = flags.errorCode;
+  dleFirst_ = flags.dleFirst;
+  if (flags.fullInformation) {
+    fullInformation_ = *flags.fullInformation;
+  }
 }
 
 void TKX400::CheckStatus() {

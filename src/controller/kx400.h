@@ -131,6 +131,15 @@ class TKX400 : public QObject {
   const std::vector<std::string>& TracedSequences() const { return sequences_; }
 
   void SetErrorHandlingMode(int mode);
+  // The flags alone, for pages that send their own "#e" command. Full
+  // information is left as it is when not given.
+  struct TErrorHandlingFlags {
+    bool statusCheck = false;
+    std::optional<bool> fullInformation;
+    bool errorCode = false;
+    bool dleFirst = false;
+  };
+  void SetErrorHandlingFlags(const TErrorHandlingFlags& flags);
   int ErrorHandlingMode() const { return errorMode_; }
   bool StatusCheckMode() const { return statusCheck_; }
   bool ErrorCodeMode() const { return errorCode_; }
@@ -155,6 +164,9 @@ class TKX400 : public QObject {
   std::function<bool()> TimeDisplayVisible;
   // 0 none, 1 ENQ, 2 DLE, 3 full status query after every send.
   int PostSendMeasurement = 0;
+  // Clears the main window's progress bar, status panel and status text
+  // when an error trace ends.
+  std::function<void()> ClearProgressDisplay;
   // Transmission log lines ("-> ...", "<- ..."); null when no logger is installed.
   std::function<void(const std::string&)> Log;
 

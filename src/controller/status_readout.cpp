@@ -30,12 +30,9 @@ ByteString AnswerBody(const ByteString& answer) {
 }
 
 std::optional<double> AsNumber(const std::string& text) {
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size()) {
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) {
     return std::nullopt;
   }
   return value;
@@ -89,6 +86,7 @@ TStatusReadout DecodePrinterStatus(const ByteString& answer, StatusAnswerKind ki
   long rates = slashes / 2 + (checksummed ? 1 : 0) - 2;
   rates = std::clamp(rates, 0L, 26L);
 
+  readout.lines.reserve(static_cast<std::size_t>(2 * rates + 12));
   protocol::FieldTokenizer t(fields);
   const ByteString errorField = t.Take(';');
   int code = 0;

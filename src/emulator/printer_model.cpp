@@ -358,7 +358,7 @@ void TPrinterModel::Finish(const TCommand* c, TResult r, bool statusQuery,
     state_.lastError = r.error;
     state_.lastCommandOk = r.error == 0;
   }
-  bool errorCodeMode = state_.errorMode == 2 || state_.errorMode == 3;
+  bool errorCodeMode = state_.errorMode >= 2;  // "2#e", "3#e" and "4#e"
   if (r.error == 0 && !r.answer.empty()) {
     out.push_back({TAnswer::Kind::Packet, r.answer});
   } else if (errorCodeMode) {

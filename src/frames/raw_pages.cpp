@@ -562,15 +562,18 @@ void TErrorHandlingFrame::Execute() {
   controller::TKX400& kx = RequireController();
   kx.RequirePort();
   const int item = std::atoi(Values()["ErrorHandlingType"].c_str());
-  if (item >= 0 && item <= 4) {
-    // The controller's own modes 0 to 4 send the same "#e" command as the
-    // page and set the same flags.
-    kx.SetErrorHandlingMode(item);
-    return;
+  // The page's items map onto the controller's flags in their own way (item
+  // 5 reads error codes, unlike the controller's DLE-first mode 5); the flags
+  // go first so that the command's own answer is read the new way.
+  controller::TKX400::TErrorHandlingFlags flags;
+  flags.statusCheck = item == 1 || item == 2;
+  flags.errorCode = item >= 3;
+  if (item == 1) {
+    flags.fullInformation = true;
+  } else if (item == 2) {
+    flags.fullInformation = false;
   }
-  // Item 5 answers with error codes ("4#e"), unlike the controller's DLE-first
-  // mode 5: the controller is put into error-code reading first.
-  kx.SetErrorHandlingMode(4);
+  kx.SetErrorHandlingFlags(flags);
   kx.SendCommand(ErrorHandlingCommand(item), SendFlags);
 }
 

@@ -211,7 +211,7 @@ const BuilderCase kCases[] = {
      [] {
        return DailyReport(Polish(), TReportDate{2024, 3, 1});
      },
-     "1;24;3;1#r"},
+     "1;24;03;01#r"},
     {"DailyReportPlain", [] { return DailyReport(WithNames()); }, "#rK1\rEwa\r"},
     {"ErrorMode0", [] { return SetErrorHandlingMode(0); }, "0#e"},
     {"ErrorMode2", [] { return SetErrorHandlingMode(2); }, "1#e"},

@@ -67,7 +67,8 @@ TEST_F(TPagesTest, ErrorHandlingSwitchesPrinterAndController) {
     int printerMode;
     bool statusCheck;
     bool errorCode;
-  } cases[] = {{2, 1, true, false}, {3, 2, false, true}, {4, 3, false, true}, {0, 0, false, false}};
+  } cases[] = {{2, 1, true, false}, {3, 2, false, true}, {4, 3, false, true},
+               {5, 4, false, true}, {1, 1, true, false}, {0, 0, false, false}};
   for (const auto& c : cases) {
     type->setCurrentIndex(c.item);
     page->findChild<QPushButton*>("ButtonSend")->click();
@@ -76,6 +77,11 @@ TEST_F(TPagesTest, ErrorHandlingSwitchesPrinterAndController) {
         << c.item;
     EXPECT_EQ(kx_->StatusCheckMode(), c.statusCheck) << c.item;
     EXPECT_EQ(kx_->ErrorCodeMode(), c.errorCode) << c.item;
+    // Exactly one "#e" packet, and in the error-code items its answer was read.
+    EXPECT_EQ(kx_->LastCommand(), protocol::BuildPacket(ErrorHandlingCommand(c.item))) << c.item;
+    if (c.errorCode) {
+      EXPECT_EQ(kx_->LastErrorCode(), 0) << c.item;
+    }
   }
 }
 
