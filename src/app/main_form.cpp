@@ -564,9 +564,9 @@ void TMainForm::DailyReportWithoutConfirmation() {
   if (clock.size() < 10 || clock[4] != '-' || clock[7] != '-') {
     throw EMainFormError("Nie udało się odczytać daty z zegara drukarki.");
   }
-  const std::string body = "1;" + clock.substr(2, 2) + ";" + clock.substr(5, 2) + ";" +
-                           clock.substr(8, 2) + "#r" + kx_->Options().NamesTrailer();
-  kx_->SendCommand(body);
+  const controller::TReportDate date{std::stoi(clock.substr(0, 4)), std::stoi(clock.substr(5, 2)),
+                                     std::stoi(clock.substr(8, 2))};
+  kx_->Send(controller::DailyReport(kx_->Options(), date));
 }
 
 void TMainForm::ResetCash() {
