@@ -26,6 +26,8 @@ constexpr std::size_t kMaxPacket = 4 * 1024 * 1024;
 const char* const kMnemonics[] = {"#n", "#e", "$c", "#c", "$p", "#s", "#u", "#v", "$v",
                                   "$i", "^c", "$f", "$h", "$l", "$d", "$e", "$x", "$y",
                                   "$b", "$n", "#i", "#d", "#r", "#b", "$w", "^u"};
+// Sales commands of printer_model_sales.cpp ("$hk" is looked for before "$h").
+const char* const kSalesMnemonics[] = {"$hk", "$s", "$a", "^a", "^l", "@L1", "@L2", "$z", "@c"};
 
 // Commands a workbench frames without a checksum (send flags 2).
 bool SentWithoutChecksum(const std::string& mnemonic) {
@@ -318,7 +320,15 @@ void TPrinterModel::HandleFrame(const ByteString& frame, std::vector<TAnswer>& o
   }
   if (any)
     c.params.push_back(param);
+  for (const char* m : kSalesMnemonics) {
+    if (body.compare(pos, std::char_traits<char>::length(m), m) == 0) {
+      c.mnemonic = m;
+      break;
+    }
+  }
   for (const char* m : kMnemonics) {
+    if (!c.mnemonic.empty())
+      break;
     std::size_t len = std::char_traits<char>::length(m);
     if (body.compare(pos, len, m) == 0) {
       c.mnemonic = m;
@@ -398,13 +408,25 @@ TPrinterModel::TResult TPrinterModel::Execute(const TCommand& c) {
   if (m == "^u")
     return ReadHeader(c);
   if (m == "$h")
-    return BeginReceipt(c);
-  if (m == "$l")
-    return ReceiptLine(c);
+    return c.params.size() == 11 ? BeginInvoice(c) : BeginReceipt(c);
+  if (m == "$hk")
+    return BeginReceiptKenya(c);
+  if (m == "$s")
+    return BeginPharmacy(c);
+  if (m == "$a" || m == "^a")
+    return PharmacyLine(c);
+  if (m == "$l" || m == "@L1")
+    return SaleLine(c);
+  if (m == "^l" || m == "@L2")
+    return SaleLineCoded(c);
+  if (m == "$z")
+    return BuyerIdentifier(c);
+  if (m == "@c")
+    return InvoiceOptions(c);
   if (m == "$d")
     return DepositOrDrawer(c);
   if (m == "$e")
-    return EndOrCancel(c);
+    return EndSales(c);
   if (m == "$x")
     return EndWithForms1(c);
   if (m == "$y")
@@ -1471,6 +1493,8 @@ int TPrinterModel::CancelReceipt() {
 }
 
 std::string TPrinterModel::ReceiptTitle() const {
+  if (tx_.kind == TTransaction::Kind::Invoice)
+    return state_.fiscal ? "FAKTURA VAT" : "FAKTURA NIEFISKALNA";
   // A printer not yet made fiscal prints training receipts.
   return state_.fiscal ? "PARAGON FISKALNY" : "PARAGON NIEFISKALNY";
 }

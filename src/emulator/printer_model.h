@@ -72,6 +72,13 @@ struct TSaleLine {
   bool storno = false;
   bool depositLine = false;  // a "P" line: returnable packaging, not taxed
   int depositKind = 0;
+  // Pharmacy lines ("$a", "^a"): the prescription, the patient's payment
+  // (grosze, the rest is reimbursed) and the optional texts of "^a".
+  bool pharmacy = false;
+  std::string prescription;
+  std::int64_t payment = 0;
+  std::string secondName;
+  std::string reimbursement;
 };
 
 // A deposit (returnable packaging) taken or returned in a receipt.
@@ -91,7 +98,12 @@ struct TPayment {
 
 // The open receipt, if any.
 struct TTransaction {
+  // What was opened: a receipt ("$h", "$hk"), a pharmacy receipt ("$s") or an
+  // invoice ("$h" with the invoice parameters).
+  enum class Kind { Receipt, Pharmacy, Invoice };
   bool open = false;
+  Kind kind = Kind::Receipt;
+  std::string invoiceNumber;  // as received (printer character set)
   std::vector<std::string> extraLines;
   std::vector<TSaleLine> lines;
   std::vector<TDeposit> deposits;
@@ -195,6 +207,20 @@ class TPrinterModel {
   TResult DatabaseCheck(const TCommand& c);
   TResult NonFiscal(const TCommand& c);
   TResult ExtendedStatus();
+  // Sales commands beyond the plain receipt (printer_model_sales.cpp).
+  TResult BeginInvoice(const TCommand& c);
+  TResult InvoiceOptions(const TCommand& c);
+  TResult BeginReceiptKenya(const TCommand& c);
+  TResult BeginPharmacy(const TCommand& c);
+  TResult PharmacyLine(const TCommand& c);
+  TResult SaleLine(const TCommand& c);
+  TResult SaleLineCoded(const TCommand& c);
+  TResult BuyerIdentifier(const TCommand& c);
+  TResult EndSales(const TCommand& c);
+  TResult EndInvoice(const TCommand& c);
+  TResult EndPharmacy(const TCommand& c);
+  // A UTF-8 text in the printer's code page, as if it came in a command.
+  std::string ToPrinter(const std::string& utf8) const;
 
   // Closing a receipt, shared by "$e", "$x" and "$y".
   struct TClose {

@@ -1,0 +1,682 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The emulated printer's sales commands beyond the plain receipt: invoices, pharmacy receipts,
+// coded lines.
+#include <algorithm>
+
+#include "emulator/amounts.h"
+#include "emulator/error_codes.h"
+#include "emulator/printer_model.h"
+#include "protocol/charset.h"
+
+namespace kestra::emulator {
+
+namespace {
+
+// CR-ended texts and "/"-ended amounts of a command, taken in order.
+class TSalesFields {
+ public:
+  explicit TSalesFields(std::string text) : rest_(std::move(text)) {}
+  std::optional<std::string> Take(char delimiter) {
+    auto pos = rest_.find(delimiter);
+    if (pos == std::string::npos)
+      return std::nullopt;
+    std::string field = rest_.substr(0, pos);
+    rest_.erase(0, pos + 1);
+    return field;
+  }
+  std::optional<std::string> Line() { return Take('\r'); }
+  std::optional<std::string> Value() { return Take('/'); }
+  std::optional<std::int64_t> Amount() {
+    auto v = Value();
+    if (!v)
+      return std::nullopt;
+    return ParseAmount(*v);
+  }
+  const std::string& Rest() const { return rest_; }
+
+ private:
+  std::string rest_;
+};
+
+int NumberParam(const std::vector<std::string>& params, std::size_t i, int fallback = 0) {
+  if (i >= params.size())
+    return fallback;
+  const std::string& text = params[i];
+  if (text.empty() || text.size() > 9)
+    return -1;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+std::string Money(std::int64_t grosze) {
+  return FormatAmount(grosze, ',');
+}
+
+std::int64_t VatOf(std::int64_t gross, const TTaxRate& rate) {
+  if (rate.kind != TTaxRate::Kind::Percent)
+    return 0;
+  return MulDivRound(gross, rate.hundredths, 10000 + rate.hundredths);
+}
+
+const protocol::CharsetColumn kPrinterColumns[] = {
+    protocol::CharsetColumn::Windows1250, protocol::CharsetColumn::Iso88592,
+    protocol::CharsetColumn::Mazovia, protocol::CharsetColumn::Cp852};
+
+// The invoice copy descriptions of the opening's fourth parameter.
+const char* const kInvoiceDescriptions[] = {"", "ORYGINAŁ", "ORYGINAŁ I KOPIA"};
+
+}  // namespace
+
+std::string TPrinterModel::ToPrinter(const std::string& utf8) const {
+  std::string cp1250 = Utf8ToCp1250(utf8);
+  int set = state_.characterSet;
+  if (set <= 0 || set > 3)
+    return cp1250;
+  return protocol::ConvertCharset(cp1250, protocol::CharsetColumn::Windows1250,
+                                  kPrinterColumns[set]);
+}
+
+// ---------------------------------------------------------------- openings
+
+TPrinterModel::TResult TPrinterModel::BeginInvoice(const TCommand& c) {
+  // X;k;T;description;margin;form;copies;0;0;signatures;PL $h number CR, k
+  // buyer lines, [buyer NIP CR], payment date CR, payment type CR, customer CR,
+  // seller CR, system number CR, buyer CR. The invoice editor sends the buyer
+  // NIP after the lines, the operation page does not: seven trailing fields
+  // carry it, six do not.
+  if (tx_.open)
+    return {err::kAlreadyStarted, {}};
+  if (c.params.size() != 11)
+    return {err::kParameterCount, {}};
+  int k = NumberParam(c.params, 1);
+  if (k < 0 || k > 8)
+    return {err::kLineCount, {}};
+  for (std::size_t i : {0u, 2u, 3u, 4u, 5u, 6u, 9u, 10u})
+    if (NumberParam(c.params, i) < 0)
+      return {err::kParameter, {}};
+  int type = NumberParam(c.params, 2);
+  int description = NumberParam(c.params, 3);
+  if (type < 1 || type > 2 || description > 2 || NumberParam(c.params, 0) > 1)
+    return {err::kParameter, {}};
+  TSalesFields f(c.rest);
+  auto number = f.Line();
+  if (!number || number->empty())
+    return {err::kReceiptText, {}};
+  std::vector<std::string> buyer;
+  for (int i = 0; i < k; ++i) {
+    auto line = f.Line();
+    if (!line)
+      return {err::kReceiptText, {}};
+    buyer.push_back(*line);
+  }
+  std::vector<std::string> trailing;
+  while (auto line = f.Line())
+    trailing.push_back(*line);
+  if ((trailing.size() != 6 && trailing.size() != 7) || !f.Rest().empty())
+    return {err::kReceiptText, {}};
+  std::string nip = trailing.size() == 7 ? trailing[0] : std::string();
+  std::size_t t = trailing.size() == 7 ? 1 : 0;
+  const std::string& paymentDate = trailing[t];
+  const std::string& paymentType = trailing[t + 1];
+  const std::string& customer = trailing[t + 2];
+  const std::string& seller = trailing[t + 3];
+  const std::string& systemNumber = trailing[t + 4];
+  const std::string& buyerName = trailing[t + 5];
+
+  // The opening rules of a receipt (state, paper, rates) hold for an invoice too.
+  TCommand open;
+  open.params = {c.params[0]};
+  TResult r = BeginReceipt(open);
+  if (r.error != 0)
+    return r;
+  tx_.kind = TTransaction::Kind::Invoice;
+  tx_.invoiceNumber = *number;
+  auto& x = tx_.extraLines;
+  x.push_back(ToPrinter("Faktura nr ") + *number);
+  if (description > 0)
+    x.push_back(ToPrinter(kInvoiceDescriptions[description]));
+  x.push_back(ToPrinter("Nabywca:"));
+  if (!buyerName.empty())
+    x.push_back(buyerName);
+  for (const auto& l : buyer)
+    if (!l.empty())
+      x.push_back(l);
+  if (!nip.empty())
+    x.push_back(ToPrinter(NumberParam(c.params, 10) == 1 ? "NIP nabywcy: PL" : "NIP nabywcy: ") +
+                nip);
+  if (!paymentDate.empty())
+    x.push_back(ToPrinter("Termin płatności: ") + paymentDate);
+  if (!paymentType.empty())
+    x.push_back(ToPrinter("Forma płatności: ") + paymentType);
+  if (!customer.empty())
+    x.push_back(ToPrinter("Odbiorca: ") + customer);
+  if (!seller.empty())
+    x.push_back(ToPrinter("Wystawca: ") + seller);
+  if (!systemNumber.empty())
+    x.push_back(ToPrinter("Nr systemowy: ") + systemNumber);
+  return {};
+}
+
+TPrinterModel::TResult TPrinterModel::InvoiceOptions(const TCommand& c) {
+  // copies;buyer;seller;paid;YY;MM;DD;word;word;identifier;word[;label] @c
+  // payment date CR, payment form CR, customer CR, seller CR, paid CR, system
+  // number CR [, additional information CR, buyer CR].
+  if (!tx_.open || tx_.kind != TTransaction::Kind::Invoice)
+    return {err::kReceiptNotStarted, {}};
+  if (!tx_.lines.empty())
+    return {err::kNotAllowedInState, {}};
+  if (c.params.size() != 11 && c.params.size() != 12)
+    return {err::kParameterCount, {}};
+  for (std::size_t i = 0; i < c.params.size(); ++i)
+    if (NumberParam(c.params, i) < 0)
+      return {err::kParameter, {}};
+  int month = NumberParam(c.params, 5), day = NumberParam(c.params, 6);
+  if (month < 1 || month > 12 || day < 1 || day > 31)
+    return {err::kDate, {}};
+  TSalesFields f(c.rest);
+  std::vector<std::string> fields;
+  while (auto line = f.Line())
+    fields.push_back(*line);
+  std::size_t expected = c.params.size() == 12 ? 8 : 6;
+  if (fields.size() != expected || !f.Rest().empty())
+    return {err::kReceiptText, {}};
+  auto& x = tx_.extraLines;
+  x.push_back(ToPrinter("Data sprzedaży: 20") + c.params[4] + "-" + (month < 10 ? "0" : "") +
+              std::to_string(month) + "-" + (day < 10 ? "0" : "") + std::to_string(day));
+  static const char* const kLabels[] = {
+      "Termin płatności: ", "Forma płatności: ", "Odbiorca: ",
+      "Wystawca: ",         "Zapłacono: ",       "Nr systemowy: "};
+  for (std::size_t i = 0; i < 6; ++i)
+    if (!fields[i].empty())
+      x.push_back(ToPrinter(kLabels[i]) + fields[i]);
+  if (expected == 8) {
+    if (!fields[6].empty())
+      x.push_back(fields[6]);
+    if (!fields[7].empty())
+      x.push_back(ToPrinter("Nabywca: ") + fields[7]);
+  }
+  return {};
+}
+
+TPrinterModel::TResult TPrinterModel::BeginReceiptKenya(const TCommand& c) {
+  // N;k;0;<type>;<PL>;<kind>$hk (or N;k;0;0;0;<kind>$hk), the k lines, then
+  // the customer id CR (a lone CR when none) and the reference number CR.
+  if (tx_.open)
+    return {err::kAlreadyStarted, {}};
+  if (c.params.size() != 6)
+    return {err::kParameterCount, {}};
+  for (std::size_t i = 0; i < 6; ++i)
+    if (NumberParam(c.params, i) < 0)
+      return {err::kParameter, {}};
+  int k = NumberParam(c.params, 1);
+  int customerType = NumberParam(c.params, 3);
+  int kind = NumberParam(c.params, 5);
+  if (customerType > 3 || kind > 4)
+    return {err::kParameter, {}};
+  if (k > 10)
+    return {err::kLineCount, {}};
+  TCommand open;
+  open.params = {c.params[0], c.params[1]};
+  TSalesFields f(c.rest);
+  std::string lines;
+  for (int i = 0; i < k; ++i) {
+    auto line = f.Line();
+    if (!line)
+      return {err::kReceiptText, {}};
+    lines += *line + '\r';
+  }
+  open.rest = lines;
+  std::string customer = f.Line().value_or("");
+  std::string reference = f.Line().value_or("");
+  if (customerType > 0 && customer.empty())
+    return {err::kReceiptText, {}};
+  TResult r = BeginReceipt(open);
+  if (r.error != 0)
+    return r;
+  static const char* const kKinds[] = {"", "CREDIT NOTE - POZYCJA", "CREDIT NOTE - CAŁOŚĆ",
+                                       "DEBIT NOTE", ""};
+  if (kKinds[kind][0] != '\0')
+    tx_.extraLines.push_back(ToPrinter(kKinds[kind]));
+  if (!customer.empty()) {
+    static const char* const kTypes[] = {
+        "Nabywca: ", "NIP nabywcy: ", "REGON nabywcy: ", "PESEL nabywcy: "};
+    tx_.extraLines.push_back(ToPrinter(kTypes[customerType]) + customer);
+  }
+  if (!reference.empty())
+    tx_.extraLines.push_back(ToPrinter("Nr referencyjny: ") + reference);
+  return {};
+}
+
+TPrinterModel::TResult TPrinterModel::BeginPharmacy(const TCommand& c) {
+  // n;k[;0;<type>;<PL>]$s, the k lines (at most 3), the customer id CR when a
+  // type is chosen.
+  if (tx_.open)
+    return {err::kAlreadyStarted, {}};
+  std::size_t n = c.params.size();
+  if (n != 1 && n != 2 && n != 5)
+    return {err::kParameterCount, {}};
+  for (std::size_t i = 0; i < n; ++i)
+    if (NumberParam(c.params, i) < 0)
+      return {err::kParameter, {}};
+  int k = NumberParam(c.params, 1);
+  int customerType = NumberParam(c.params, 3);
+  if (k > 3)
+    return {err::kLineCount, {}};
+  if (customerType > 3)
+    return {err::kParameter, {}};
+  TSalesFields f(c.rest);
+  TCommand open;
+  open.params = {c.params[0], std::to_string(k)};
+  for (int i = 0; i < k; ++i) {
+    auto line = f.Line();
+    if (!line)
+      return {err::kReceiptText, {}};
+    open.rest += *line + '\r';
+  }
+  std::string customer;
+  if (customerType > 0) {
+    auto id = f.Line();
+    if (!id || id->empty())
+      return {err::kReceiptText, {}};
+    customer = *id;
+  }
+  TResult r = BeginReceipt(open);
+  if (r.error != 0)
+    return r;
+  tx_.kind = TTransaction::Kind::Pharmacy;
+  if (!customer.empty()) {
+    static const char* const kTypes[] = {"", "NIP nabywcy: ", "REGON nabywcy: ", "PESEL nabywcy: "};
+    tx_.extraLines.push_back(ToPrinter(kTypes[customerType]) + customer);
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------- lines
+
+TPrinterModel::TResult TPrinterModel::PharmacyLine(const TCommand& c) {
+  // <line>$a name CR quantity CR prescription CR PTU/price/value/payment/;
+  // "^a" adds the second name line after the name and may end with the
+  // reimbursement text CR.
+  if (!tx_.open)
+    return {err::kReceiptNotStarted, {}};
+  if (tx_.kind != TTransaction::Kind::Pharmacy)
+    return {err::kNotAllowedInState, {}};
+  if (c.params.size() != 1)
+    return {err::kParameterCount, {}};
+  int lineNumber = NumberParam(c.params, 0);
+  if (lineNumber < 0)
+    return {err::kParameter, {}};
+  bool extended = c.mnemonic == "^a";
+  TSalesFields f(c.rest);
+  auto name = f.Line();
+  if (!name || name->empty() || name->size() > 80)
+    return {err::kItemName, {}};
+  TSaleLine line;
+  line.pharmacy = true;
+  line.name = *name;
+  if (extended) {
+    auto second = f.Line();
+    if (!second)
+      return {err::kItemName, {}};
+    line.secondName = *second;
+  }
+  auto qtyText = f.Line();
+  auto quantity = qtyText ? ParseQuantity(*qtyText) : std::nullopt;
+  if (!quantity || *quantity <= 0)
+    return {err::kItemQuantity, {}};
+  line.quantity = *quantity;
+  auto prescription = f.Line();
+  if (!prescription)
+    return {err::kReceiptText, {}};
+  line.prescription = *prescription;
+  auto rateText = f.Value();
+  if (!rateText || rateText->size() != 1)
+    return {err::kRateSymbol, {}};
+  char letter = (*rateText)[0];
+  if (letter == 'Z') {
+    // The pharmacy software's "Z" is the exempt sale: the rate slot marked exempt.
+    auto it = std::find_if(state_.rates.begin(), state_.rates.end(),
+                           [](const TTaxRate& r) { return r.kind == TTaxRate::Kind::Exempt; });
+    if (it == state_.rates.end())
+      return {err::kItemRate, {}};
+    line.rate = static_cast<int>(it - state_.rates.begin());
+  } else if (letter >= 'A' && letter <= 'G') {
+    line.rate = letter - 'A';
+    if (state_.rates[line.rate].kind == TTaxRate::Kind::Unused)
+      return {err::kItemRate, {}};
+  } else {
+    return {err::kRateSymbol, {}};
+  }
+  auto price = f.Amount();
+  if (!price || *price <= 0)
+    return {err::kItemPrice, {}};
+  auto value = f.Amount();
+  if (!value || *value <= 0)
+    return {err::kItemValue, {}};
+  auto payment = f.Amount();
+  if (!payment || *payment > *value)
+    return {err::kPaymentValue, {}};
+  if (extended) {
+    if (auto text = f.Line())
+      line.reimbursement = *text;
+  }
+  if (!f.Rest().empty())
+    return {err::kInvalidData, {}};
+  // The pharmacy software prices to four places and sends the price rounded to
+  // two: the value may differ from quantity x price by half a grosz a unit.
+  std::int64_t exact = MulDivRound(*price, *quantity, 1000);
+  std::int64_t slack = MulDivRound(*quantity, 1, 2000) + 1;
+  if (*value < exact - slack || *value > exact + slack)
+    return {err::kItemValue, {}};
+  line.price = *price;
+  line.gross = *value;
+  line.payment = *payment;
+  if (lineNumber == 0) {
+    // A void of an earlier line: same drug, rate, prescription, value and payment at least.
+    auto it = std::find_if(tx_.lines.begin(), tx_.lines.end(), [&](const TSaleLine& l) {
+      return !l.storno && l.name == line.name && l.rate == line.rate &&
+             l.prescription == line.prescription && l.gross >= line.gross &&
+             l.payment >= line.payment;
+    });
+    if (it == tx_.lines.end())
+      return {err::kStorno, {}};
+    line.storno = true;
+  }
+  tx_.lines.push_back(std::move(line));
+  return {};
+}
+
+TPrinterModel::TResult TPrinterModel::SaleLine(const TCommand& c) {
+  // "$l" and "@L1" (the same line for the ticket printer) carry one layout;
+  // a pharmacy receipt takes only pharmacy lines.
+  if (tx_.open && tx_.kind == TTransaction::Kind::Pharmacy)
+    return {err::kNotAllowedInState, {}};
+  return ReceiptLine(c);
+}
+
+TPrinterModel::TResult TPrinterModel::SaleLineCoded(const TCommand& c) {
+  // "^l" / "@L2": <line>;<kind>;<description number> name CR code CR quantity
+  // CR PTU/price/gross/value/ description CR; a deposit line is <kind>^l name
+  // CR [code CR] quantity CR P/price/gross/.
+  if (!tx_.open)
+    return {err::kReceiptNotStarted, {}};
+  if (tx_.kind == TTransaction::Kind::Pharmacy)
+    return {err::kNotAllowedInState, {}};
+  TSalesFields f(c.rest);
+  TCommand plain;
+  plain.mnemonic = "$l";
+  if (c.params.size() == 1) {
+    auto slash = c.rest.find('/');
+    if (slash == std::string::npos)
+      return {err::kItemRate, {}};
+    auto crs = std::count(c.rest.begin(), c.rest.begin() + static_cast<long>(slash), '\r');
+    auto name = f.Line();
+    if (crs == 3)
+      f.Line();  // the article code
+    else if (crs != 2)
+      return {err::kInvalidData, {}};
+    auto qty = f.Line();
+    if (!name || !qty)
+      return {err::kItemName, {}};
+    plain.params = c.params;
+    plain.rest = *name + '\r' + *qty + '\r' + f.Rest();
+    if (plain.rest.find("\rP/") == std::string::npos)
+      return {err::kItemRate, {}};
+    return ReceiptLine(plain);
+  }
+  if (c.params.size() != 3)
+    return {err::kParameterCount, {}};
+  int kind = NumberParam(c.params, 1);
+  int descriptionNumber = NumberParam(c.params, 2);
+  if (kind < 0 || kind > 4 || descriptionNumber < 0)
+    return {err::kParameter, {}};
+  auto name = f.Line();
+  auto code = f.Line();
+  auto qty = f.Line();
+  if (!name || !code || !qty)
+    return {err::kItemName, {}};
+  auto ptu = f.Value();
+  auto price = f.Value();
+  auto gross = f.Value();
+  auto value = f.Value();
+  if (!ptu || !price || !gross || !value)
+    return {err::kItemValue, {}};
+  auto description = f.Line();
+  if (!description)
+    return {err::kReceiptText, {}};
+  if (!f.Rest().empty())
+    return {err::kInvalidData, {}};
+  if (kind != 0 && value->empty())
+    return {err::kDiscount, {}};
+  plain.params = {c.params[0], c.params[1]};
+  plain.rest = *name + '\r' + *qty + '\r' + *ptu + '/' + *price + '/' + *gross + '/';
+  if (kind != 0)
+    plain.rest += *value + '/';
+  TResult r = ReceiptLine(plain);
+  if (r.error == 0 && kind != 0 && !description->empty())
+    tx_.lines.back().adjustmentText += " " + FromPrinter(*description);
+  return r;
+}
+
+TPrinterModel::TResult TPrinterModel::BuyerIdentifier(const TCommand& c) {
+  // "100;<type>$z" NIP / REGON / PESEL, or "101$z" the purchase identifier (IDZ).
+  if (!tx_.open)
+    return {err::kReceiptNotStarted, {}};
+  int which = NumberParam(c.params, 0, -1);
+  int type = NumberParam(c.params, 1, -1);
+  std::string label;
+  if (which == 100 && c.params.size() == 2 && type >= 1 && type <= 3)
+    label = type == 1 ? "NIP nabywcy: " : type == 2 ? "REGON nabywcy: " : "PESEL nabywcy: ";
+  else if (which == 101 && c.params.size() == 1)
+    label = "IDZ: ";
+  else if (c.params.empty() || c.params.size() > 2)
+    return {err::kParameterCount, {}};
+  else
+    return {err::kParameter, {}};
+  TSalesFields f(c.rest);
+  auto id = f.Line();
+  if (!id || id->empty() || id->size() > 40 || !f.Rest().empty())
+    return {err::kReceiptText, {}};
+  tx_.extraLines.push_back(ToPrinter(label) + *id);
+  return {};
+}
+
+// ---------------------------------------------------------------- closings
+
+TPrinterModel::TResult TPrinterModel::EndSales(const TCommand& c) {
+  // "0$e" cancels any document; a pharmacy receipt and the invoice's own
+  // closing form take their own fields, everything else closes as a receipt.
+  if (tx_.open && NumberParam(c.params, 0) == 1) {
+    if (tx_.kind == TTransaction::Kind::Pharmacy)
+      return EndPharmacy(c);
+    if (tx_.kind == TTransaction::Kind::Invoice && c.params.size() == 15)
+      return EndInvoice(c);
+  }
+  return EndOrCancel(c);
+}
+
+TPrinterModel::TResult TPrinterModel::EndInvoice(const TCommand& c) {
+  // 1;R;k;0;0;0;<paid flag>;<buyer block>;<seller block>;0;0;0;0;0;<summary>$e
+  // cashier CR, k lines, paid CR, buyer CR, seller CR, cash/total/.
+  for (std::size_t i = 2; i < c.params.size(); ++i)
+    if (NumberParam(c.params, i) < 0)
+      return {err::kParameter, {}};
+  int k = NumberParam(c.params, 2);
+  if (k > 3)
+    return {err::kLineCount, {}};
+  if (NumberParam(c.params, 7) > 2 || NumberParam(c.params, 8) > 2 || NumberParam(c.params, 14) > 3)
+    return {err::kParameter, {}};
+  auto r = ParseScaled(c.params[1], 2);
+  if (!r || *r >= 10000)
+    return {err::kDiscount, {}};
+  TSalesFields f(c.rest);
+  TClose close;
+  close.discountKind = *r > 0 ? 1 : 0;
+  close.discountValue = *r;
+  auto cashier = f.Line();
+  if (!cashier)
+    return {err::kCashierText, {}};
+  close.cashier = *cashier;
+  for (int i = 0; i < k; ++i) {
+    auto line = f.Line();
+    if (!line)
+      return {err::kReceiptText, {}};
+    close.footer.push_back(*line);
+  }
+  auto paid = f.Line();
+  auto buyer = f.Line();
+  auto seller = f.Line();
+  if (!paid || !buyer || !seller)
+    return {err::kReceiptText, {}};
+  bool paidGiven = NumberParam(c.params, 6) == 0;
+  if (paidGiven && !paid->empty())
+    close.footer.push_back(ToPrinter("Zapłacono: ") + *paid);
+  if (!buyer->empty())
+    close.footer.push_back(ToPrinter("Odebrał: ") + *buyer);
+  if (!seller->empty())
+    close.footer.push_back(ToPrinter("Wystawił: ") + *seller);
+  auto cash = f.Amount();
+  if (!cash)
+    return {err::kPaymentAmount, {}};
+  auto total = f.Amount();
+  if (!total)
+    return {err::kTotalOrDiscount, {}};
+  close.total = *total;
+  if (*cash > 0)
+    close.payments.push_back({0, "Gotówka", *cash});
+  return {CloseReceipt(std::move(close)), {}};
+}
+
+TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
+  // "1$e" or "1;0;k$e": cashier CR, k lines (at most 3), cash/total/, and the
+  // patients' payments sum/ when given. The total is the full value of the
+  // drugs (taxed as such); the patient pays the payments sum, the rest is
+  // reimbursed.
+  std::size_t n = c.params.size();
+  if (n != 1 && n != 3)
+    return {err::kParameterCount, {}};
+  int k = n == 3 ? NumberParam(c.params, 2) : 0;
+  if (n == 3 && NumberParam(c.params, 1) != 0)
+    return {err::kParameter, {}};
+  if (k < 0 || k > 3)
+    return {err::kLineCount, {}};
+  TSalesFields f(c.rest);
+  auto cashier = f.Line();
+  if (!cashier)
+    return {err::kCashierText, {}};
+  std::vector<std::string> footer;
+  for (int i = 0; i < k; ++i) {
+    auto line = f.Line();
+    if (!line)
+      return {err::kReceiptText, {}};
+    footer.push_back(*line);
+  }
+  auto cash = f.Amount();
+  if (!cash)
+    return {err::kPaymentAmount, {}};
+  auto total = f.Amount();
+  if (!total)
+    return {err::kTotalOrDiscount, {}};
+  std::optional<std::int64_t> declared;
+  if (!f.Rest().empty()) {
+    declared = f.Amount();
+    if (!declared)
+      return {err::kPaymentValue, {}};
+  }
+  if (int e = CanPrint())
+    return {e, {}};
+
+  auto byRate = SubtotalByRate();
+  std::int64_t sum = 0;
+  for (auto v : byRate) {
+    if (v < 0)
+      return {err::kStorno, {}};
+    sum += v;
+  }
+  std::int64_t patient = 0;
+  for (const auto& l : tx_.lines)
+    patient += l.storno ? -l.payment : l.payment;
+  if (sum == 0)
+    return {err::kZeroSale, {}};
+  if (*total != sum)
+    return {err::kTotalOrDiscount, {}};
+  if (patient < 0 || (declared && *declared != patient))
+    return {err::kPaymentValue, {}};
+  std::int64_t paid = *cash == 0 ? patient : *cash;  // no payment given: exact cash
+  if (paid < patient)
+    return {err::kPaymentAmount, {}};
+  std::int64_t change = paid - patient;
+
+  ++state_.receiptNumber;
+  ++state_.dailyReceipts;
+  for (int i = 0; i < kRateCount; ++i)
+    state_.dailyTotals[i] += byRate[i];
+  state_.cash += patient;
+  state_.lastTransactionOk = true;
+
+  TDocumentBuilder b(TDocumentKind::Receipt, state_.printoutNumber + 1);
+  PrintHeader(b, ReceiptTitle(), kStyleDoubleWidth);
+  for (const auto& l : tx_.extraLines)
+    b.Left(FromPrinter(l));
+  b.Rule();
+  for (const auto& l : tx_.lines) {
+    if (l.storno)
+      b.Left("STORNO");
+    std::string sign = l.storno ? "-" : "";
+    b.Columns(FromPrinter(l.name), FormatQuantity(l.quantity) + " x " + Money(l.price) + "  " +
+                                       sign + Money(l.gross) + " " + RateLetter(l.rate));
+    if (!l.secondName.empty())
+      b.Left("  " + FromPrinter(l.secondName));
+    if (!l.prescription.empty())
+      b.Left("  Recepta: " + FromPrinter(l.prescription));
+    b.Columns("  Odpłatność", sign + Money(l.payment) + "  ");
+    if (!l.reimbursement.empty())
+      b.Left("  " + FromPrinter(l.reimbursement));
+  }
+  b.Rule();
+  std::int64_t vatTotal = 0;
+  for (int i = 0; i < kRateCount; ++i) {
+    if (byRate[i] == 0)
+      continue;
+    const TTaxRate& r = state_.rates[i];
+    if (r.kind == TTaxRate::Kind::Exempt) {
+      b.Columns(std::string("Sprzed. zwolniona ") + RateLetter(i), Money(byRate[i]));
+      continue;
+    }
+    std::int64_t vat = VatOf(byRate[i], r);
+    vatTotal += vat;
+    b.Columns(std::string("Sprzed. opodatk. ") + RateLetter(i), Money(byRate[i]));
+    b.Columns(
+        std::string("Kwota PTU ") + RateLetter(i) + " " + FormatScaled(r.hundredths, 2, ',') + " %",
+        Money(vat));
+  }
+  b.Columns("Suma PTU", Money(vatTotal));
+  b.Columns("SUMA PLN", Money(sum), kStyleDoubleWidth);
+  b.Columns("Refundacja", Money(sum - patient));
+  b.Columns("Do zapłaty", Money(patient));
+  b.Rule();
+  b.Columns("Gotówka", Money(paid));
+  if (change > 0)
+    b.Columns("Reszta", Money(change));
+  b.Rule();
+  for (const auto& l : footer)
+    b.Left(FromPrinter(l));
+  b.Columns("Paragon nr " + std::to_string(state_.receiptNumber),
+            "Kasjer " + FromPrinter(*cashier));
+  std::string qr = "KESTRA-EMU;" + state_.uniqueNumber + ";" +
+                   std::to_string(state_.receiptNumber) + ";" + DateText(true).substr(0, 10) + ";" +
+                   FormatAmount(sum);
+  std::replace(qr.begin(), qr.end(), ' ', '_');
+  b.QRCode(qr, 4);
+  b.Center(state_.uniqueNumber);
+  tx_ = TTransaction{};
+  Print(b.Take());
+  return {};
+}
+
+}  // namespace kestra::emulator

@@ -1,0 +1,405 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The emulated printer's sales commands: pharmacy receipts, invoices, coded lines, buyer data.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "controller/command_builders.h"
+#include "emulator/paper_roll.h"
+#include "emulator/printer_model.h"
+#include "protocol/notation.h"
+#include "protocol/packet.h"
+
+namespace kestra::emulator {
+namespace {
+
+namespace ctl = kestra::controller;
+using protocol::BuildPacket;
+
+constexpr std::time_t kNow = 1800000000;  // 2027-01-15 08:00:00 UTC
+
+const bool kUtc = [] {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  return true;
+}();
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class TSalesTest : public ::testing::Test {
+ public:
+  TPrinterModel model{[] { return kNow; }};
+  ctl::TDocumentOptions opts;  // Mazovia, as the workbench starts
+
+  void SendBody(const std::string& body) { model.Feed(BuildPacket(body, protocol::kSendNormal)); }
+  void Send(const ctl::TCommand& c) { model.Feed(BuildPacket(c.body, c.flags)); }
+  int Error() const { return model.State().lastError; }
+  void Ok(const ctl::TCommand& c) {
+    Send(c);
+    ASSERT_EQ(Error(), 0) << protocol::ToNotation(c.body, protocol::NotationTable::Short);
+  }
+  void OkBody(const std::string& body) {
+    SendBody(body);
+    ASSERT_EQ(Error(), 0) << protocol::ToNotation(body, protocol::NotationTable::Short);
+  }
+  // A text as the workbench sends it: Windows-1250 converted to the printer's set.
+  std::string Text(const std::string& utf8) const { return opts.Convert(Utf8ToCp1250(utf8)); }
+  std::string LastDocument() const {
+    return model.Roll().empty() ? "" : model.Roll().back().PlainText();
+  }
+
+  ctl::TCommand Drug(int n, const std::string& name, const std::string& qty, const std::string& ptu,
+                     const std::string& price, const std::string& value, const std::string& payment,
+                     const std::string& prescription = "Rp") {
+    ctl::TPharmacyLine l;
+    l.lineNumber = n;
+    l.name = Utf8ToCp1250(name);
+    l.quantity = qty;
+    l.prescription = prescription;
+    l.ptu = ptu;
+    l.price = price;
+    l.value = value;
+    l.payment = payment;
+    return ctl::PharmacyLine(opts, l);
+  }
+  ctl::TCommand Item(int n, const std::string& name, const std::string& qty, const std::string& ptu,
+                     const std::string& price, const std::string& gross) {
+    ctl::TReceiptLine l;
+    l.lineNumber = n;
+    l.name = Utf8ToCp1250(name);
+    l.quantity = qty;
+    l.ptu = ptu;
+    l.price = price;
+    l.gross = gross;
+    return ctl::SendReceiptLine(opts, l);
+  }
+  // A pharmacy receipt with two drugs: 12.00 A (patient 3.20) and 2 x 4.25 B (patient 8.50).
+  void PharmacySale() {
+    Ok(ctl::PharmacyBegin(opts, 0, std::vector<std::string>{Utf8ToCp1250("Apteka pod Orłem")}));
+    Ok(Drug(1, "Apap", "1", "A", "12.00", "12.00", "3.20", "R/123"));
+    Ok(Drug(2, "Witamina C", "2", "B", "4.25", "8.50", "8.50"));
+  }
+  // The invoice editor's opening: type "Faktura VAT", two buyer lines, NIP, original.
+  std::string InvoiceOpening(const std::string& params = "1;2;1;1;0;0;0;0;0;1;1") const {
+    return params + "$h" + Text("FV 7/2027") + "\r" + Text("Hurtownia Żak") + "\r" +
+           Text("ul. Polna 3") + "\r" + "5260001246\r" + "29-01-2027\r" + Text("przelew") + "\r" +
+           Text("Jan Nowak") + "\r" + Text("Anna Kowal") + "\r" + "S-1\r" + Text("Żak sp. j.") +
+           "\r";
+  }
+};
+
+// ------------------------------------------------------------ pharmacy
+
+TEST_F(TSalesTest, PharmacyReceiptAddsUpOnTheRollAndInTheTotals) {
+  model.MutableState().cash = 1000;
+  PharmacySale();
+  EXPECT_EQ(model.Transaction().kind, TTransaction::Kind::Pharmacy);
+  // Total 20.50, the patient pays 11.70, gives 20.00: 8.30 change.
+  Ok(ctl::PharmacyClose(opts, "00A", std::vector<std::string>{Utf8ToCp1250("Dziękujemy")}, "20.00",
+                        "20.50", "11.70"));
+  EXPECT_FALSE(model.Transaction().open);
+  const std::string text = LastDocument();
+  for (const char* part : {"PARAGON FISKALNY",
+                           "Apteka pod Orłem",
+                           "Apap",
+                           "Recepta: R/123",
+                           "Witamina C",
+                           "2 x 4,25  8,50 B",
+                           "Odpłatność",
+                           "Sprzed. opodatk. A",
+                           "12,00",
+                           "Kwota PTU A 23,00 %",
+                           "2,24",
+                           "Sprzed. opodatk. B",
+                           "Kwota PTU B 8,00 %",
+                           "0,63",
+                           "Suma PTU",
+                           "2,87",
+                           "SUMA PLN",
+                           "20,50",
+                           "Refundacja",
+                           "8,80",
+                           "Do zapłaty",
+                           "11,70",
+                           "Gotówka",
+                           "20,00",
+                           "Reszta",
+                           "8,30",
+                           "Dziękujemy",
+                           "Paragon nr 1",
+                           "Kasjer 00A"})
+    EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+  EXPECT_EQ(model.State().dailyTotals[0], 1200);
+  EXPECT_EQ(model.State().dailyTotals[1], 850);
+  EXPECT_EQ(model.State().cash, 1000 + 1170);
+  EXPECT_EQ(model.State().receiptNumber, 1);
+  EXPECT_EQ(model.State().dailyReceipts, 1);
+}
+
+TEST_F(TSalesTest, PharmacyVoidLineAndExactCash) {
+  // The pharmacy editor's own commands: "0;0$s", a void as line 0, "1;0;0$e".
+  Ok(ctl::PharmacyBegin(opts, 0, std::vector<std::string>{}));
+  Ok(Drug(1, "Apap", "2", "A", "6.00", "12.00", "4.00"));
+  Ok(Drug(2, "Apap", "-1", "A", "6.00", "6.00", "2.00"));
+  Ok(ctl::PharmacyClose(opts, "00A", std::vector<std::string>{}, "0", "6.00", "2.00"));
+  const std::string text = LastDocument();
+  EXPECT_TRUE(Contains(text, "STORNO")) << text;
+  EXPECT_TRUE(Contains(text, "Do zapłaty")) << text;
+  EXPECT_EQ(model.State().dailyTotals[0], 600);
+  EXPECT_EQ(model.State().cash, 200);
+}
+
+TEST_F(TSalesTest, PharmacyExtendedLineAndExemptZ) {
+  Ok(ctl::PharmacyBegin(opts, 3));
+  ctl::TPharmacyLine l;
+  l.name = "Syrop";
+  l.secondName = "200 ml";
+  l.reimbursement = Utf8ToCp1250("ryczałt");
+  l.quantity = "1";
+  l.prescription = "R/9";
+  l.ptu = "Z";  // the exempt slot (E on a fresh printer)
+  l.price = "9.99";
+  l.value = "9.99";
+  l.payment = "3.20";
+  Ok(ctl::PharmacyLine(opts, l));
+  Ok(ctl::PharmacyClose(opts, "00A", {}, "3.20", "9.99"));
+  const std::string text = LastDocument();
+  for (const char* part : {"Syrop", "200 ml", "ryczałt", "Sprzed. zwolniona E", "9,99"})
+    EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+  EXPECT_EQ(model.State().dailyTotals[4], 999);
+}
+
+TEST_F(TSalesTest, PharmacyValueMayCarryTheFourPlacePrice) {
+  // 3 x 1.2345 = 3.70 while the price goes out rounded to 1.23.
+  Ok(ctl::PharmacyBegin(opts, 0));
+  Ok(Drug(1, "Apap", "3", "A", "1.23", "3.70", "1.00"));
+  Send(Drug(2, "Apap", "3", "A", "1.23", "3.75", "1.00"));
+  EXPECT_EQ(Error(), 20);
+}
+
+struct TErrorCase {
+  const char* what;
+  std::vector<std::string> before;  // bodies sent first, each must pass
+  std::string body;
+  int error;
+};
+
+void PrintTo(const TErrorCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class TSalesErrorTest : public TSalesTest, public ::testing::WithParamInterface<TErrorCase> {};
+
+TEST_P(TSalesErrorTest, RefusesWithTheFittingError) {
+  const TErrorCase& c = GetParam();
+  for (const auto& b : c.before)
+    ASSERT_NO_FATAL_FAILURE(OkBody(b)) << c.what;
+  const int receipts = model.State().receiptNumber;
+  const std::size_t printed = model.Roll().size();
+  SendBody(c.body);
+  EXPECT_EQ(Error(), c.error) << c.what;
+  // A refused command prints nothing and counts nothing.
+  EXPECT_EQ(model.Roll().size(), printed);
+  EXPECT_EQ(model.State().receiptNumber, receipts);
+}
+
+const std::string kDrug = "1$aApap\r1\rR\rA/5.00/5.00/2.00/";
+const std::string kItem = "1$lChleb\r1\rA/4.50/4.50/";
+const std::string kInvoiceOpen =
+    "1;0;1;0;0;0;0;0;0;1;0$hFV 1\r\r\r\r\r\r\r";  // page layout: no lines, six fields
+
+INSTANTIATE_TEST_SUITE_P(
+    Pharmacy, TSalesErrorTest,
+    ::testing::Values(
+        TErrorCase{"line without start", {}, kDrug, 21},
+        TErrorCase{"start twice", {"0;0$s"}, "0;0$s", 1002},
+        TErrorCase{"start inside a receipt", {"0$h"}, "0;0$s", 1002},
+        TErrorCase{"four extra lines", {}, "0;4$sa\rb\rc\rd\r", 23},
+        TErrorCase{"customer type without id", {}, "0;0;0;1;0$s", 15},
+        TErrorCase{"receipt line in pharmacy", {"0;0$s"}, kItem, 82},
+        TErrorCase{"pharmacy line in receipt", {"0$h"}, kDrug, 82},
+        TErrorCase{"unknown rate", {"0;0$s"}, "1$aApap\r1\rR\rX/5.00/5.00/2.00/", 39},
+        TErrorCase{"unused rate", {"0;0$s"}, "1$aApap\r1\rR\rG/5.00/5.00/2.00/", 18},
+        TErrorCase{"payment above value", {"0;0$s"}, "1$aApap\r1\rR\rA/5.00/5.00/6.00/", 30},
+        TErrorCase{"value not price x qty", {"0;0$s"}, "1$aApap\r2\rR\rA/5.00/5.00/2.00/", 20},
+        TErrorCase{"zero quantity", {"0;0$s"}, "1$aApap\r0\rR\rA/5.00/0.00/0.00/", 17},
+        TErrorCase{"void of nothing", {"0;0$s"}, "0$aApap\r1\rR\rA/5.00/5.00/2.00/", 22},
+        TErrorCase{"close with a wrong total", {"0;0$s", kDrug}, "1$e00A\r2.00/5.01/", 27},
+        TErrorCase{
+            "close with a wrong payments sum", {"0;0$s", kDrug}, "1$e00A\r2.00/5.00/2.50/", 30},
+        TErrorCase{"cash below the patient's share", {"0;0$s", kDrug}, "1$e00A\r1.00/5.00/", 26},
+        TErrorCase{"close with four lines", {"0;0$s", kDrug}, "1;0;4$e00A\ra\rb\rc\rd\r2/5/", 23},
+        TErrorCase{"close of an empty receipt", {"0;0$s"}, "1$e00A\r0/0/", 35}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Invoice, TSalesErrorTest,
+    ::testing::Values(
+        TErrorCase{"invoice inside a receipt", {"0$h"}, kInvoiceOpen, 1002},
+        TErrorCase{"copy description 3", {}, "1;0;1;3;0;0;0;0;0;1;0$hFV 1\r\r\r\r\r\r\r", 4},
+        TErrorCase{"invoice type 3", {}, "1;0;3;0;0;0;0;0;0;1;0$hFV 1\r\r\r\r\r\r\r", 4},
+        TErrorCase{"nine buyer lines", {}, "1;9;1;0;0;0;0;0;0;1;0$hFV 1\r\r\r\r\r\r\r", 23},
+        TErrorCase{"no invoice number", {}, "1;0;1;0;0;0;0;0;0;1;0$h\r\r\r\r\r\r\r", 15},
+        TErrorCase{"fields missing", {}, "1;0;1;0;0;0;0;0;0;1;0$hFV 1\r\r\r\r", 15},
+        TErrorCase{
+            "options outside an invoice", {"0$h"}, "1;0;0;0;27;1;15;0;0;0;0@c\r\r\r\r\r\r", 21},
+        TErrorCase{
+            "options with a bad date", {kInvoiceOpen}, "1;0;0;0;27;13;15;0;0;0;0@c\r\r\r\r\r\r", 7},
+        TErrorCase{"options after the lines",
+                   {kInvoiceOpen, kItem},
+                   "1;0;0;0;27;1;15;0;0;0;0@c\r\r\r\r\r\r",
+                   82},
+        TErrorCase{"invoice close with a wrong total",
+                   {kInvoiceOpen, kItem},
+                   "1;0;0;0;0;0;1;2;2;0;0;0;0;0;0$e00A\r\r\r\r0/4.40/",
+                   27},
+        TErrorCase{"invoice close with four lines",
+                   {kInvoiceOpen, kItem},
+                   "1;0;4;0;0;0;1;2;2;0;0;0;0;0;0$e00A\ra\rb\rc\rd\r\r\r\r0/4.50/",
+                   23}));
+
+INSTANTIATE_TEST_SUITE_P(
+    AroundTheReceipt, TSalesErrorTest,
+    ::testing::Values(
+        TErrorCase{"buyer id outside a receipt", {}, "100;1$z5260001246\r", 21},
+        TErrorCase{"buyer id of type 4", {"0$h"}, "100;4$z5260001246\r", 4},
+        TErrorCase{"empty buyer id", {"0$h"}, "100;1$z\r", 15},
+        TErrorCase{"coded line without a receipt", {}, "1;0;0^lChleb\r590\r1\rA/4.50/4.50//\r", 21},
+        TErrorCase{
+            "coded line with a wrong value", {"0$h"}, "1;0;0^lChleb\r590\r1\rA/4.50/4.60//\r", 20},
+        TErrorCase{"coded discount without a value",
+                   {"0$h"},
+                   "1;1;16^lChleb\r590\r1\rA/4.50/4.50//\r",
+                   1004},
+        TErrorCase{
+            "coded line in pharmacy", {"0;0$s"}, "1;0;0@L2Chleb\r590\r1\rA/4.50/4.50//\r", 82},
+        TErrorCase{"ticket line in pharmacy", {"0;0$s"}, "1@L1Chleb\r1\rA/4.50/4.50/", 82},
+        TErrorCase{"kenyan opening twice", {"0;0;0;0;0;0$hk"}, "0;0;0;0;0;0$hk", 1002},
+        TErrorCase{"kenyan kind 5", {}, "0;0;0;0;0;5$hk", 4},
+        TErrorCase{"kenyan customer type without id", {}, "0;0;0;1;0;0$hk", 15}));
+
+// ------------------------------------------------------------ invoices
+
+TEST_F(TSalesTest, InvoiceFromOpeningToItsOwnClosing) {
+  model.MutableState().cash = 500;
+  OkBody(InvoiceOpening());
+  EXPECT_EQ(model.Transaction().kind, TTransaction::Kind::Invoice);
+  OkBody("1;0;0;1;27;1;15;0;0;0;0@c29-01-2027\r" + Text("przelew") + "\r\r\r\rS-1\r");
+  Ok(Item(1, "Śruby M6", "10", "A", "0.50", "5.00"));
+  Ok(Item(2, "Klej", "1", "B", "12.00", "12.00"));
+  // "Faktura" closing: 1;R;k;0;0;0;paid;buyer;seller;0;0;0;0;0;summary$e.
+  OkBody("1;0;1;0;0;0;0;2;2;0;0;0;0;0;1$e00A\r" + Text("Dziękujemy") + "\r" + Text("całość") +
+         "\r" + Text("Jan Nowak") + "\r" + Text("Anna Kowal") + "\r20.00/17.00/");
+  EXPECT_FALSE(model.Transaction().open);
+  const std::string text = LastDocument();
+  for (const char* part : {"FAKTURA VAT",
+                           "Faktura nr FV 7/2027",
+                           "ORYGINAŁ",
+                           "Nabywca:",
+                           "Żak sp. j.",
+                           "Hurtownia Żak",
+                           "ul. Polna 3",
+                           "NIP nabywcy: PL5260001246",
+                           "Termin płatności: 29-01-2027",
+                           "Forma płatności: przelew",
+                           "Odbiorca: Jan Nowak",
+                           "Wystawca: Anna Kowal",
+                           "Data sprzedaży: 2027-01-15",
+                           "Śruby M6",
+                           "Klej",
+                           "Sprzed. opodatk. A",
+                           "5,00",
+                           "Sprzed. opodatk. B",
+                           "12,00",
+                           "SUMA PLN",
+                           "17,00",
+                           "Gotówka",
+                           "20,00",
+                           "Reszta",
+                           "3,00",
+                           "Dziękujemy",
+                           "Zapłacono: całość",
+                           "Odebrał: Jan Nowak",
+                           "Wystawił: Anna Kowal"})
+    EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+  EXPECT_FALSE(Contains(text, "PARAGON FISKALNY")) << text;
+  EXPECT_EQ(model.State().dailyTotals[0], 500);
+  EXPECT_EQ(model.State().dailyTotals[1], 1200);
+  EXPECT_EQ(model.State().cash, 500 + 1700);
+}
+
+TEST_F(TSalesTest, InvoiceClosesWithTheReceiptClosingsToo) {
+  // The invoice editor closes with the receipt editor's commands; the
+  // operation page's opening has no NIP field.
+  OkBody("0;3;2;2;1;2;1;0;0;1;1$hFV 8\r\r\r\r\r\r\r\r\r" + Text("Żak") + "\r");
+  Ok(Item(1, "Klej", "2", "A", "6.00", "12.00"));
+  Ok(ctl::CloseTransaction(opts, [] {
+    ctl::TCloseTransaction c;
+    c.cashierCode = "00A";
+    c.cash = "12.00";
+    c.total = "12.00";
+    return c;
+  }()));
+  const std::string text = LastDocument();
+  EXPECT_TRUE(Contains(text, "FAKTURA VAT")) << text;
+  EXPECT_TRUE(Contains(text, "ORYGINAŁ I KOPIA")) << text;
+  EXPECT_FALSE(Contains(text, "NIP nabywcy")) << text;
+  EXPECT_EQ(model.State().dailyTotals[0], 1200);
+  // The next document is a receipt again.
+  Ok(ctl::BeginTransaction(opts, 0));
+  Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
+  OkBody("1$e00A\r6.00/6.00/");
+  EXPECT_TRUE(Contains(LastDocument(), "PARAGON FISKALNY"));
+}
+
+TEST_F(TSalesTest, CancelledInvoiceCountsNothing) {
+  OkBody(InvoiceOpening());
+  Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
+  Ok(ctl::CancelTransaction(opts));
+  EXPECT_FALSE(model.Transaction().open);
+  EXPECT_EQ(model.State().dailyTotals[0], 0);
+  EXPECT_EQ(model.State().dailyCancelled, 1);
+}
+
+// ------------------------------------------------------------ around the receipt
+
+TEST_F(TSalesTest, CodedAndTicketLinesSellLikePlainLines) {
+  Ok(ctl::BeginTransaction(opts, 0));
+  // "^l" with a 10 % discount and its description, "@L2" plain, "@L1" as "$l".
+  OkBody("1;2;3^l" + Text("Kawa") + "\r5901234\r2\rA/10.00/20.00/10/" + Text("promocja") + "\r");
+  OkBody("2;0;0@L2Cukier\r\r1\rB/3.00/3.00//\r");
+  OkBody("3@L1Herbata\r1\rA/7.00/7.00/");
+  OkBody("6^lButelka\r590\r1\rP/0.50/0.50/");  // a deposit line with its code
+  OkBody("1$e00A\r0/28.00/");
+  const std::string text = LastDocument();
+  for (const char* part : {"Kawa", "rabat 10,00% promocja", "-2,00", "18,00 A", "Cukier", "Herbata",
+                           "Opak. pobrane Butelka", "SUMA PLN", "28,00"})
+    EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+  EXPECT_EQ(model.State().dailyTotals[0], 2500);
+  EXPECT_EQ(model.State().dailyTotals[1], 300);
+}
+
+TEST_F(TSalesTest, KenyanOpeningAndBuyerIdentifierArePrinted) {
+  OkBody("0;1;0;1;0;1$hk" + Text("Zwrot towaru") + "\rP051234567\rREF-42\r");
+  OkBody("101$zIDZ-77\r");
+  Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
+  OkBody("1$e00A\r6.00/6.00/");
+  const std::string text = LastDocument();
+  for (const char* part : {"Zwrot towaru", "CREDIT NOTE - POZYCJA", "NIP nabywcy: P051234567",
+                           "Nr referencyjny: REF-42", "IDZ: IDZ-77"})
+    EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+}
+
+TEST_F(TSalesTest, BuyerNipOnAPlainReceipt) {
+  Ok(ctl::BeginTransaction(opts, 0));
+  OkBody("100;1$z5260001246\r");
+  Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
+  OkBody("1$e00A\r6.00/6.00/");
+  EXPECT_TRUE(Contains(LastDocument(), "NIP nabywcy: 5260001246")) << LastDocument();
+}
+
+}  // namespace
+}  // namespace kestra::emulator
