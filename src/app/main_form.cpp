@@ -157,7 +157,7 @@ void TMainForm::RunAction(const std::function<void()>& work) {
   try {
     work();
   } catch (const std::exception& e) {
-    if (prompts_) {
+    if (prompts_ && !protocol::AlreadyShown(e)) {
       prompts_->ShowError(e.what());
     }
   }

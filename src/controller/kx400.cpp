@@ -657,7 +657,9 @@ ByteString TKX400::ReadTcpAnswer() {
     if (escPressed_) {
       escPressed_ = false;
       prompts_.ShowError(messages::kTcpBroken, messages::kTcpBrokenCaption);
-      throw ECommError(messages::kTcpBroken);
+      ECommError error(messages::kTcpBroken);
+      error.MarkShown();
+      throw error;
     }
   }
 }

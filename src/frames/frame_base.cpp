@@ -63,7 +63,9 @@ bool RunGuarded(QWidget* window, const std::function<void()>& action) {
     action();
     return true;
   } catch (const std::exception& e) {
-    TFramePrompts::ShowError(window ? window->window() : nullptr, e.what());
+    if (!protocol::AlreadyShown(e)) {
+      TFramePrompts::ShowError(window ? window->window() : nullptr, e.what());
+    }
   }
   return false;
 }

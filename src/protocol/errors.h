@@ -13,7 +13,20 @@ class EKestraError : public std::runtime_error {
  public:
   explicit EKestraError(const std::string& message) : std::runtime_error(message) {}
   std::string Message() const { return what(); }
+  // Set when the thrower has already shown the message in a box, so that the
+  // window catching the error does not show it a second time.
+  void MarkShown() { shown_ = true; }
+  bool AlreadyShown() const { return shown_; }
+
+ private:
+  bool shown_ = false;
 };
+
+// Whether `e` is an error whose message the user has already seen.
+inline bool AlreadyShown(const std::exception& e) {
+  const auto* own = dynamic_cast<const EKestraError*>(&e);
+  return own && own->AlreadyShown();
+}
 
 // Declares a named exception type with the common base; the message is given
 // by the thrower (most have a fixed text, see the factories below).

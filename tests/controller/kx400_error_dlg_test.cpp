@@ -88,7 +88,13 @@ TEST(TWidgetPrompts, EscBreaksATcpReadAndInputIsSwallowed) {
   QCoreApplication::postEvent(&button, press.clone());
   QCoreApplication::postEvent(&window,
                               new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-  EXPECT_THROW(kx.ReadPrinterStatus(), ECommError);
+  try {
+    kx.ReadPrinterStatus();
+    ADD_FAILURE() << "the read was not broken";
+  } catch (const ECommError& e) {
+    // Shown once by the controller; the window catching it must not repeat it.
+    EXPECT_TRUE(e.AlreadyShown());
+  }
   ASSERT_EQ(prompts.errors.size(), 1u);
   EXPECT_EQ(
       prompts.errors[0],
