@@ -27,7 +27,8 @@ const char* const kMnemonics[] = {"#n", "#e", "$c", "#c", "$p", "#s", "#u", "#v"
                                   "$i", "^c", "$f", "$h", "$l", "$d", "$e", "$x", "$y",
                                   "$b", "$n", "#i", "#d", "#r", "#b", "$w", "^u"};
 // Sales commands of printer_model_sales.cpp ("$hk" is looked for before "$h").
-const char* const kSalesMnemonics[] = {"$hk", "$s", "$a", "^a", "^l", "@L1", "@L2", "$z", "@c"};
+const char* const kSalesMnemonics[] = {"$hk", "$s", "$a", "^a", "^l", "@L1", "@L2", "$z",
+                                       "@c",  "@e", "@ws", "#g", "#h", "#w", "#z"};
 
 // Commands a workbench frames without a checksum (send flags 2).
 bool SentWithoutChecksum(const std::string& mnemonic) {
@@ -423,16 +424,24 @@ TPrinterModel::TResult TPrinterModel::Execute(const TCommand& c) {
     return BuyerIdentifier(c);
   if (m == "@c")
     return InvoiceOptions(c);
+  if (m == "@e")
+    return InvoiceKid(c);
+  if (m == "@ws")
+    return PrintoutAfterReceipt(c);
+  if (m == "#g" || m == "#h")
+    return EftSlip(c, m == "#h");
+  if (m == "#w" || m == "#z")
+    return CashReturn(c, m == "#w");
   if (m == "$d")
     return DepositOrDrawer(c);
   if (m == "$e")
     return EndSales(c);
   if (m == "$x")
-    return EndWithForms1(c);
+    return EndWithForms(c, 1);
   if (m == "$y")
-    return EndWithForms2(c);
+    return EndWithForms(c, 2);
   if (m == "$b")
-    return PaymentForm(c);
+    return Payment(c);
   if (m == "$n")
     return DiscountOrFiscalize(c);
   if (m == "#i")

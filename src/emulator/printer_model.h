@@ -104,6 +104,7 @@ struct TTransaction {
   bool open = false;
   Kind kind = Kind::Receipt;
   std::string invoiceNumber;  // as received (printer character set)
+  std::int64_t cashback = 0;  // paid out of the drawer with the card payments at the close
   std::vector<std::string> extraLines;
   std::vector<TSaleLine> lines;
   std::vector<TDeposit> deposits;
@@ -219,6 +220,16 @@ class TPrinterModel {
   TResult EndSales(const TCommand& c);
   TResult EndInvoice(const TCommand& c);
   TResult EndPharmacy(const TCommand& c);
+  TResult Payment(const TCommand& c);
+  TResult PaymentWithAuthorization(const TCommand& c);
+  TResult EndWithForms(const TCommand& c, int variant);
+  // After a closing command: the card cashback leaves the drawer and the
+  // printout defined by "@ws" follows the receipt.
+  TResult AfterClose(TResult r, int receiptsBefore, std::int64_t cashback);
+  TResult InvoiceKid(const TCommand& c);
+  TResult EftSlip(const TCommand& c, bool refund);
+  TResult CashReturn(const TCommand& c, bool deposit);
+  TResult PrintoutAfterReceipt(const TCommand& c);
   // A UTF-8 text in the printer's code page, as if it came in a command.
   std::string ToPrinter(const std::string& utf8) const;
 
@@ -256,6 +267,10 @@ class TPrinterModel {
   // Non-fiscal printout being printed ("$w").
   std::optional<TDocumentBuilder> nonFiscal_;
   int nonFiscalId_ = 0;
+  // The printout after every receipt ("@ws"): the lines in force and the
+  // definition being received.
+  std::vector<std::string> afterReceipt_;
+  std::optional<std::map<int, std::string>> afterReceiptDraft_;
   // Article database check ("#b").
   bool databaseCheck_ = false;
   std::map<std::string, int> database_;

@@ -491,13 +491,37 @@ TPrinterModel::TResult TPrinterModel::BuyerIdentifier(const TCommand& c) {
 TPrinterModel::TResult TPrinterModel::EndSales(const TCommand& c) {
   // "0$e" cancels any document; a pharmacy receipt and the invoice's own
   // closing form take their own fields, everything else closes as a receipt.
+  const int before = state_.receiptNumber;
+  const std::int64_t cashback = tx_.cashback;
   if (tx_.open && NumberParam(c.params, 0) == 1) {
     if (tx_.kind == TTransaction::Kind::Pharmacy)
-      return EndPharmacy(c);
+      return AfterClose(EndPharmacy(c), before, cashback);
     if (tx_.kind == TTransaction::Kind::Invoice && c.params.size() == 15)
-      return EndInvoice(c);
+      return AfterClose(EndInvoice(c), before, cashback);
   }
-  return EndOrCancel(c);
+  return AfterClose(EndOrCancel(c), before, cashback);
+}
+
+TPrinterModel::TResult TPrinterModel::EndWithForms(const TCommand& c, int variant) {
+  const int before = state_.receiptNumber;
+  const std::int64_t cashback = tx_.cashback;
+  return AfterClose(variant == 1 ? EndWithForms1(c) : EndWithForms2(c), before, cashback);
+}
+
+TPrinterModel::TResult TPrinterModel::AfterClose(TResult r, int receiptsBefore,
+                                                 std::int64_t cashback) {
+  if (r.error != 0 || state_.receiptNumber == receiptsBefore)
+    return r;  // refused, or a cancellation
+  state_.cash -= cashback;
+  if (!afterReceipt_.empty()) {
+    TDocumentBuilder b(TDocumentKind::NonFiscal, state_.printoutNumber + 1);
+    PrintHeader(b, "NIEFISKALNY", kStyleNonFiscal);
+    for (const auto& line : afterReceipt_)
+      b.Left(FromPrinter(line), kStyleNonFiscal);
+    b.Center("NIEFISKALNY", kStyleNonFiscal);
+    Print(b.Take());
+  }
+  return r;
 }
 
 TPrinterModel::TResult TPrinterModel::EndInvoice(const TCommand& c) {
@@ -677,6 +701,204 @@ TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
   tx_ = TTransaction{};
   Print(b.Take());
   return {};
+}
+
+// ---------------------------------------------------------------- payments
+
+TPrinterModel::TResult TPrinterModel::Payment(const TCommand& c) {
+  // The form with authorization (op;form;0;0;flags...$b amount/name CR currency
+  // CR currency amount/cashback/) has three "/" fields; the currency form
+  // (1;form;0;0;change;precision$b rate/name CR currency amount CR amount/) two.
+  int op = NumberParam(c.params, 0);
+  auto slashes = std::count(c.rest.begin(), c.rest.end(), '/');
+  if (c.params.size() >= 4 && (op == 0 || slashes == 3))
+    return PaymentWithAuthorization(c);
+  return PaymentForm(c);
+}
+
+TPrinterModel::TResult TPrinterModel::PaymentWithAuthorization(const TCommand& c) {
+  if (!tx_.open)
+    return {err::kReceiptNotStarted, {}};
+  for (std::size_t i = 0; i < c.params.size(); ++i)
+    if (NumberParam(c.params, i) < 0)
+      return {err::kParameter, {}};
+  int op = NumberParam(c.params, 0);
+  int form = NumberParam(c.params, 1);
+  if ((op != 0 && op != 2) || form > 10)
+    return {err::kParameter, {}};
+  TSalesFields f(c.rest);
+  auto amount = f.Amount();
+  auto name = f.Line();
+  auto currency = f.Line();
+  auto currencyAmount = f.Value();
+  auto cashbackText = f.Value();
+  if (!amount || *amount <= 0 || !name || !currency || !currencyAmount || !cashbackText)
+    return {err::kPaymentValue, {}};
+  std::int64_t cashback = 0;
+  if (!cashbackText->empty()) {
+    auto v = ParseAmount(*cashbackText);
+    if (!v)
+      return {err::kPaymentValue, {}};
+    cashback = *v;
+  }
+  static const char* const kForms[] = {"Gotówka", "Karta",   "Czek",          "Bon",
+                                       "Inna",    "Kredyt",  "Konto klienta", "Waluta",
+                                       "Przelew", "Mobilna", "Voucher"};
+  std::string shown = kForms[form];
+  if (!name->empty())
+    shown += " " + FromPrinter(*name);
+  if (!currency->empty() && !currencyAmount->empty())
+    shown += " (" + FromPrinter(*currencyAmount) + " " + FromPrinter(*currency) + ")";
+  if (cashback > 0)
+    shown += " cashback " + Money(cashback);
+  if (op == 0) {
+    if (cashback > 0 && form == 0)
+      return {err::kParameter, {}};  // cashback comes with a card, not with cash
+    if (tx_.cashback + cashback > state_.cash)
+      return {err::kNotEnoughCash, {}};
+    tx_.declaredPayments.push_back({form, shown, *amount});
+    tx_.cashback += cashback;
+    return {};
+  }
+  auto it = std::find_if(tx_.declaredPayments.begin(), tx_.declaredPayments.end(),
+                         [&](const TPayment& p) { return p.form == form && p.name == shown; });
+  if (it == tx_.declaredPayments.end() || it->amount != *amount)
+    return {err::kPaymentValue, {}};
+  tx_.declaredPayments.erase(it);
+  tx_.cashback -= cashback;
+  return {};
+}
+
+// ---------------------------------------------------------------- around the receipt
+
+TPrinterModel::TResult TPrinterModel::InvoiceKid(const TCommand& c) {
+  // "@e" identifier CR: the e-document identifier (KID) of the open invoice.
+  if (!tx_.open || tx_.kind != TTransaction::Kind::Invoice)
+    return {err::kReceiptNotStarted, {}};
+  TSalesFields f(c.rest);
+  auto id = f.Line();
+  if (!id || id->empty() || !f.Rest().empty())
+    return {err::kReceiptText, {}};
+  tx_.extraLines.push_back(ToPrinter("KID: ") + *id);
+  return {};
+}
+
+TPrinterModel::TResult TPrinterModel::EftSlip(const TCommand& c, bool refund) {
+  // <no information>;<copy>#g (or #h) cash desk CR cashier CR receipt CR
+  // customer CR terminal CR card name CR card number CR month CR year CR
+  // authorization code CR amount/: the card terminal's slip, non-fiscal.
+  if (tx_.open)
+    return {err::kInTransaction, {}};
+  if (c.params.size() != 2)
+    return {err::kParameterCount, {}};
+  int noInfo = NumberParam(c.params, 0), copy = NumberParam(c.params, 1);
+  if (noInfo < 0 || noInfo > 1 || copy < 0 || copy > 1)
+    return {err::kParameter, {}};
+  TSalesFields f(c.rest);
+  std::string v[10];
+  for (auto& field : v) {
+    auto line = f.Line();
+    if (!line)
+      return {err::kReceiptText, {}};
+    field = FromPrinter(*line);
+  }
+  auto amount = f.Amount();
+  if (!amount || *amount <= 0)
+    return {err::kAmount, {}};
+  if (int e = CanPrint())
+    return {e, {}};
+  // The slip shows the card number's last four digits only.
+  std::string card = v[6];
+  if (card.size() > 4)
+    card = std::string(card.size() - 4, '*') + card.substr(card.size() - 4);
+  for (int n = 0; n <= copy; ++n) {
+    TDocumentBuilder b(TDocumentKind::NonFiscal, state_.printoutNumber + 1);
+    PrintHeader(b, "NIEFISKALNY", kStyleNonFiscal);
+    b.Center(refund ? "ZWROT NA KARTĘ" : "SPRZEDAŻ KARTĄ", kStyleDoubleWidth | kStyleNonFiscal);
+    b.Columns("Kasa " + v[0], "Kasjer " + v[1], kStyleNonFiscal);
+    b.Columns("Paragon", v[2], kStyleNonFiscal);
+    if (!v[3].empty())
+      b.Columns("Klient", v[3], kStyleNonFiscal);
+    b.Columns("Terminal", v[4], kStyleNonFiscal);
+    b.Columns(v[5], card, kStyleNonFiscal);
+    b.Columns("Ważna do", v[7] + "/" + v[8], kStyleNonFiscal);
+    b.Columns("Kod autoryzacji", v[9], kStyleNonFiscal);
+    b.Columns("KWOTA PLN", Money(*amount), kStyleDoubleWidth | kStyleNonFiscal);
+    if (noInfo == 0)
+      b.Left(refund ? "Proszę uznać moje konto" : "Proszę obciążyć moje konto", kStyleNonFiscal);
+    if (n > 0)
+      b.Center("KOPIA", kStyleNonFiscal);
+    b.Center("NIEFISKALNY", kStyleNonFiscal);
+    Print(b.Take());
+  }
+  return {};
+}
+
+TPrinterModel::TResult TPrinterModel::CashReturn(const TCommand& c, bool deposit) {
+  // "#w" deposit value CR (its leading parameters are ignored) and "#z"
+  // amount/: money handed back at the counter, out of the drawer.
+  if (tx_.open)
+    return {err::kInTransaction, {}};
+  TSalesFields f(c.rest);
+  auto text = deposit ? f.Line() : f.Value();
+  auto amount = text ? ParseAmount(*text) : std::nullopt;
+  if (!amount || *amount <= 0)
+    return {deposit ? err::kDepositValue : err::kAmount, {}};
+  if (*amount > state_.cash)
+    return {err::kNotEnoughCash, {}};
+  if (int e = CanPrint())
+    return {e, {}};
+  state_.cash -= *amount;
+  TDocumentBuilder b(TDocumentKind::NonFiscal, state_.printoutNumber + 1);
+  PrintHeader(b, "NIEFISKALNY", kStyleNonFiscal);
+  b.Center(deposit ? "ZWROT KAUCJI" : "ZWROT TOWARU", kStyleDoubleWidth | kStyleNonFiscal);
+  b.Columns("Wypłata", Money(*amount), kStyleNonFiscal);
+  b.Columns("Stan kasy", Money(state_.cash), kStyleNonFiscal);
+  b.Center("NIEFISKALNY", kStyleNonFiscal);
+  Print(b.Take());
+  return {};
+}
+
+TPrinterModel::TResult TPrinterModel::PrintoutAfterReceipt(const TCommand& c) {
+  // "1@ws" starts a definition, "2@ws" row CR text CR adds a row, "3@ws"
+  // makes it the printout after every receipt; "4@ws" alone deletes it (and
+  // starts a new definition when rows follow).
+  if (c.params.size() != 1)
+    return {err::kParameterCount, {}};
+  int action = NumberParam(c.params, 0);
+  TSalesFields f(c.rest);
+  switch (action) {
+    case 1:
+    case 4:
+      if (action == 4)
+        afterReceipt_.clear();
+      afterReceiptDraft_.emplace();
+      return {};
+    case 2: {
+      if (!afterReceiptDraft_)
+        return {err::kNotAllowedInState, {}};
+      auto row = f.Line();
+      auto text = f.Line();
+      auto number = row ? NumberParam({*row}, 0) : -1;
+      if (number < 1 || number > 20)
+        return {err::kParameter, {}};
+      if (!text || text->size() > static_cast<std::size_t>(kRollColumns))
+        return {err::kReceiptText, {}};
+      (*afterReceiptDraft_)[number] = *text;
+      return {};
+    }
+    case 3: {
+      if (!afterReceiptDraft_)
+        return {err::kNotAllowedInState, {}};
+      afterReceipt_.clear();
+      for (const auto& [number, text] : *afterReceiptDraft_)
+        afterReceipt_.push_back(text);
+      afterReceiptDraft_.reset();
+      return {};
+    }
+    default:
+      return {err::kParameter, {}};
+  }
 }
 
 }  // namespace kestra::emulator

@@ -279,7 +279,35 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"ticket line in pharmacy", {"0;0$s"}, "1@L1Chleb\r1\rA/4.50/4.50/", 82},
         TErrorCase{"kenyan opening twice", {"0;0;0;0;0;0$hk"}, "0;0;0;0;0;0$hk", 1002},
         TErrorCase{"kenyan kind 5", {}, "0;0;0;0;0;5$hk", 4},
-        TErrorCase{"kenyan customer type without id", {}, "0;0;0;1;0;0$hk", 15}));
+        TErrorCase{"kenyan customer type without id", {}, "0;0;0;1;0;0$hk", 15},
+        TErrorCase{"KID outside an invoice", {"0$h"}, "@eKID-1\r", 21},
+        TErrorCase{
+            "authorized payment without a receipt", {}, "0;1;0;0;0$b5.00/Visa\rPLN\r5.00/0/", 21},
+        TErrorCase{
+            "authorized payment operation 1", {"0$h"}, "1;1;0;0;0$b5.00/Visa\rPLN\r5.00/0/", 4},
+        TErrorCase{
+            "cashback beyond the drawer", {"0$h"}, "0;1;0;0;0$b5.00/Visa\rPLN\r5.00/1.00/", 1140},
+        TErrorCase{"cancel of a payment never declared",
+                   {"0$h"},
+                   "2;1;0;0;0$b5.00/Visa\rPLN\r5.00/0/",
+                   30},
+        TErrorCase{"card slip in a receipt",
+                   {"0$h"},
+                   "0;0#g1\r2\r3\r\rT1\rVisa\r1234\r12\r29\rA1\r5.00/",
+                   95},
+        TErrorCase{"card slip with three parameters",
+                   {},
+                   "0;0;0#g1\r2\r3\r\rT1\rVisa\r1234\r12\r29\rA1\r5.00/",
+                   3},
+        TErrorCase{
+            "card slip without amount", {}, "0;0#g1\r2\r3\r\rT1\rVisa\r1234\r12\r29\rA1\r", 51},
+        TErrorCase{"deposit return in a receipt", {"0$h"}, "#w1.00\r", 95},
+        TErrorCase{"deposit return beyond the drawer", {}, "#w1.00\r", 1140},
+        TErrorCase{"deposit return of nothing", {}, "#w0\r", 83},
+        TErrorCase{"article return of nothing", {}, "#z0/", 51},
+        TErrorCase{"after-receipt row without a definition", {}, "2@ws1\rText\r", 82},
+        TErrorCase{"after-receipt row 0", {"1@ws"}, "2@ws0\rText\r", 4},
+        TErrorCase{"after-receipt action 5", {}, "5@ws", 4}));
 
 // ------------------------------------------------------------ invoices
 
@@ -399,6 +427,87 @@ TEST_F(TSalesTest, BuyerNipOnAPlainReceipt) {
   Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
   OkBody("1$e00A\r6.00/6.00/");
   EXPECT_TRUE(Contains(LastDocument(), "NIP nabywcy: 5260001246")) << LastDocument();
+}
+
+TEST_F(TSalesTest, AuthorizedCardPaymentWithCashback) {
+  model.MutableState().cash = 5000;
+  Ok(ctl::BeginTransaction(opts, 0));
+  Ok(Item(1, "Klej", "1", "A", "10.00", "10.00"));
+  // Declared, cancelled and declared again: only the last one counts.
+  OkBody("0;1;0;0;0$b10.00/Visa\rPLN\r10.00/5.00/");
+  OkBody("2;1;0;0;0$b10.00/Visa\rPLN\r10.00/5.00/");
+  OkBody("0;1;0;0;0;1$b10.00/Visa\rPLN\r10.00/20.00/");
+  OkBody("1$e00A\r0/10.00/");
+  const std::string text = LastDocument();
+  EXPECT_TRUE(Contains(text, "Karta Visa (10.00 PLN) cashback 20,00")) << text;
+  EXPECT_FALSE(Contains(text, "Gotówka")) << text;
+  // The card paid the receipt; the cashback left the drawer.
+  EXPECT_EQ(model.State().cash, 5000 - 2000);
+}
+
+TEST_F(TSalesTest, CardSlipsAndReturnsAtTheCounter) {
+  model.MutableState().cash = 3000;
+  OkBody("0;1#g01\r" + Text("Ala") + "\r12\r\rT-9\rVisa\r4111111111111111\r12\r29\rA1B2\r25.00/");
+  ASSERT_EQ(model.Roll().size(), 2u);  // the slip and its copy
+  const std::string slip = model.Roll()[0].PlainText();
+  for (const char* part : {"SPRZEDAŻ KARTĄ", "************1111", "A1B2", "25,00",
+                           "Proszę obciążyć moje konto", "NIEFISKALNY"})
+    EXPECT_TRUE(Contains(slip, part)) << part << "\n" << slip;
+  EXPECT_FALSE(Contains(slip, "4111111111111111"));
+  EXPECT_TRUE(Contains(model.Roll()[1].PlainText(), "KOPIA"));
+  OkBody("1;0#h01\r\r12\r\rT-9\rVisa\r1111\r12\r29\rA1B2\r5.00/");
+  EXPECT_TRUE(Contains(LastDocument(), "ZWROT NA KARTĘ"));
+  EXPECT_FALSE(Contains(LastDocument(), "konto"));
+  EXPECT_EQ(model.State().cash, 3000);  // card slips move no cash
+
+  OkBody("#w2.50\r");
+  EXPECT_TRUE(Contains(LastDocument(), "ZWROT KAUCJI")) << LastDocument();
+  OkBody("#z7.50/");
+  EXPECT_TRUE(Contains(LastDocument(), "ZWROT TOWARU")) << LastDocument();
+  EXPECT_TRUE(Contains(LastDocument(), "Stan kasy")) << LastDocument();
+  EXPECT_TRUE(Contains(LastDocument(), "20,00")) << LastDocument();
+  EXPECT_EQ(model.State().cash, 2000);
+}
+
+TEST_F(TSalesTest, PrintoutAfterEveryReceiptUntilDeleted) {
+  OkBody("1@ws");
+  OkBody("2@ws2\r" + Text("Zapraszamy ponownie") + "\r");
+  OkBody("2@ws1\r" + Text("Promocja: kawa -10%") + "\r");
+  OkBody("3@ws");
+  for (int round = 0; round < 2; ++round) {
+    const std::size_t printed = model.Roll().size();
+    Ok(ctl::BeginTransaction(opts, 0));
+    Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
+    OkBody("1$e00A\r6.00/6.00/");
+    if (round == 0) {
+      ASSERT_EQ(model.Roll().size(), printed + 2);
+      const std::string text = LastDocument();
+      auto promo = text.find("Promocja: kawa -10%");
+      auto invite = text.find("Zapraszamy ponownie");
+      ASSERT_NE(promo, std::string::npos) << text;
+      ASSERT_NE(invite, std::string::npos) << text;
+      EXPECT_LT(promo, invite);  // in row order
+      OkBody("4@ws");
+    } else {
+      EXPECT_EQ(model.Roll().size(), printed + 1);
+    }
+  }
+  // A cancelled receipt has no printout after it.
+  OkBody("1@ws");
+  OkBody("2@ws1\rX\r");
+  OkBody("3@ws");
+  Ok(ctl::BeginTransaction(opts, 0));
+  const std::size_t printed = model.Roll().size();
+  Ok(ctl::CancelTransaction(opts));
+  EXPECT_EQ(model.Roll().size(), printed + 1);
+}
+
+TEST_F(TSalesTest, InvoiceCarriesItsKid) {
+  OkBody(InvoiceOpening());
+  OkBody("@eKID-2027-1\r");
+  Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
+  OkBody("1$e00A\r6.00/6.00/");
+  EXPECT_TRUE(Contains(LastDocument(), "KID: KID-2027-1")) << LastDocument();
 }
 
 }  // namespace
