@@ -330,6 +330,39 @@ TCommand SetErrorHandlingMode(int mode) {
   return {std::string(1, kDigit[index]) + "#e"};
 }
 
+TCommand DatabaseCheckStart() {
+  return {"0#b"};
+}
+
+TCommand DatabaseCheckItem(const TDocumentOptions& o, const std::string& name,
+                           const std::string& rate) {
+  return {"1#b" + o.Convert(name) + CR + rate + "/"};
+}
+
+TCommand DatabaseCheckEnd(const TDocumentOptions& o) {
+  return {"2#b" + o.NamesTrailer()};
+}
+
+TCommand DatabaseCheckReport() {
+  return {"4#b"};
+}
+
+TCommand TunnelOpen(int port, int length) {
+  return {"1;" + Num(port) + ";" + Num(length) + "^x0/" + CR};
+}
+
+TCommand TunnelRead(int port, int length) {
+  return {"2;" + Num(port) + ";1^x" + Num(length) + "/" + CR};
+}
+
+TCommand TunnelWrite(int port, int length, const std::string& hexData) {
+  return {"3;" + Num(port) + ";2^x" + Num(length) + "/" + hexData + CR};
+}
+
+TCommand TunnelClose(int port, int count) {
+  return {"0;" + Num(port) + ";" + Num(count) + "^x0//" + CR};
+}
+
 TCommand StatusQueryCommand(const TDocumentOptions& o, StatusQuery kind) {
   switch (kind) {
     case StatusQuery::Variant22:

@@ -163,6 +163,22 @@ TCommand DailyReport(const TDocumentOptions& o, const std::optional<TReportDate>
 // The six error-handling modes of the settings (0..5) and the command each sends.
 TCommand SetErrorHandlingMode(int mode);
 
+// --- Article database check ("#b") ----------------------------------------
+
+TCommand DatabaseCheckStart();
+// One article: name and its PTU letter.
+TCommand DatabaseCheckItem(const TDocumentOptions& o, const std::string& name,
+                           const std::string& rate);
+TCommand DatabaseCheckEnd(const TDocumentOptions& o);
+TCommand DatabaseCheckReport();
+
+// --- Tunnelling test ("^x") -------------------------------------------------
+
+TCommand TunnelOpen(int port, int length);
+TCommand TunnelRead(int port, int length);
+TCommand TunnelWrite(int port, int length, const std::string& hexData);
+TCommand TunnelClose(int port, int count);
+
 // --- Queries --------------------------------------------------------------
 
 enum class StatusQuery { Standard, Variant22, Variant23, Extended };

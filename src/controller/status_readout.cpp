@@ -219,6 +219,12 @@ TExtendedVersion DecodeExtendedVersion(const ByteString& answer) {
   return v;
 }
 
+std::string DecodeTunnelAnswer(const ByteString& answer) {
+  const ByteString body = AnswerBody(answer);
+  const std::size_t x = body.find("^x");
+  return x == ByteString::npos ? std::string() : body.substr(x + 2);
+}
+
 std::vector<std::string> DecodeInfo(const ByteString& answer) {
   const ByteString body = AnswerBody(answer);
   const std::size_t i = body.find("$I");

@@ -50,6 +50,9 @@ struct TExtendedVersion {
 };
 TExtendedVersion DecodeExtendedVersion(const ByteString& answer);
 
+// A tunnelling answer: the text after "^x" up to the closing ESC.
+std::string DecodeTunnelAnswer(const ByteString& answer);
+
 // "$i" answer: the text after "$I" split at CR.
 std::vector<std::string> DecodeInfo(const ByteString& answer);
 

@@ -227,6 +227,15 @@ const BuilderCase kCases[] = {
     {"Version", [] { return VersionQuery(false); }, "#v", protocol::kAddFrame},
     {"VersionExtended", [] { return VersionQuery(true); }, "1$v"},
     {"Info", [] { return InfoQuery(3); }, "3$i"},
+    {"DatabaseCheckStart", [] { return DatabaseCheckStart(); }, "0#b"},
+    {"DatabaseCheckItem", [] { return DatabaseCheckItem(Polish(), "Mas\xB3o", "A"); },
+     "1#bMas\x92o\rA/"},
+    {"DatabaseCheckEnd", [] { return DatabaseCheckEnd(WithNames()); }, "2#bK1\rEwa\r"},
+    {"DatabaseCheckReport", [] { return DatabaseCheckReport(); }, "4#b"},
+    {"TunnelOpen", [] { return TunnelOpen(2, 64); }, "1;2;64^x0/\r"},
+    {"TunnelRead", [] { return TunnelRead(2, 16); }, "2;2;1^x16/\r"},
+    {"TunnelWrite", [] { return TunnelWrite(2, 2, "1B50"); }, "3;2;2^x2/1B50\r"},
+    {"TunnelClose", [] { return TunnelClose(2, 3); }, "0;2;3^x0//\r"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Builders, BuilderTest, ::testing::ValuesIn(kCases),

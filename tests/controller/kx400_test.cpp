@@ -119,6 +119,20 @@ TEST_P(TKX400Test, ReceiptWithBuildersIsPrintedWithItsTotals) {
   EXPECT_EQ(kx_->ReadCashState(), "10.50");
 }
 
+TEST_P(TKX400Test, DatabaseCheckIsAccepted) {
+  const TDocumentOptions& o = kx_->Options();
+  for (const TCommand& c : {DatabaseCheckStart(), DatabaseCheckItem(o, "Chleb", "A"),
+                            DatabaseCheckItem(o, "Mleko", "B"), DatabaseCheckEnd(o)}) {
+    kx_->Send(c);
+    EXPECT_TRUE(protocol::DecodeEnq(kx_->QueryStatusByte(protocol::ctl::ENQ)).lastCommandOk)
+        << c.body;
+  }
+  // An article with no PTU letter is refused.
+  kx_->Send(DatabaseCheckStart());
+  kx_->Send(DatabaseCheckItem(o, "Chleb", ""));
+  EXPECT_FALSE(protocol::DecodeEnq(kx_->QueryStatusByte(protocol::ctl::ENQ)).lastCommandOk);
+}
+
 TEST_P(TKX400Test, BatchIsOneTransmission) {
   int shown = 0;
   kx_->SentPacketDisplay = [&](const std::string&) { ++shown; };
