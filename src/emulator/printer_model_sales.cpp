@@ -771,6 +771,50 @@ TPrinterModel::TResult TPrinterModel::PaymentWithAuthorization(const TCommand& c
 
 // ---------------------------------------------------------------- around the receipt
 
+TPrinterModel::TResult TPrinterModel::SubtotalDiscount(const TCommand& c) {
+  // <kind>;<description number>$Y subtotal/value/ [description CR when the
+  // number is above 15]: a discount or markup of the whole receipt, checked
+  // against the subtotal the printer holds; the closing applies it. Kinds as
+  // in the closings: 1 discount %, 2 markup %, 3 discount amount, 4 markup
+  // amount; 0 takes an earlier one back.
+  if (!tx_.open)
+    return {err::kReceiptNotStarted, {}};
+  if (tx_.kind == TTransaction::Kind::Pharmacy)
+    return {err::kNotAllowedInState, {}};
+  if (c.params.size() != 2)
+    return {err::kParameterCount, {}};
+  int kind = NumberParam(c.params, 0);
+  int description = NumberParam(c.params, 1);
+  if (kind < 0 || kind > 4 || description < 0)
+    return {err::kParameter, {}};
+  TSalesFields f(c.rest);
+  auto subtotal = f.Amount();
+  auto value = f.Amount();
+  if (!subtotal || !value)
+    return {err::kDiscount, {}};
+  std::string name;
+  if (description > 15) {
+    auto text = f.Line();
+    if (!text)
+      return {err::kReceiptText, {}};
+    name = *text;
+  }
+  auto byRate = SubtotalByRate();
+  std::int64_t sum = 0;
+  for (auto v : byRate)
+    sum += v;
+  if (*subtotal != sum)
+    return {err::kTotalOrDiscount, {}};
+  bool percent = kind == 1 || kind == 2;
+  std::int64_t amount = percent ? MulDivRound(sum, *value, 10000) : *value;
+  if ((kind == 1 || kind == 3) && amount >= sum)
+    return {err::kDiscount, {}};
+  tx_.discountKind = kind;
+  tx_.discountValue = kind == 0 ? 0 : *value;
+  tx_.discountName = name;
+  return {};
+}
+
 TPrinterModel::TResult TPrinterModel::InvoiceKid(const TCommand& c) {
   // "@e" identifier CR: the e-document identifier (KID) of the open invoice.
   if (!tx_.open || tx_.kind != TTransaction::Kind::Invoice)

@@ -307,7 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"article return of nothing", {}, "#z0/", 51},
         TErrorCase{"after-receipt row without a definition", {}, "2@ws1\rText\r", 82},
         TErrorCase{"after-receipt row 0", {"1@ws"}, "2@ws0\rText\r", 4},
-        TErrorCase{"after-receipt action 5", {}, "5@ws", 4}));
+        TErrorCase{"after-receipt action 5", {}, "5@ws", 4},
+        TErrorCase{"subtotal discount without a receipt", {}, "1;16$Y4.50/10/x\r", 21},
+        TErrorCase{"subtotal discount on a wrong subtotal", {"0$h", kItem}, "1;0$Y4.40/10/", 27},
+        TErrorCase{"subtotal discount of it all", {"0$h", kItem}, "3;0$Y4.50/4.50/", 1004},
+        TErrorCase{"subtotal discount kind 5", {"0$h", kItem}, "5;0$Y4.50/1/", 4}));
 
 // ------------------------------------------------------------ invoices
 
@@ -508,6 +512,18 @@ TEST_F(TSalesTest, InvoiceCarriesItsKid) {
   Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
   OkBody("1$e00A\r6.00/6.00/");
   EXPECT_TRUE(Contains(LastDocument(), "KID: KID-2027-1")) << LastDocument();
+}
+
+TEST_F(TSalesTest, SubtotalDiscountIsAppliedAtTheClose) {
+  Ok(ctl::BeginTransaction(opts, 0));
+  Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
+  Ok(Item(2, "Cukier", "1", "B", "4.00", "4.00"));
+  OkBody("1;16$Y10.00/10/" + Text("stały klient") + "\r");
+  OkBody("1$e00A\r0/9.00/");
+  const std::string text = LastDocument();
+  for (const char* part : {"Podsuma", "10,00", "Rabat 10,00% stały klient", "-1,00", "9,00"})
+    EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+  EXPECT_EQ(model.State().dailyTotals[0] + model.State().dailyTotals[1], 900);
 }
 
 }  // namespace
