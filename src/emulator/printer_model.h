@@ -228,6 +228,7 @@ class TPrinterModel {
   TResult AfterClose(TResult r, int receiptsBefore, std::int64_t cashback);
   TResult InvoiceKid(const TCommand& c);
   TResult SubtotalDiscount(const TCommand& c);
+  TResult Advance(const TCommand& c);
   TResult EftSlip(const TCommand& c, bool refund);
   TResult CashReturn(const TCommand& c, bool deposit);
   TResult PrintoutAfterReceipt(const TCommand& c);

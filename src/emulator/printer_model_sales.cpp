@@ -815,6 +815,82 @@ TPrinterModel::TResult TPrinterModel::SubtotalDiscount(const TCommand& c) {
   return {};
 }
 
+TPrinterModel::TResult TPrinterModel::Advance(const TCommand& c) {
+  // <action>@z article CR rate CR amount/extra charge/; actions 0 an advance
+  // taken, 1 an advance settled (deducted from this sale), 2 the storno of an
+  // advance, 3 the storno of a settlement. Each is a line of the receipt at
+  // its rate, so the totals by rate carry it.
+  if (!tx_.open)
+    return {err::kReceiptNotStarted, {}};
+  if (tx_.kind == TTransaction::Kind::Pharmacy)
+    return {err::kNotAllowedInState, {}};
+  if (!tx_.declaredPayments.empty())
+    return {err::kPaymentsSent, {}};
+  if (c.params.size() != 1)
+    return {err::kParameterCount, {}};
+  int action = NumberParam(c.params, 0);
+  if (action < 0 || action > 3)
+    return {err::kParameter, {}};
+  TSalesFields f(c.rest);
+  auto name = f.Line();
+  if (!name || name->empty() || name->size() > 80)
+    return {err::kItemName, {}};
+  auto rateText = f.Line();
+  if (!rateText || rateText->size() != 1 || (*rateText)[0] < 'A' || (*rateText)[0] > 'G')
+    return {err::kRateSymbol, {}};
+  int rate = (*rateText)[0] - 'A';
+  if (state_.rates[rate].kind == TTaxRate::Kind::Unused)
+    return {err::kItemRate, {}};
+  auto amount = f.Amount();
+  if (!amount || *amount <= 0)
+    return {err::kItemValue, {}};
+  auto extraText = f.Value();
+  std::int64_t extra = 0;
+  if (extraText && !extraText->empty()) {
+    auto v = ParseAmount(*extraText);
+    if (!v)
+      return {err::kItemValue, {}};
+    extra = *v;
+  }
+  static const char* const kWhat[] = {"Zaliczka ", "Rozliczenie zaliczki ", "Zaliczka ",
+                                      "Rozliczenie zaliczki "};
+  TSaleLine line;
+  line.name = ToPrinter(kWhat[action]) + *name;
+  if (extra > 0)
+    line.name += ToPrinter(" dopłata " + Money(extra));
+  line.quantity = 1000;
+  line.rate = rate;
+  bool settlement = action == 1 || action == 3;
+  std::int64_t signedAmount = settlement ? -*amount : *amount;
+  if (action >= 2) {
+    // A storno undoes an earlier line of this receipt with the same article,
+    // rate and amount that no storno has undone yet.
+    std::string reversal =
+        action == 2 ? line.name : ToPrinter("Storno rozliczenia zaliczki ") + *name;
+    if (extra > 0 && action == 3)
+      reversal += ToPrinter(" dopłata " + Money(extra));
+    auto count = [&](const std::string& what, std::int64_t gross, bool storno) {
+      return std::count_if(tx_.lines.begin(), tx_.lines.end(), [&](const TSaleLine& l) {
+        return l.storno == storno && l.rate == rate && l.gross == gross && l.name == what;
+      });
+    };
+    auto originals = count(line.name, signedAmount, false);
+    auto undone = action == 2 ? count(line.name, *amount, true) : count(reversal, *amount, false);
+    if (originals <= undone)
+      return {err::kStorno, {}};
+    if (action == 2) {
+      line.storno = true;  // printed "STORNO", counted negative
+    } else {
+      signedAmount = *amount;  // the deduction comes back
+      line.name = reversal;
+    }
+  }
+  line.price = action == 2 ? *amount : signedAmount;
+  line.gross = line.price;
+  tx_.lines.push_back(std::move(line));
+  return {};
+}
+
 TPrinterModel::TResult TPrinterModel::InvoiceKid(const TCommand& c) {
   // "@e" identifier CR: the e-document identifier (KID) of the open invoice.
   if (!tx_.open || tx_.kind != TTransaction::Kind::Invoice)

@@ -311,7 +311,20 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"subtotal discount without a receipt", {}, "1;16$Y4.50/10/x\r", 21},
         TErrorCase{"subtotal discount on a wrong subtotal", {"0$h", kItem}, "1;0$Y4.40/10/", 27},
         TErrorCase{"subtotal discount of it all", {"0$h", kItem}, "3;0$Y4.50/4.50/", 1004},
-        TErrorCase{"subtotal discount kind 5", {"0$h", kItem}, "5;0$Y4.50/1/", 4}));
+        TErrorCase{"subtotal discount kind 5", {"0$h", kItem}, "5;0$Y4.50/1/", 4},
+        TErrorCase{"advance without a receipt", {}, "0@zRower\rA\r100.00//", 21},
+        TErrorCase{"advance at rate X", {"0$h"}, "0@zRower\rX\r100.00//", 39},
+        TErrorCase{"advance of nothing", {"0$h"}, "0@zRower\rA\r0//", 20},
+        TErrorCase{"advance action 4", {"0$h"}, "4@zRower\rA\r100.00//", 4},
+        TErrorCase{"storno of an advance never taken", {"0$h"}, "2@zRower\rA\r100.00//", 22},
+        TErrorCase{"second storno of one advance",
+                   {"0$h", "0@zRower\rA\r100.00//", "2@zRower\rA\r100.00//"},
+                   "2@zRower\rA\r100.00//",
+                   22},
+        TErrorCase{"settlement beyond the sale",
+                   {"0$h", kItem, "1@zRower\rA\r100.00//"},
+                   "1$e00A\r0/0/",
+                   22}));
 
 // ------------------------------------------------------------ invoices
 
@@ -524,6 +537,27 @@ TEST_F(TSalesTest, SubtotalDiscountIsAppliedAtTheClose) {
   for (const char* part : {"Podsuma", "10,00", "Rabat 10,00% stały klient", "-1,00", "9,00"})
     EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
   EXPECT_EQ(model.State().dailyTotals[0] + model.State().dailyTotals[1], 900);
+}
+
+TEST_F(TSalesTest, AdvanceTakenAndSettled) {
+  // Receipt 1 takes an advance of 100.00 on a bicycle; receipt 2 sells it for
+  // 600.00 and deducts the advance: 500.00 to pay.
+  Ok(ctl::BeginTransaction(opts, 0));
+  OkBody("0@zRower\rA\r100.00//");
+  OkBody("0@zKask\rA\r30.00//");
+  OkBody("2@zKask\rA\r30.00//");
+  OkBody("1$e00A\r100.00/100.00/");
+  EXPECT_TRUE(Contains(LastDocument(), "Zaliczka Rower")) << LastDocument();
+  EXPECT_EQ(model.State().dailyTotals[0], 10000);
+  Ok(ctl::BeginTransaction(opts, 0));
+  Ok(Item(1, "Rower", "1", "A", "600.00", "600.00"));
+  OkBody("1@zRower\rA\r100.00/500.00/");
+  OkBody("1$e00A\r500.00/500.00/");
+  const std::string text = LastDocument();
+  for (const char* part : {"Rozliczenie zaliczki Rower dopłata 500,00", "-100,00 A",
+                           "Sprzed. opodatk. A", "SUMA PLN", "500,00"})
+    EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+  EXPECT_EQ(model.State().dailyTotals[0], 10000 + 50000);
 }
 
 }  // namespace
