@@ -815,6 +815,58 @@ TPrinterModel::TResult TPrinterModel::SubtotalDiscount(const TCommand& c) {
   return {};
 }
 
+TPrinterModel::TResult TPrinterModel::RateGroupDiscount(const TCommand& c) {
+  // <rate 0..6 = A..G>;<kind 1..4>;<description number>$L total/value/
+  // [description CR when the number is above 15]: a discount or markup of
+  // one rate's sales, checked against that rate's subtotal. It is printed and
+  // counted as a line of its own at that rate.
+  if (!tx_.open)
+    return {err::kReceiptNotStarted, {}};
+  if (tx_.kind == TTransaction::Kind::Pharmacy)
+    return {err::kNotAllowedInState, {}};
+  if (!tx_.declaredPayments.empty())
+    return {err::kPaymentsSent, {}};
+  if (c.params.size() != 3)
+    return {err::kParameterCount, {}};
+  int rate = NumberParam(c.params, 0);
+  int kind = NumberParam(c.params, 1);
+  int description = NumberParam(c.params, 2);
+  if (rate < 0 || rate >= kRateCount || kind < 1 || kind > 4 || description < 0)
+    return {err::kParameter, {}};
+  TSalesFields f(c.rest);
+  auto total = f.Amount();
+  auto value = f.Amount();
+  if (!total || !value || *value <= 0)
+    return {err::kDiscount, {}};
+  std::string text;
+  if (description > 15) {
+    auto line = f.Line();
+    if (!line)
+      return {err::kReceiptText, {}};
+    text = *line;
+  }
+  std::int64_t sum = SubtotalByRate()[rate];
+  if (sum <= 0 || *total != sum)
+    return {err::kTotalOrDiscount, {}};
+  bool percent = kind == 1 || kind == 2;
+  bool markup = kind == 2 || kind == 4;
+  std::int64_t amount = percent ? MulDivRound(sum, *value, 10000) : *value;
+  if (amount <= 0 || (!markup && amount >= sum))
+    return {err::kDiscount, {}};
+  TSaleLine line;
+  std::string what = std::string(markup ? "Narzut" : "Rabat") + " w grupie " + RateLetter(rate);
+  if (percent)
+    what += " " + FormatScaled(*value, 2, ',') + "%";
+  line.name = ToPrinter(what);
+  if (!text.empty())
+    line.name += " " + text;
+  line.quantity = 1000;
+  line.rate = rate;
+  line.price = line.gross = markup ? amount : -amount;
+  tx_.lines.push_back(std::move(line));
+  return {};
+}
+
 TPrinterModel::TResult TPrinterModel::Advance(const TCommand& c) {
   // <action>@z article CR rate CR amount/extra charge/; actions 0 an advance
   // taken, 1 an advance settled (deducted from this sale), 2 the storno of an

@@ -324,7 +324,13 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"settlement beyond the sale",
                    {"0$h", kItem, "1@zRower\rA\r100.00//"},
                    "1$e00A\r0/0/",
-                   22}));
+                   22},
+        TErrorCase{"group discount without a receipt", {}, "0;1;0$L4.50/10/", 21},
+        TErrorCase{"group discount of an empty rate", {"0$h", kItem}, "1;1;0$L0/10/", 27},
+        TErrorCase{"group discount on a wrong total", {"0$h", kItem}, "0;1;0$L4.40/10/", 27},
+        TErrorCase{"group discount of the whole rate", {"0$h", kItem}, "0;3;0$L4.50/4.50/", 1004},
+        TErrorCase{"group discount kind 0", {"0$h", kItem}, "0;0;0$L4.50/1/", 4},
+        TErrorCase{"group discount rate 7", {"0$h", kItem}, "7;1;0$L4.50/1/", 4}));
 
 // ------------------------------------------------------------ invoices
 
@@ -558,6 +564,21 @@ TEST_F(TSalesTest, AdvanceTakenAndSettled) {
                            "Sprzed. opodatk. A", "SUMA PLN", "500,00"})
     EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
   EXPECT_EQ(model.State().dailyTotals[0], 10000 + 50000);
+}
+
+TEST_F(TSalesTest, RateGroupDiscountAndMarkup) {
+  Ok(ctl::BeginTransaction(opts, 0));
+  Ok(Item(1, "Klej", "2", "A", "10.00", "20.00"));
+  Ok(Item(2, "Cukier", "1", "B", "4.00", "4.00"));
+  OkBody("0;1;16$L20.00/10/" + Text("hurt") + "\r");  // A: -2.00
+  OkBody("1;4;0$L4.00/0.50/");                        // B: +0.50
+  OkBody("1$e00A\r0/22.50/");
+  const std::string text = LastDocument();
+  for (const char* part : {"Rabat w grupie A 10,00% hurt", "-2,00 A", "Narzut w grupie B", "0,50 B",
+                           "Sprzed. opodatk. A", "18,00", "4,50", "22,50"})
+    EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+  EXPECT_EQ(model.State().dailyTotals[0], 1800);
+  EXPECT_EQ(model.State().dailyTotals[1], 450);
 }
 
 }  // namespace
