@@ -28,7 +28,7 @@ const char* const kMnemonics[] = {"#n", "#e", "$c", "#c", "$p", "#s", "#u", "#v"
                                   "$b", "$n", "#i", "#d", "#r", "#b", "$w", "^u"};
 // Sales commands of printer_model_sales.cpp ("$hk" is looked for before "$h").
 const char* const kSalesMnemonics[] = {"$hk", "$s", "$a", "^a", "^l", "@L1", "@L2", "$z",
-                                       "@c",  "@e", "@ws", "#g", "#h", "#w", "#z", "$Y", "@z", "$L"};
+                                       "@c",  "@e", "@ws", "#g", "#h", "#w", "#z", "$Y", "@z", "$L", ">f"};
 
 // Commands a workbench frames without a checksum (send flags 2).
 bool SentWithoutChecksum(const std::string& mnemonic) {
@@ -432,6 +432,8 @@ TPrinterModel::TResult TPrinterModel::Execute(const TCommand& c) {
     return Advance(c);
   if (m == "$L")
     return RateGroupDiscount(c);
+  if (m == ">f")
+    return SingleLineReceipt(c);
   if (m == "@ws")
     return PrintoutAfterReceipt(c);
   if (m == "#g" || m == "#h")

@@ -230,6 +230,7 @@ class TPrinterModel {
   TResult SubtotalDiscount(const TCommand& c);
   TResult Advance(const TCommand& c);
   TResult RateGroupDiscount(const TCommand& c);
+  TResult SingleLineReceipt(const TCommand& c);
   TResult EftSlip(const TCommand& c, bool refund);
   TResult CashReturn(const TCommand& c, bool deposit);
   TResult PrintoutAfterReceipt(const TCommand& c);

@@ -7,6 +7,7 @@
 #include "emulator/error_codes.h"
 #include "emulator/printer_model.h"
 #include "protocol/charset.h"
+#include "protocol/packet.h"
 
 namespace kestra::emulator {
 
@@ -865,6 +866,68 @@ TPrinterModel::TResult TPrinterModel::RateGroupDiscount(const TCommand& c) {
   line.price = line.gross = markup ? amount : -amount;
   tx_.lines.push_back(std::move(line));
   return {};
+}
+
+TPrinterModel::TResult TPrinterModel::SingleLineReceipt(const TCommand& c) {
+  // <payment form>>f name CR rate CR quantity/price/amount/payment/payment
+  // description CR: a whole receipt of one line paid in one form. The
+  // workbench reads an answer: 1>F<receipt number>/<change>/ with a checksum.
+  if (tx_.open)
+    return {err::kAlreadyStarted, {}};
+  if (c.params.size() != 1)
+    return {err::kParameterCount, {}};
+  int form = NumberParam(c.params, 0);
+  if (form < 0 || form > 10)
+    return {err::kParameter, {}};
+  TSalesFields f(c.rest);
+  auto name = f.Line();
+  auto rate = f.Line();
+  auto quantity = f.Value();
+  auto price = f.Value();
+  auto amount = f.Value();
+  auto payment = f.Amount();
+  auto description = f.Line();
+  if (!name || !rate)
+    return {err::kItemName, {}};
+  if (!quantity || !price || !amount)
+    return {err::kItemValue, {}};
+  if (!payment || !description)
+    return {err::kPaymentValue, {}};
+  auto total = ParseAmount(*amount);
+  if (!total)
+    return {err::kItemValue, {}};
+  TCommand open;
+  open.params = {"0"};
+  TResult r = BeginReceipt(open);
+  if (r.error != 0)
+    return r;
+  TCommand line;
+  line.mnemonic = "$l";
+  line.params = {"1"};
+  line.rest = *name + '\r' + *quantity + '\r' + *rate + '/' + *price + '/' + *amount + '/';
+  r = ReceiptLine(line);
+  if (r.error != 0) {
+    tx_ = TTransaction{};  // nothing was printed yet: the receipt never started
+    return r;
+  }
+  static const char* const kForms[] = {"Gotówka", "Karta",   "Czek",          "Bon",
+                                       "Inna",    "Kredyt",  "Konto klienta", "Waluta",
+                                       "Przelew", "Mobilna", "Voucher"};
+  TClose close;
+  close.total = *total;
+  std::string shown = kForms[form];
+  if (!description->empty())
+    shown += " " + FromPrinter(*description);
+  if (*payment > 0)
+    close.payments.push_back({form, shown, *payment});
+  std::int64_t change = *payment > *total ? *payment - *total : 0;
+  if (int e = CloseReceipt(std::move(close))) {
+    tx_ = TTransaction{};
+    return {e, {}};
+  }
+  std::string body =
+      "1>F" + std::to_string(state_.receiptNumber) + "/" + FormatAmount(change) + "/";
+  return {0, protocol::BuildPacket(body, protocol::kSendNormal)};
 }
 
 TPrinterModel::TResult TPrinterModel::Advance(const TCommand& c) {

@@ -330,7 +330,13 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"group discount on a wrong total", {"0$h", kItem}, "0;1;0$L4.40/10/", 27},
         TErrorCase{"group discount of the whole rate", {"0$h", kItem}, "0;3;0$L4.50/4.50/", 1004},
         TErrorCase{"group discount kind 0", {"0$h", kItem}, "0;0;0$L4.50/1/", 4},
-        TErrorCase{"group discount rate 7", {"0$h", kItem}, "7;1;0$L4.50/1/", 4}));
+        TErrorCase{"group discount rate 7", {"0$h", kItem}, "7;1;0$L4.50/1/", 4},
+        TErrorCase{
+            "single-line receipt in a receipt", {"0$h"}, "0>fKlej\rA\r1/6.00/6.00/6.00/\r", 1002},
+        TErrorCase{
+            "single-line receipt with a wrong amount", {}, "0>fKlej\rA\r1/6.00/6.50/6.50/\r", 20},
+        TErrorCase{"single-line receipt underpaid", {}, "1>fKlej\rA\r1/6.00/6.00/5.00/Visa\r", 26},
+        TErrorCase{"single-line receipt form 11", {}, "11>fKlej\rA\r1/6.00/6.00/6.00/\r", 4}));
 
 // ------------------------------------------------------------ invoices
 
@@ -579,6 +585,30 @@ TEST_F(TSalesTest, RateGroupDiscountAndMarkup) {
     EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
   EXPECT_EQ(model.State().dailyTotals[0], 1800);
   EXPECT_EQ(model.State().dailyTotals[1], 450);
+}
+
+TEST_F(TSalesTest, SingleLineReceiptAnswersItsNumberAndChange) {
+  model.MutableState().cash = 100;
+  const std::string answer = [&] {
+    std::string out;
+    for (const auto& a : model.Feed(BuildPacket("0>fKlej\rA\r2/6.00/12.00/20.00/\r")))
+      out += a.bytes;
+    return out;
+  }();
+  EXPECT_EQ(answer, BuildPacket("1>F1/8.00/"));
+  EXPECT_EQ(Error(), 0);
+  EXPECT_FALSE(model.Transaction().open);
+  const std::string text = LastDocument();
+  for (const char* part : {"Klej", "2 x 6,00  12,00 A", "SUMA PLN", "Gotówka", "20,00", "Reszta",
+                           "8,00", "Paragon nr 1"})
+    EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+  EXPECT_EQ(model.State().cash, 100 + 1200);
+  // A refused one leaves no receipt open and prints nothing.
+  const std::size_t printed = model.Roll().size();
+  SendBody("0>fKlej\rX\r1/6.00/6.00/6.00/\r");
+  EXPECT_EQ(Error(), 39);
+  EXPECT_FALSE(model.Transaction().open);
+  EXPECT_EQ(model.Roll().size(), printed);
 }
 
 }  // namespace
