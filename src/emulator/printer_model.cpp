@@ -409,7 +409,9 @@ TPrinterModel::TResult TPrinterModel::Execute(const TCommand& c) {
   if (m == "^u")
     return ReadHeader(c);
   if (m == "$h")
-    return c.params.size() == 11 ? BeginInvoice(c) : BeginReceipt(c);
+    return c.params.size() == 11  ? BeginInvoice(c)
+           : c.params.size() == 5 ? BeginReceiptCustomer(c)
+                                  : BeginReceipt(c);
   if (m == "$hk")
     return BeginReceiptKenya(c);
   if (m == "$s")

@@ -212,6 +212,7 @@ class TPrinterModel {
   TResult BeginInvoice(const TCommand& c);
   TResult InvoiceOptions(const TCommand& c);
   TResult BeginReceiptKenya(const TCommand& c);
+  TResult BeginReceiptCustomer(const TCommand& c);
   TResult BeginPharmacy(const TCommand& c);
   TResult PharmacyLine(const TCommand& c);
   TResult SaleLine(const TCommand& c);

@@ -253,6 +253,43 @@ TPrinterModel::TResult TPrinterModel::BeginReceiptKenya(const TCommand& c) {
   return {};
 }
 
+TPrinterModel::TResult TPrinterModel::BeginReceiptCustomer(const TCommand& c) {
+  // N;k;0;<type>;<PL>$h, the k lines, the customer id CR when a type is chosen.
+  if (tx_.open)
+    return {err::kAlreadyStarted, {}};
+  for (std::size_t i = 0; i < c.params.size(); ++i)
+    if (NumberParam(c.params, i) < 0)
+      return {err::kParameter, {}};
+  int k = NumberParam(c.params, 1);
+  int customerType = NumberParam(c.params, 3);
+  if (customerType > 3 || NumberParam(c.params, 4) > 1)
+    return {err::kParameter, {}};
+  if (k > 10)
+    return {err::kLineCount, {}};
+  TSalesFields f(c.rest);
+  TCommand open;
+  open.params = {c.params[0], c.params[1]};
+  for (int i = 0; i < k; ++i) {
+    auto line = f.Line();
+    if (!line)
+      return {err::kReceiptText, {}};
+    open.rest += *line + '\r';
+  }
+  std::string customer;
+  if (customerType > 0) {
+    auto id = f.Line();
+    if (!id || id->empty())
+      return {err::kReceiptText, {}};
+    customer = *id;
+  }
+  TResult r = BeginReceipt(open);
+  if (r.error != 0 || customer.empty())
+    return r;
+  static const char* const kTypes[] = {"", "NIP nabywcy: ", "REGON nabywcy: ", "PESEL nabywcy: "};
+  tx_.extraLines.push_back(ToPrinter(kTypes[customerType]) + customer);
+  return r;
+}
+
 TPrinterModel::TResult TPrinterModel::BeginPharmacy(const TCommand& c) {
   // n;k[;0;<type>;<PL>]$s, the k lines (at most 3), the customer id CR when a
   // type is chosen.
@@ -578,11 +615,14 @@ TPrinterModel::TResult TPrinterModel::EndInvoice(const TCommand& c) {
 }
 
 TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
-  // "1$e" or "1;0;k$e": cashier CR, k lines (at most 3), cash/total/, and the
+  // "1$e", "1;0;k$e" or "1;0;k;$e": cashier CR, k lines (at most 3), cash/total/, and the
   // patients' payments sum/ when given. The total is the full value of the
   // drugs (taxed as such); the patient pays the payments sum, the rest is
   // reimbursed.
+  // The operation page sends "1;0;k;$e": an empty fourth parameter.
   std::size_t n = c.params.size();
+  if (n == 4 && c.params[3].empty())
+    n = 3;
   if (n != 1 && n != 3)
     return {err::kParameterCount, {}};
   int k = n == 3 ? NumberParam(c.params, 2) : 0;

@@ -336,7 +336,9 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{
             "single-line receipt with a wrong amount", {}, "0>fKlej\rA\r1/6.00/6.50/6.50/\r", 20},
         TErrorCase{"single-line receipt underpaid", {}, "1>fKlej\rA\r1/6.00/6.00/5.00/Visa\r", 26},
-        TErrorCase{"single-line receipt form 11", {}, "11>fKlej\rA\r1/6.00/6.00/6.00/\r", 4}));
+        TErrorCase{"single-line receipt form 11", {}, "11>fKlej\rA\r1/6.00/6.00/6.00/\r", 4},
+        TErrorCase{"customer type without id", {}, "0;0;0;2;0$h", 15},
+        TErrorCase{"customer type 4", {}, "0;0;0;4;0$h123\r", 4}));
 
 // ------------------------------------------------------------ invoices
 
@@ -609,6 +611,21 @@ TEST_F(TSalesTest, SingleLineReceiptAnswersItsNumberAndChange) {
   EXPECT_EQ(Error(), 39);
   EXPECT_FALSE(model.Transaction().open);
   EXPECT_EQ(model.Roll().size(), printed);
+}
+
+TEST_F(TSalesTest, ReceiptWithCustomerAndPharmacyPageClosing) {
+  // Receipt opening of protocol "5" with a PESEL, then a pharmacy receipt
+  // closed the way the operation page sends it ("1;0;k;$e").
+  OkBody("0;1;0;3;0$h" + Text("Linia") + "\r85010112345\r");
+  Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
+  OkBody("1$e00A\r6.00/6.00/");
+  EXPECT_TRUE(Contains(LastDocument(), "PESEL nabywcy: 85010112345")) << LastDocument();
+  EXPECT_TRUE(Contains(LastDocument(), "Linia")) << LastDocument();
+  OkBody("0;0$s");
+  Ok(Drug(1, "Apap", "1", "A", "5.00", "5.00", "2.00"));
+  OkBody("1;0;1;$e00A\r" + Text("Zdrowia!") + "\r2.00/5.00/2.00/");
+  EXPECT_TRUE(Contains(LastDocument(), "Zdrowia!")) << LastDocument();
+  EXPECT_TRUE(Contains(LastDocument(), "Refundacja")) << LastDocument();
 }
 
 }  // namespace
