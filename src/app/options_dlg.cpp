@@ -2,6 +2,8 @@
 // The settings dialog and the port list it offers.
 #include "app/options_dlg.h"
 
+#include "controller/kx400_error_dlg.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -304,11 +306,11 @@ void TOptionsDlg::CommSetBtClick() {
     return;
   }
   kx_.SetUseTCP(false);
-  link::SystemCommSetup(kx_.Device(controller::TChannel::Main), this);
+  controller::ShowPortProperties(kx_, static_cast<int>(controller::TChannel::Main), this);
 }
 
 void TOptionsDlg::PC2CommSetBtClick() {
-  link::SystemCommSetup(kx_.Device(controller::TChannel::PC2), this);
+  controller::ShowPortProperties(kx_, static_cast<int>(controller::TChannel::PC2), this);
 }
 
 void TOptionsDlg::Apply(bool atCreation) {

@@ -159,6 +159,10 @@ void TKX400::SetBaudRateIndex(TChannel channel, int index) {
   Ch(channel).device->SetBaudRate(static_cast<link::TMPXCommBaudRate>(std::clamp(index, 0, last)));
 }
 
+bool TKX400::OnHub(TChannel channel) const {
+  return Ch(channel).onHub;
+}
+
 bool TKX400::PortOpen(TChannel channel) const {
   const Channel& ch = Ch(channel);
   if (channel == TChannel::Main && useTcp_) {

@@ -87,6 +87,15 @@ class TKX400 : public QObject {
   bool PortOpen(TChannel channel = TChannel::Main) const;
   TPortButtons PortButtons() const { return buttons_; }
   link::TMPXCommDevice& Device(TChannel channel);
+  // Hub answer time-outs: the standard one (also made current) and the one
+  // kept for tests.
+  int HubStandardTimeout() const { return hubStandardTimeout_; }
+  int HubTestTimeout() const { return hubTestTimeout_; }
+  void SetHubTimeouts(int standard, int test) {
+    hubStandardTimeout_ = hubCurrentTimeout_ = standard;
+    hubTestTimeout_ = test;
+  }
+  bool OnHub(TChannel channel = TChannel::Main) const;
   // Rate index of TMPXCommBaudRate for a channel's device.
   int BaudRateIndex(TChannel channel) const;
   void SetBaudRateIndex(TChannel channel, int index);

@@ -2,6 +2,14 @@
 // The printer error dialog and message boxes.
 #include "controller/kx400_error_dlg.h"
 
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+
+#include "controller/kx400.h"
+#include "link/comm_setup_dlg.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -108,6 +116,68 @@ void TKx400ErrorDlg::ControlBtClick() {
   } catch (const std::exception& e) {
     QMessageBox::critical(this, windowTitle(), QString::fromStdString(e.what()));
   }
+}
+
+THubPropertiesDlg::THubPropertiesDlg(QWidget* parent) : QDialog(parent) {
+  setObjectName("HubPropertiesDlg");
+  setWindowTitle("Właściwości połączenia z VantorCommHub");
+  auto* form = new QFormLayout(this);
+  auto fixed = [this](const char* name, const QString& text) {
+    auto* edit = new QLineEdit(text, this);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    return edit;
+  };
+  form->addRow("Numer kanału", fixed("ChannelNumber", "1"));
+  form->addRow("Nazwa kanału", fixed("ChannelName", "Channel 1"));
+  form->addRow("Nazwa klienta", fixed("ClientName", "Kestra Pl"));
+  auto timeout = [this](const char* name, const QString& text) {
+    auto* edit = new QLineEdit(text, this);
+    edit->setObjectName(name);
+    edit->setMaxLength(6);
+    edit->setValidator(new QIntValidator(0, 999999, edit));
+    return edit;
+  };
+  standard_ = timeout("StandardTimeout", "10000");
+  test_ = timeout("TestTimeout", "60000");
+  form->addRow("Standardowy", standard_);
+  form->addRow("Podczas testów", test_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  form->addRow(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void THubPropertiesDlg::Load(const TKX400& kx) {
+  standard_->setText(QString::number(kx.HubStandardTimeout()));
+  test_->setText(QString::number(kx.HubTestTimeout()));
+}
+
+void THubPropertiesDlg::Store(TKX400& kx) const {
+  bool ok = false;
+  int standard = standard_->text().toInt(&ok);
+  if (!ok) {
+    standard = 10000;
+  }
+  int test = test_->text().toInt(&ok);
+  if (!ok) {
+    test = 60000;
+  }
+  kx.SetHubTimeouts(standard, test);
+}
+
+bool ShowPortProperties(TKX400& kx, int channel, QWidget* parent) {
+  const auto ch = static_cast<TChannel>(channel);
+  if (kx.OnHub(ch) || IsHubPortName(kx.PortName(ch))) {
+    THubPropertiesDlg dlg(parent);
+    dlg.Load(kx);
+    if (dlg.exec() != QDialog::Accepted) {
+      return false;
+    }
+    dlg.Store(kx);
+    return true;
+  }
+  return link::SystemCommSetup(kx.Device(ch), parent);
 }
 
 void TWidgetPrompts::ShowError(const std::string& text, const std::string& caption) {

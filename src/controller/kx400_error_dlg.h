@@ -8,11 +8,14 @@
 
 #include "controller/user_prompts.h"
 
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
 namespace kestra::controller {
+
+class TKX400;
 
 // "Błąd KX400": the packets sent before a printer error and the status lines
 // the printer gave; the packets can be saved as a sequence file.
@@ -46,6 +49,27 @@ class TKx400ErrorDlg : public QDialog {
   QPushButton* saveOperationsBt_;
   std::function<void()> openOperations_;
 };
+
+// The hub properties: the channel's fixed names and the two answer time-outs.
+class THubPropertiesDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit THubPropertiesDlg(QWidget* parent = nullptr);
+  // Loads the controller's time-outs; on accept() they are stored back.
+  void Load(const TKX400& kx);
+  void Store(TKX400& kx) const;
+  QLineEdit* StandardTimeout() const { return standard_; }
+  QLineEdit* TestTimeout() const { return test_; }
+
+ private:
+  QLineEdit* standard_;
+  QLineEdit* test_;
+};
+
+// The properties of a channel's port: the hub dialog for a hub link, else the
+// serial device's configuration dialog. True when the user confirmed.
+bool ShowPortProperties(TKX400& kx, int channel, QWidget* parent = nullptr);
 
 // The controller's prompts as message boxes and the printer error dialog.
 class TWidgetPrompts : public IUserPrompts {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -51,6 +52,25 @@ TEST(TKx400ErrorDlg, ShowsTracedPacketsAndSavesThem) {
   EXPECT_EQ(dlg.ControlBt()->text(), "Sterowanie");
   dlg.ControlBt()->click();
   EXPECT_TRUE(opened);
+}
+
+TEST(THubPropertiesDlg, StoresTimeoutsWithDefaultsForNonNumbers) {
+  App();
+  TConsolePrompts prompts(true);
+  TKX400 kx(prompts);
+  THubPropertiesDlg dlg;
+  dlg.Load(kx);
+  EXPECT_EQ(dlg.StandardTimeout()->text(), "10000");
+  EXPECT_EQ(dlg.TestTimeout()->text(), "60000");
+  dlg.StandardTimeout()->setText("2500");
+  dlg.TestTimeout()->setText("");
+  dlg.Store(kx);
+  EXPECT_EQ(kx.HubStandardTimeout(), 2500);
+  EXPECT_EQ(kx.HubTestTimeout(), 60000);
+  dlg.StandardTimeout()->setText("");
+  dlg.Store(kx);
+  EXPECT_EQ(kx.HubStandardTimeout(), 10000);
+  EXPECT_EQ(dlg.StandardTimeout()->maxLength(), 6);
 }
 
 // Window prompts whose boxes are recorded instead of shown modally.
