@@ -64,19 +64,25 @@ void BM_RawSocketStatus(benchmark::State& state) {
 }
 BENCHMARK(BM_RawSocketStatus)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-void BM_KX400Status(benchmark::State& state) {
+// A controller connected to the emulator over TCP/IP.
+std::unique_ptr<controller::TKX400> ConnectedController(controller::IUserPrompts& prompts) {
   static int argc = 1;
   static char name[] = "bench_controller";
   static char* argv[] = {name, nullptr};
   static auto* app = new QCoreApplication(argc, argv);
   (void)app;
-  controller::TConsolePrompts prompts(true);
-  controller::TKX400 kx(prompts);
+  auto kx = std::make_unique<controller::TKX400>(prompts);
   controller::TKX400Settings base;
   base.currPC2Port = "Brak";
-  kx.Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(Emulator().TcpPort()));
+  kx->Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(Emulator().TcpPort()));
+  return kx;
+}
+
+void BM_KX400Status(benchmark::State& state) {
+  controller::TConsolePrompts prompts(true);
+  auto kx = ConnectedController(prompts);
   for (auto _ : state) {
-    auto lines = kx.ReadPrinterStatus().lines;
+    auto lines = kx->ReadPrinterStatus().lines;
     benchmark::DoNotOptimize(lines.data());
   }
 }
@@ -86,13 +92,10 @@ BENCHMARK(BM_KX400Status)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 // to the wire.
 void BM_KX400Exchange(benchmark::State& state) {
   controller::TConsolePrompts prompts(true);
-  controller::TKX400 kx(prompts);
-  controller::TKX400Settings base;
-  base.currPC2Port = "Brak";
-  kx.Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(Emulator().TcpPort()));
+  auto kx = ConnectedController(prompts);
   for (auto _ : state) {
-    kx.SendCommand("#s", protocol::kAddFrame);
-    auto answer = kx.ReceiveAnswer("\\", 1024);
+    kx->SendCommand("#s", protocol::kAddFrame);
+    auto answer = kx->ReceiveAnswer("\\", 1024);
     benchmark::DoNotOptimize(answer.data());
   }
 }
