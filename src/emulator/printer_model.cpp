@@ -2,6 +2,8 @@
 // The emulated HALVERN printer: its state and the answers it gives, no I/O.
 #include "emulator/printer_model.h"
 
+#include "emulator/model_helpers.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -15,6 +17,12 @@
 
 namespace kestra::emulator {
 
+using detail::Money;
+using detail::Param;
+using detail::TFields;
+using detail::ToInt;
+using detail::VatOf;
+
 namespace ctl = protocol::ctl;
 
 namespace {
@@ -27,8 +35,9 @@ const char* const kMnemonics[] = {"#n", "#e", "$c", "#c", "$p", "#s", "#u", "#v"
                                   "$i", "^c", "$f", "$h", "$l", "$d", "$e", "$x", "$y",
                                   "$b", "$n", "#i", "#d", "#r", "#b", "$w", "^u"};
 // Sales commands of printer_model_sales.cpp ("$hk" is looked for before "$h").
-const char* const kSalesMnemonics[] = {"$hk", "$s", "$a", "^a", "^l", "@L1", "@L2", "$z",
-                                       "@c",  "@e", "@ws", "#g", "#h", "#w", "#z", "$Y", "@z", "$L", ">f"};
+const char* const kSalesMnemonics[] = {"$hk", "$s", "$a", "^a",  "^l", "@L1", "@L2",
+                                       "$z",  "@c", "@e", "@ws", "#g", "#h",  "#w",
+                                       "#z",  "$Y", "@z", "$L",  ">f"};
 
 // Commands a workbench frames without a checksum (send flags 2).
 bool SentWithoutChecksum(const std::string& mnemonic) {
@@ -56,55 +65,9 @@ std::string Upper(std::string s) {
 
 // Field reader over the text part of a command: CR-ended texts and "/"-ended
 // amounts, taken in order. A missing field is nothing.
-class TFields {
- public:
-  explicit TFields(std::string text) : rest_(std::move(text)) {}
-  std::optional<std::string> Take(char delimiter) {
-    auto pos = rest_.find(delimiter);
-    if (pos == std::string::npos)
-      return std::nullopt;
-    std::string field = rest_.substr(0, pos);
-    rest_.erase(0, pos + 1);
-    return field;
-  }
-  std::optional<std::string> Line() { return Take('\r'); }
-  std::optional<std::string> Value() { return Take('/'); }
-  std::optional<std::int64_t> Amount() {
-    auto v = Value();
-    if (!v)
-      return std::nullopt;
-    return ParseAmount(*v);
-  }
-  const std::string& Rest() const { return rest_; }
-
- private:
-  std::string rest_;
-};
-
-std::optional<int> ToInt(const std::string& text) {
-  if (text.empty() || text.size() > 9)
-    return std::nullopt;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
-
-int Param(const std::vector<std::string>& params, std::size_t i, int fallback = 0) {
-  if (i >= params.size())
-    return fallback;
-  return ToInt(params[i]).value_or(-1);
-}
 
 ByteString Packet(const std::string& body, bool checksum) {
   return protocol::BuildPacket(body, checksum ? protocol::kSendNormal : protocol::kAddFrame);
-}
-
-std::string Money(std::int64_t grosze) {
-  return FormatAmount(grosze, ',');
 }
 
 std::string PercentText(int hundredths) {
@@ -118,12 +81,6 @@ const char* PaymentFormName(int form) {
   if (form >= 0 && form < static_cast<int>(std::size(kNames)))
     return kNames[form];
   return "Inna";
-}
-
-std::int64_t VatOf(std::int64_t gross, const TTaxRate& rate) {
-  if (rate.kind != TTaxRate::Kind::Percent)
-    return 0;
-  return MulDivRound(gross, rate.hundredths, 10000 + rate.hundredths);
 }
 
 }  // namespace

@@ -6,63 +6,19 @@
 #include "emulator/amounts.h"
 #include "emulator/error_codes.h"
 #include "emulator/printer_model.h"
+
+#include "emulator/model_helpers.h"
 #include "protocol/charset.h"
 #include "protocol/packet.h"
 
 namespace kestra::emulator {
 
+using detail::Money;
+using detail::Param;
+using detail::TFields;
+using detail::VatOf;
+
 namespace {
-
-// CR-ended texts and "/"-ended amounts of a command, taken in order.
-class TSalesFields {
- public:
-  explicit TSalesFields(std::string text) : rest_(std::move(text)) {}
-  std::optional<std::string> Take(char delimiter) {
-    auto pos = rest_.find(delimiter);
-    if (pos == std::string::npos)
-      return std::nullopt;
-    std::string field = rest_.substr(0, pos);
-    rest_.erase(0, pos + 1);
-    return field;
-  }
-  std::optional<std::string> Line() { return Take('\r'); }
-  std::optional<std::string> Value() { return Take('/'); }
-  std::optional<std::int64_t> Amount() {
-    auto v = Value();
-    if (!v)
-      return std::nullopt;
-    return ParseAmount(*v);
-  }
-  const std::string& Rest() const { return rest_; }
-
- private:
-  std::string rest_;
-};
-
-int NumberParam(const std::vector<std::string>& params, std::size_t i, int fallback = 0) {
-  if (i >= params.size())
-    return fallback;
-  const std::string& text = params[i];
-  if (text.empty() || text.size() > 9)
-    return -1;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      return -1;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
-
-std::string Money(std::int64_t grosze) {
-  return FormatAmount(grosze, ',');
-}
-
-std::int64_t VatOf(std::int64_t gross, const TTaxRate& rate) {
-  if (rate.kind != TTaxRate::Kind::Percent)
-    return 0;
-  return MulDivRound(gross, rate.hundredths, 10000 + rate.hundredths);
-}
 
 const protocol::CharsetColumn kPrinterColumns[] = {
     protocol::CharsetColumn::Windows1250, protocol::CharsetColumn::Iso88592,
@@ -94,17 +50,17 @@ TPrinterModel::TResult TPrinterModel::BeginInvoice(const TCommand& c) {
     return {err::kAlreadyStarted, {}};
   if (c.params.size() != 11)
     return {err::kParameterCount, {}};
-  int k = NumberParam(c.params, 1);
+  int k = Param(c.params, 1);
   if (k < 0 || k > 8)
     return {err::kLineCount, {}};
   for (std::size_t i : {0u, 2u, 3u, 4u, 5u, 6u, 9u, 10u})
-    if (NumberParam(c.params, i) < 0)
+    if (Param(c.params, i) < 0)
       return {err::kParameter, {}};
-  int type = NumberParam(c.params, 2);
-  int description = NumberParam(c.params, 3);
-  if (type < 1 || type > 2 || description > 2 || NumberParam(c.params, 0) > 1)
+  int type = Param(c.params, 2);
+  int description = Param(c.params, 3);
+  if (type < 1 || type > 2 || description > 2 || Param(c.params, 0) > 1)
     return {err::kParameter, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   auto number = f.Line();
   if (!number || number->empty())
     return {err::kReceiptText, {}};
@@ -148,8 +104,7 @@ TPrinterModel::TResult TPrinterModel::BeginInvoice(const TCommand& c) {
     if (!l.empty())
       x.push_back(l);
   if (!nip.empty())
-    x.push_back(ToPrinter(NumberParam(c.params, 10) == 1 ? "NIP nabywcy: PL" : "NIP nabywcy: ") +
-                nip);
+    x.push_back(ToPrinter(Param(c.params, 10) == 1 ? "NIP nabywcy: PL" : "NIP nabywcy: ") + nip);
   if (!paymentDate.empty())
     x.push_back(ToPrinter("Termin płatności: ") + paymentDate);
   if (!paymentType.empty())
@@ -174,12 +129,12 @@ TPrinterModel::TResult TPrinterModel::InvoiceOptions(const TCommand& c) {
   if (c.params.size() != 11 && c.params.size() != 12)
     return {err::kParameterCount, {}};
   for (std::size_t i = 0; i < c.params.size(); ++i)
-    if (NumberParam(c.params, i) < 0)
+    if (Param(c.params, i) < 0)
       return {err::kParameter, {}};
-  int month = NumberParam(c.params, 5), day = NumberParam(c.params, 6);
+  int month = Param(c.params, 5), day = Param(c.params, 6);
   if (month < 1 || month > 12 || day < 1 || day > 31)
     return {err::kDate, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   std::vector<std::string> fields;
   while (auto line = f.Line())
     fields.push_back(*line);
@@ -212,18 +167,18 @@ TPrinterModel::TResult TPrinterModel::BeginReceiptKenya(const TCommand& c) {
   if (c.params.size() != 6)
     return {err::kParameterCount, {}};
   for (std::size_t i = 0; i < 6; ++i)
-    if (NumberParam(c.params, i) < 0)
+    if (Param(c.params, i) < 0)
       return {err::kParameter, {}};
-  int k = NumberParam(c.params, 1);
-  int customerType = NumberParam(c.params, 3);
-  int kind = NumberParam(c.params, 5);
+  int k = Param(c.params, 1);
+  int customerType = Param(c.params, 3);
+  int kind = Param(c.params, 5);
   if (customerType > 3 || kind > 4)
     return {err::kParameter, {}};
   if (k > 10)
     return {err::kLineCount, {}};
   TCommand open;
   open.params = {c.params[0], c.params[1]};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   std::string lines;
   for (int i = 0; i < k; ++i) {
     auto line = f.Line();
@@ -258,15 +213,15 @@ TPrinterModel::TResult TPrinterModel::BeginReceiptCustomer(const TCommand& c) {
   if (tx_.open)
     return {err::kAlreadyStarted, {}};
   for (std::size_t i = 0; i < c.params.size(); ++i)
-    if (NumberParam(c.params, i) < 0)
+    if (Param(c.params, i) < 0)
       return {err::kParameter, {}};
-  int k = NumberParam(c.params, 1);
-  int customerType = NumberParam(c.params, 3);
-  if (customerType > 3 || NumberParam(c.params, 4) > 1)
+  int k = Param(c.params, 1);
+  int customerType = Param(c.params, 3);
+  if (customerType > 3 || Param(c.params, 4) > 1)
     return {err::kParameter, {}};
   if (k > 10)
     return {err::kLineCount, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   TCommand open;
   open.params = {c.params[0], c.params[1]};
   for (int i = 0; i < k; ++i) {
@@ -299,15 +254,15 @@ TPrinterModel::TResult TPrinterModel::BeginPharmacy(const TCommand& c) {
   if (n != 1 && n != 2 && n != 5)
     return {err::kParameterCount, {}};
   for (std::size_t i = 0; i < n; ++i)
-    if (NumberParam(c.params, i) < 0)
+    if (Param(c.params, i) < 0)
       return {err::kParameter, {}};
-  int k = NumberParam(c.params, 1);
-  int customerType = NumberParam(c.params, 3);
+  int k = Param(c.params, 1);
+  int customerType = Param(c.params, 3);
   if (k > 3)
     return {err::kLineCount, {}};
   if (customerType > 3)
     return {err::kParameter, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   TCommand open;
   open.params = {c.params[0], std::to_string(k)};
   for (int i = 0; i < k; ++i) {
@@ -346,11 +301,11 @@ TPrinterModel::TResult TPrinterModel::PharmacyLine(const TCommand& c) {
     return {err::kNotAllowedInState, {}};
   if (c.params.size() != 1)
     return {err::kParameterCount, {}};
-  int lineNumber = NumberParam(c.params, 0);
+  int lineNumber = Param(c.params, 0);
   if (lineNumber < 0)
     return {err::kParameter, {}};
   bool extended = c.mnemonic == "^a";
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   auto name = f.Line();
   if (!name || name->empty() || name->size() > 80)
     return {err::kItemName, {}};
@@ -445,7 +400,7 @@ TPrinterModel::TResult TPrinterModel::SaleLineCoded(const TCommand& c) {
     return {err::kReceiptNotStarted, {}};
   if (tx_.kind == TTransaction::Kind::Pharmacy)
     return {err::kNotAllowedInState, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   TCommand plain;
   plain.mnemonic = "$l";
   if (c.params.size() == 1) {
@@ -469,8 +424,8 @@ TPrinterModel::TResult TPrinterModel::SaleLineCoded(const TCommand& c) {
   }
   if (c.params.size() != 3)
     return {err::kParameterCount, {}};
-  int kind = NumberParam(c.params, 1);
-  int descriptionNumber = NumberParam(c.params, 2);
+  int kind = Param(c.params, 1);
+  int descriptionNumber = Param(c.params, 2);
   if (kind < 0 || kind > 4 || descriptionNumber < 0)
     return {err::kParameter, {}};
   auto name = f.Line();
@@ -505,8 +460,8 @@ TPrinterModel::TResult TPrinterModel::BuyerIdentifier(const TCommand& c) {
   // "100;<type>$z" NIP / REGON / PESEL, or "101$z" the purchase identifier (IDZ).
   if (!tx_.open)
     return {err::kReceiptNotStarted, {}};
-  int which = NumberParam(c.params, 0, -1);
-  int type = NumberParam(c.params, 1, -1);
+  int which = Param(c.params, 0, -1);
+  int type = Param(c.params, 1, -1);
   std::string label;
   if (which == 100 && c.params.size() == 2 && type >= 1 && type <= 3)
     label = type == 1 ? "NIP nabywcy: " : type == 2 ? "REGON nabywcy: " : "PESEL nabywcy: ";
@@ -516,7 +471,7 @@ TPrinterModel::TResult TPrinterModel::BuyerIdentifier(const TCommand& c) {
     return {err::kParameterCount, {}};
   else
     return {err::kParameter, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   auto id = f.Line();
   if (!id || id->empty() || id->size() > 40 || !f.Rest().empty())
     return {err::kReceiptText, {}};
@@ -531,7 +486,7 @@ TPrinterModel::TResult TPrinterModel::EndSales(const TCommand& c) {
   // closing form take their own fields, everything else closes as a receipt.
   const int before = state_.receiptNumber;
   const std::int64_t cashback = tx_.cashback;
-  if (tx_.open && NumberParam(c.params, 0) == 1) {
+  if (tx_.open && Param(c.params, 0) == 1) {
     if (tx_.kind == TTransaction::Kind::Pharmacy)
       return AfterClose(EndPharmacy(c), before, cashback);
     if (tx_.kind == TTransaction::Kind::Invoice && c.params.size() == 15)
@@ -566,17 +521,17 @@ TPrinterModel::TResult TPrinterModel::EndInvoice(const TCommand& c) {
   // 1;R;k;0;0;0;<paid flag>;<buyer block>;<seller block>;0;0;0;0;0;<summary>$e
   // cashier CR, k lines, paid CR, buyer CR, seller CR, cash/total/.
   for (std::size_t i = 2; i < c.params.size(); ++i)
-    if (NumberParam(c.params, i) < 0)
+    if (Param(c.params, i) < 0)
       return {err::kParameter, {}};
-  int k = NumberParam(c.params, 2);
+  int k = Param(c.params, 2);
   if (k > 3)
     return {err::kLineCount, {}};
-  if (NumberParam(c.params, 7) > 2 || NumberParam(c.params, 8) > 2 || NumberParam(c.params, 14) > 3)
+  if (Param(c.params, 7) > 2 || Param(c.params, 8) > 2 || Param(c.params, 14) > 3)
     return {err::kParameter, {}};
   auto r = ParseScaled(c.params[1], 2);
   if (!r || *r >= 10000)
     return {err::kDiscount, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   TClose close;
   close.discountKind = *r > 0 ? 1 : 0;
   close.discountValue = *r;
@@ -595,7 +550,7 @@ TPrinterModel::TResult TPrinterModel::EndInvoice(const TCommand& c) {
   auto seller = f.Line();
   if (!paid || !buyer || !seller)
     return {err::kReceiptText, {}};
-  bool paidGiven = NumberParam(c.params, 6) == 0;
+  bool paidGiven = Param(c.params, 6) == 0;
   if (paidGiven && !paid->empty())
     close.footer.push_back(ToPrinter("Zapłacono: ") + *paid);
   if (!buyer->empty())
@@ -625,12 +580,12 @@ TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
     n = 3;
   if (n != 1 && n != 3)
     return {err::kParameterCount, {}};
-  int k = n == 3 ? NumberParam(c.params, 2) : 0;
-  if (n == 3 && NumberParam(c.params, 1) != 0)
+  int k = n == 3 ? Param(c.params, 2) : 0;
+  if (n == 3 && Param(c.params, 1) != 0)
     return {err::kParameter, {}};
   if (k < 0 || k > 3)
     return {err::kLineCount, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   auto cashier = f.Line();
   if (!cashier)
     return {err::kCashierText, {}};
@@ -750,7 +705,7 @@ TPrinterModel::TResult TPrinterModel::Payment(const TCommand& c) {
   // The form with authorization (op;form;0;0;flags...$b amount/name CR currency
   // CR currency amount/cashback/) has three "/" fields; the currency form
   // (1;form;0;0;change;precision$b rate/name CR currency amount CR amount/) two.
-  int op = NumberParam(c.params, 0);
+  int op = Param(c.params, 0);
   auto slashes = std::count(c.rest.begin(), c.rest.end(), '/');
   if (c.params.size() >= 4 && (op == 0 || slashes == 3))
     return PaymentWithAuthorization(c);
@@ -761,13 +716,13 @@ TPrinterModel::TResult TPrinterModel::PaymentWithAuthorization(const TCommand& c
   if (!tx_.open)
     return {err::kReceiptNotStarted, {}};
   for (std::size_t i = 0; i < c.params.size(); ++i)
-    if (NumberParam(c.params, i) < 0)
+    if (Param(c.params, i) < 0)
       return {err::kParameter, {}};
-  int op = NumberParam(c.params, 0);
-  int form = NumberParam(c.params, 1);
+  int op = Param(c.params, 0);
+  int form = Param(c.params, 1);
   if ((op != 0 && op != 2) || form > 10)
     return {err::kParameter, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   auto amount = f.Amount();
   auto name = f.Line();
   auto currency = f.Line();
@@ -824,11 +779,11 @@ TPrinterModel::TResult TPrinterModel::SubtotalDiscount(const TCommand& c) {
     return {err::kNotAllowedInState, {}};
   if (c.params.size() != 2)
     return {err::kParameterCount, {}};
-  int kind = NumberParam(c.params, 0);
-  int description = NumberParam(c.params, 1);
+  int kind = Param(c.params, 0);
+  int description = Param(c.params, 1);
   if (kind < 0 || kind > 4 || description < 0)
     return {err::kParameter, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   auto subtotal = f.Amount();
   auto value = f.Amount();
   if (!subtotal || !value)
@@ -869,12 +824,12 @@ TPrinterModel::TResult TPrinterModel::RateGroupDiscount(const TCommand& c) {
     return {err::kPaymentsSent, {}};
   if (c.params.size() != 3)
     return {err::kParameterCount, {}};
-  int rate = NumberParam(c.params, 0);
-  int kind = NumberParam(c.params, 1);
-  int description = NumberParam(c.params, 2);
+  int rate = Param(c.params, 0);
+  int kind = Param(c.params, 1);
+  int description = Param(c.params, 2);
   if (rate < 0 || rate >= kRateCount || kind < 1 || kind > 4 || description < 0)
     return {err::kParameter, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   auto total = f.Amount();
   auto value = f.Amount();
   if (!total || !value || *value <= 0)
@@ -916,10 +871,10 @@ TPrinterModel::TResult TPrinterModel::SingleLineReceipt(const TCommand& c) {
     return {err::kAlreadyStarted, {}};
   if (c.params.size() != 1)
     return {err::kParameterCount, {}};
-  int form = NumberParam(c.params, 0);
+  int form = Param(c.params, 0);
   if (form < 0 || form > 10)
     return {err::kParameter, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   auto name = f.Line();
   auto rate = f.Line();
   auto quantity = f.Value();
@@ -983,10 +938,10 @@ TPrinterModel::TResult TPrinterModel::Advance(const TCommand& c) {
     return {err::kPaymentsSent, {}};
   if (c.params.size() != 1)
     return {err::kParameterCount, {}};
-  int action = NumberParam(c.params, 0);
+  int action = Param(c.params, 0);
   if (action < 0 || action > 3)
     return {err::kParameter, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   auto name = f.Line();
   if (!name || name->empty() || name->size() > 80)
     return {err::kItemName, {}};
@@ -1050,7 +1005,7 @@ TPrinterModel::TResult TPrinterModel::InvoiceKid(const TCommand& c) {
   // "@e" identifier CR: the e-document identifier (KID) of the open invoice.
   if (!tx_.open || tx_.kind != TTransaction::Kind::Invoice)
     return {err::kReceiptNotStarted, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   auto id = f.Line();
   if (!id || id->empty() || !f.Rest().empty())
     return {err::kReceiptText, {}};
@@ -1066,10 +1021,10 @@ TPrinterModel::TResult TPrinterModel::EftSlip(const TCommand& c, bool refund) {
     return {err::kInTransaction, {}};
   if (c.params.size() != 2)
     return {err::kParameterCount, {}};
-  int noInfo = NumberParam(c.params, 0), copy = NumberParam(c.params, 1);
+  int noInfo = Param(c.params, 0), copy = Param(c.params, 1);
   if (noInfo < 0 || noInfo > 1 || copy < 0 || copy > 1)
     return {err::kParameter, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   std::string v[10];
   for (auto& field : v) {
     auto line = f.Line();
@@ -1114,7 +1069,7 @@ TPrinterModel::TResult TPrinterModel::CashReturn(const TCommand& c, bool deposit
   // amount/: money handed back at the counter, out of the drawer.
   if (tx_.open)
     return {err::kInTransaction, {}};
-  TSalesFields f(c.rest);
+  TFields f(c.rest);
   auto text = deposit ? f.Line() : f.Value();
   auto amount = text ? ParseAmount(*text) : std::nullopt;
   if (!amount || *amount <= 0)
@@ -1140,8 +1095,8 @@ TPrinterModel::TResult TPrinterModel::PrintoutAfterReceipt(const TCommand& c) {
   // starts a new definition when rows follow).
   if (c.params.size() != 1)
     return {err::kParameterCount, {}};
-  int action = NumberParam(c.params, 0);
-  TSalesFields f(c.rest);
+  int action = Param(c.params, 0);
+  TFields f(c.rest);
   switch (action) {
     case 1:
     case 4:
@@ -1154,7 +1109,7 @@ TPrinterModel::TResult TPrinterModel::PrintoutAfterReceipt(const TCommand& c) {
         return {err::kNotAllowedInState, {}};
       auto row = f.Line();
       auto text = f.Line();
-      auto number = row ? NumberParam({*row}, 0) : -1;
+      auto number = row ? Param({*row}, 0) : -1;
       if (number < 1 || number > 20)
         return {err::kParameter, {}};
       if (!text || text->size() > static_cast<std::size_t>(kRollColumns))
