@@ -1386,22 +1386,7 @@ int TPrinterModel::CloseReceipt(TClose close) {
       what += " " + FromPrinter(close.discountName);
     b.Columns(what, Money(adjustment));
   }
-  std::int64_t vatTotal = 0;
-  for (int i = 0; i < kRateCount; ++i) {
-    if (after[i] == 0)
-      continue;
-    const TTaxRate& r = state_.rates[i];
-    if (r.kind == TTaxRate::Kind::Exempt) {
-      b.Columns(std::string("Sprzed. zwolniona ") + RateLetter(i), Money(after[i]));
-      continue;
-    }
-    std::int64_t vat = VatOf(after[i], r);
-    vatTotal += vat;
-    b.Columns(std::string("Sprzed. opodatk. ") + RateLetter(i), Money(after[i]));
-    b.Columns(std::string("Kwota PTU ") + RateLetter(i) + " " + PercentText(r.hundredths) + " %",
-              Money(vat));
-  }
-  b.Columns("Suma PTU", Money(vatTotal));
+  PrintTaxSummary(b, after);
   b.Columns("SUMA PLN", Money(total), kStyleDoubleWidth);
   if (depositsTaken != 0 || depositsReturned != 0) {
     for (const auto& d : tx_.deposits) {
@@ -1817,6 +1802,26 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     throw std::runtime_error(std::string("Nieprawidłowy plik stanu drukarki: ") + e.what());
   }
   state_ = s;
+}
+
+void TPrinterModel::PrintTaxSummary(TDocumentBuilder& b,
+                                    const std::array<std::int64_t, kRateCount>& byRate) const {
+  std::int64_t vatTotal = 0;
+  for (int i = 0; i < kRateCount; ++i) {
+    if (byRate[i] == 0)
+      continue;
+    const TTaxRate& r = state_.rates[i];
+    if (r.kind == TTaxRate::Kind::Exempt) {
+      b.Columns(std::string("Sprzed. zwolniona ") + RateLetter(i), Money(byRate[i]));
+      continue;
+    }
+    const std::int64_t vat = VatOf(byRate[i], r);
+    vatTotal += vat;
+    b.Columns(std::string("Sprzed. opodatk. ") + RateLetter(i), Money(byRate[i]));
+    b.Columns(std::string("Kwota PTU ") + RateLetter(i) + " " + PercentText(r.hundredths) + " %",
+              Money(vat));
+  }
+  b.Columns("Suma PTU", Money(vatTotal));
 }
 
 }  // namespace kestra::emulator

@@ -161,6 +161,9 @@ class TPrinterModel {
   void LoadStateJson(const std::string& json);
 
  private:
+  // The per-rate sales and VAT lines and "Suma PTU" of a fiscal printout.
+  void PrintTaxSummary(TDocumentBuilder& b,
+                       const std::array<std::int64_t, kRateCount>& byRate) const;
   struct TCommand {
     std::vector<std::string> params;
     std::string mnemonic;

@@ -659,23 +659,7 @@ TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
       b.Left("  " + FromPrinter(l.reimbursement));
   }
   b.Rule();
-  std::int64_t vatTotal = 0;
-  for (int i = 0; i < kRateCount; ++i) {
-    if (byRate[i] == 0)
-      continue;
-    const TTaxRate& r = state_.rates[i];
-    if (r.kind == TTaxRate::Kind::Exempt) {
-      b.Columns(std::string("Sprzed. zwolniona ") + RateLetter(i), Money(byRate[i]));
-      continue;
-    }
-    std::int64_t vat = VatOf(byRate[i], r);
-    vatTotal += vat;
-    b.Columns(std::string("Sprzed. opodatk. ") + RateLetter(i), Money(byRate[i]));
-    b.Columns(
-        std::string("Kwota PTU ") + RateLetter(i) + " " + FormatScaled(r.hundredths, 2, ',') + " %",
-        Money(vat));
-  }
-  b.Columns("Suma PTU", Money(vatTotal));
+  PrintTaxSummary(b, byRate);
   b.Columns("SUMA PLN", Money(sum), kStyleDoubleWidth);
   b.Columns("Refundacja", Money(sum - patient));
   b.Columns("Do zapłaty", Money(patient));
