@@ -1344,8 +1344,12 @@ int TPrinterModel::CloseReceipt(TClose close) {
     }
   }
 
-  ++state_.receiptNumber;
-  ++state_.dailyReceipts;
+  // An invoice carries its own number; the receipt counter counts receipts.
+  const bool invoice = tx_.kind == TTransaction::Kind::Invoice;
+  if (!invoice) {
+    ++state_.receiptNumber;
+    ++state_.dailyReceipts;
+  }
   for (int i = 0; i < kRateCount; ++i)
     state_.dailyTotals[i] += after[i];
   state_.cash += cashPaid - change - payout;
@@ -1414,7 +1418,8 @@ int TPrinterModel::CloseReceipt(TClose close) {
     b.Left(FromPrinter(l));
   if (!close.systemNumber.empty())
     b.Left("Nr sys.: " + FromPrinter(close.systemNumber));
-  b.Columns("Paragon nr " + std::to_string(state_.receiptNumber),
+  b.Columns(invoice ? "Faktura nr " + FromPrinter(tx_.invoiceNumber)
+                    : "Paragon nr " + std::to_string(state_.receiptNumber),
             "Kasjer " + FromPrinter(close.cashier));
   std::string qr = "KESTRA-EMU;" + state_.uniqueNumber + ";" +
                    std::to_string(state_.receiptNumber) + ";" + DateText(true).substr(0, 10) + ";" +
@@ -1443,7 +1448,8 @@ int TPrinterModel::CancelReceipt() {
   }
   b.Rule();
   b.Columns("ANULOWANO", Money(sum), kStyleDoubleWidth);
-  b.Center("PARAGON ANULOWANY", kStyleDoubleWidth);
+  b.Center(tx_.kind == TTransaction::Kind::Invoice ? "FAKTURA ANULOWANA" : "PARAGON ANULOWANY",
+           kStyleDoubleWidth);
   b.Center(state_.uniqueNumber);
   ++state_.dailyCancelled;
   state_.lastTransactionOk = false;

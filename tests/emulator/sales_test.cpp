@@ -406,6 +406,10 @@ TEST_F(TSalesTest, InvoiceClosesWithTheReceiptClosingsToo) {
   EXPECT_TRUE(Contains(text, "FAKTURA VAT")) << text;
   EXPECT_TRUE(Contains(text, "ORYGINAŁ I KOPIA")) << text;
   EXPECT_FALSE(Contains(text, "NIP nabywcy")) << text;
+  // An invoice shows its own number and leaves the receipt counter alone.
+  EXPECT_TRUE(Contains(text, "Faktura nr FV 8")) << text;
+  EXPECT_FALSE(Contains(text, "Paragon nr")) << text;
+  EXPECT_EQ(model.State().receiptNumber, 0);
   EXPECT_EQ(model.State().dailyTotals[0], 1200);
   // The next document is a receipt again.
   Ok(ctl::BeginTransaction(opts, 0));
@@ -419,6 +423,7 @@ TEST_F(TSalesTest, CancelledInvoiceCountsNothing) {
   Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
   Ok(ctl::CancelTransaction(opts));
   EXPECT_FALSE(model.Transaction().open);
+  EXPECT_TRUE(Contains(LastDocument(), "FAKTURA ANULOWANA"));
   EXPECT_EQ(model.State().dailyTotals[0], 0);
   EXPECT_EQ(model.State().dailyCancelled, 1);
 }
