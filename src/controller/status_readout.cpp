@@ -52,10 +52,6 @@ std::string RateText(const std::string& field, StatusAnswerKind kind) {
   return field + "%";
 }
 
-std::string Letter(std::size_t index) {
-  return std::string(1, static_cast<char>('A' + index));
-}
-
 }  // namespace
 
 TStatusReadout DecodePrinterStatus(const ByteString& answer, StatusAnswerKind kind) {
@@ -77,8 +73,9 @@ TStatusReadout DecodePrinterStatus(const ByteString& answer, StatusAnswerKind ki
   }
 
   const std::size_t x = body.find('X');
-  const ByteString fields = x == ByteString::npos ? body : body.substr(x + 1);
-  const bool secondCurrency = fields.find('\r') != ByteString::npos;
+  const std::string_view fields =
+      x == ByteString::npos ? std::string_view(body) : std::string_view(body).substr(x + 1);
+  const bool secondCurrency = fields.find('\r') != std::string_view::npos;
   long slashes = static_cast<long>(std::count(body.begin(), body.end(), '/'));
   if (secondCurrency) {
     --slashes;
@@ -86,50 +83,70 @@ TStatusReadout DecodePrinterStatus(const ByteString& answer, StatusAnswerKind ki
   long rates = slashes / 2 + (checksummed ? 1 : 0) - 2;
   rates = std::clamp(rates, 0L, 26L);
 
-  readout.lines.reserve(static_cast<std::size_t>(2 * rates + 12));
-  protocol::FieldTokenizer t(fields);
-  const ByteString errorField = t.Take(';');
+  std::vector<std::string>& lines = readout.lines;
+  lines.reserve(static_cast<std::size_t>(2 * rates + 12));
+  // The same field sequence as the shared tokenizer, read in place: a
+  // readout is decoded after every document, so it should cost little.
+  std::size_t pos = 0;
+  auto take = [&](char delimiter) {
+    if (pos >= fields.size()) {
+      return std::string_view();
+    }
+    const std::size_t found = fields.find(delimiter, pos);
+    const std::size_t end = found == std::string_view::npos ? fields.size() : found;
+    const std::string_view field = fields.substr(pos, end - pos);
+    pos = found == std::string_view::npos ? fields.size() : found + 1;
+    return field;
+  };
+  auto line = [&lines](std::string_view label, std::string_view value) {
+    std::string text;
+    text.reserve(label.size() + value.size());
+    text.append(label).append(value);
+    lines.push_back(std::move(text));
+  };
+
+  const std::string_view errorField = take(';');
   int code = 0;
   const auto [ptr, ec] =
       std::from_chars(errorField.data(), errorField.data() + errorField.size(), code);
   const bool numeric =
       !errorField.empty() && ec == std::errc() && ptr == errorField.data() + errorField.size();
   if (!numeric) {
-    readout.lines.push_back("Ostatni błąd = ???");
+    line("Ostatni błąd = ", "???");
     readout.lastStatusHadError = true;
   } else if (code != 0) {
-    readout.lines.push_back("Ostatni błąd = " + protocol::ErrorText(code));
+    line("Ostatni błąd = ", protocol::ErrorText(code));
     readout.lastStatusHadError = true;
   } else {
-    readout.lines.push_back("Ostatni błąd: " + errorField);
+    line("Ostatni błąd: ", errorField);
   }
-  readout.lines.push_back("Tryb fiskalny = " + t.Take(';'));
-  readout.lines.push_back("Tryb transakcyjny = " + t.Take(';'));
-  readout.lines.push_back("Poprawna transakcja = " + t.Take(';'));
-  t.Take(';');
-  readout.lines.push_back("Ilość zerowań RAM = " + t.Take(';'));
-  const ByteString year = t.Take(';');
-  const ByteString month = t.Take(';');
-  const ByteString day = t.Take('/');
-  readout.lines.push_back("Data ostatniego zapisu = " + year + "-" + month + "-" + day);
+  line("Tryb fiskalny = ", take(';'));
+  line("Tryb transakcyjny = ", take(';'));
+  line("Poprawna transakcja = ", take(';'));
+  take(';');
+  line("Ilość zerowań RAM = ", take(';'));
+  std::string date(take(';'));
+  date.append("-").append(take(';')).append("-").append(take('/'));
+  line("Data ostatniego zapisu = ", date);
+  char label[16];
   for (long i = 0; i < rates; ++i) {
-    readout.lines.push_back("PTU " + Letter(static_cast<std::size_t>(i)) + " = " +
-                            RateText(t.Take('/'), kind));
+    std::snprintf(label, sizeof label, "PTU %c = ", static_cast<char>('A' + i));
+    line(label, RateText(std::string(take('/')), kind));
   }
-  readout.lines.push_back("Ilość paragonów = " + t.Take('/'));
+  line("Ilość paragonów = ", take('/'));
   for (long i = 0; i < rates; ++i) {
-    readout.lines.push_back("Totalizer " + Letter(static_cast<std::size_t>(i)) + " = " +
-                            t.Take('/'));
+    std::snprintf(label, sizeof label, "Totalizer %c = ", static_cast<char>('A' + i));
+    line(label, take('/'));
   }
   if (!checksummed) {
-    readout.lines.push_back("Totalizer Z = " + t.Take('/'));
+    line("Totalizer Z = ", take('/'));
   }
-  readout.lines.push_back("Gotówka w kasie = " + t.Take('/'));
+  line("Gotówka w kasie = ", take('/'));
   if (secondCurrency) {
-    readout.lines.push_back("Numer unikatowy = " + t.Take('\r'));
-    readout.lines.push_back("Gotówka w drugiej walucie = " + t.Take('/'));
+    line("Numer unikatowy = ", take('\r'));
+    line("Gotówka w drugiej walucie = ", take('/'));
   } else {
-    readout.lines.push_back("Numer unikatowy = " + t.Take('\x1b'));
+    line("Numer unikatowy = ", take('\x1b'));
   }
   return readout;
 }

@@ -2,15 +2,13 @@
 // The controller's TCP/IP link to a printer: blocking connect, write, buffered reads.
 #pragma once
 
-#include <memory>
 #include <string>
-
-class QTcpSocket;
 
 namespace kestra::controller {
 
 // A TCP client used synchronously on the calling thread; it keeps an input
-// buffer of its own so that reads can take exactly what they need.
+// buffer of its own so that reads can take exactly what they need. A closed
+// connection (by the printer or a failed write) shows as not Connected().
 class TTcpClient {
  public:
   TTcpClient();
@@ -41,7 +39,8 @@ class TTcpClient {
   void ClearInput();
 
  private:
-  std::unique_ptr<QTcpSocket> socket_;
+  void Drop();
+  int fd_ = -1;
   std::string host_;
   int port_ = 6001;
   std::string input_;
