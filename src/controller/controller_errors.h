@@ -39,6 +39,8 @@ inline constexpr const char* kLptRead =
     "odczytu!";
 inline constexpr const char* kNoPort = "Wybierz port...";
 inline constexpr const char* kPrinterError = "Błąd drukarki fiskalnej!";
+inline constexpr const char* kTcpClosed =
+    "Drukarka zamknęła połączenie TCP/IP. Otwórz port ponownie.";
 inline constexpr const char* kTcpWriteFailed =
     "Nie udało się wysłać danych: połączenie TCP/IP z drukarką zostało zerwane.";
 // "System zgłosił błąd nr " + number.

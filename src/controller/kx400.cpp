@@ -650,6 +650,9 @@ ByteString TKX400::ReadTcpAnswer() {
       return {};
     }
     tcp_.Poll(1);
+    if (!tcp_.Connected() && tcp_.Buffered() == 0) {
+      ConnectionLost();
+    }
     if (tcp_.Buffered() > 0) {
       collected += tcp_.TakeAll();
       // The answer ends with ESC and one more byte (the "\" of the frame).
@@ -668,12 +671,21 @@ ByteString TKX400::ReadTcpAnswer() {
   }
 }
 
+void TKX400::ConnectionLost() {
+  // Nothing more can come; waiting out the time-out would only hide why.
+  UpdateButtons();
+  throw EKX400CommError(messages::kTcpClosed);
+}
+
 ByteString TKX400::ReadTcpCount(std::size_t count) {
   // A fixed count (a status byte) waits as long as any other answer.
   const auto start = Clock::now();
   const int timeout = tcpAnswerTimeout_ == 0 ? 5000 : tcpAnswerTimeout_;
   while (tcp_.Buffered() < count && ElapsedMs(start) < timeout) {
     tcp_.Poll(1);
+    if (!tcp_.Connected() && tcp_.Buffered() < count) {
+      ConnectionLost();
+    }
     prompts_.Pump();
   }
   if (tcp_.Buffered() < count) {

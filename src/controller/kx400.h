@@ -208,6 +208,7 @@ class TKX400 : public QObject {
   void ShowNoPort();
   protocol::ByteString ReadTcpAnswer();
   protocol::ByteString ReadTcpCount(std::size_t count);
+  [[noreturn]] void ConnectionLost();
   protocol::ByteString ReadHub(Channel& ch, const protocol::ByteString& terminator,
                                std::size_t maximum, bool warn);
   void OnDeviceError(link::TMPXCommDevice& device);

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 
 #include "controller/kx400.h"
@@ -219,6 +220,31 @@ TEST_P(TKX400Test, CorruptChecksumIsSeenByThePacketCheck) {
   ASSERT_TRUE(protocol::IsFramedPacket(answer));
   EXPECT_FALSE(protocol::HasValidChecksum(answer));
   EXPECT_THROW(protocol::CheckPacket(answer), protocol::EInvalidPacketCRC);
+}
+
+TEST_P(TKX400Test, ConnectionClosedInTheMiddleOfAnAnswer) {
+  emu_->InjectFault(TFault::CloseMidAnswer);
+  if (GetParam() == Link::Tcp) {
+    try {
+      kx_->ReadPrinterStatus();
+      ADD_FAILURE() << "no error";
+    } catch (const EKX400CommError& e) {
+      EXPECT_STREQ(e.what(), messages::kTcpClosed);
+    }
+    EXPECT_FALSE(kx_->PortOpen());
+    EXPECT_FALSE(kx_->PortButtons().openPressed);
+    // Opening the port again brings the printer back.
+    kx_->OpenPort();
+    EXPECT_TRUE(kx_->PortOpen());
+    EXPECT_EQ(kx_->ReadPrinterStatus().lines.front(), "Ostatni błąd: 0");
+  } else {
+    // The hung-up terminal ends the read at once with the device's error,
+    // not after the read time-out.
+    kx_->Device(TChannel::Main).RdTimeout = 5000;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(kx_->ReadPrinterStatus(), EKX400CommError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, TKX400Test, ::testing::Values(Link::Tcp, Link::Pty),
