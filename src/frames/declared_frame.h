@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "controller/kx400.h"
-#include "frames/page_spec.h"
+#include "frames/page_declaration.h"
 
 namespace kestra::frames {
 

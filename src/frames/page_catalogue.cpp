@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "controller/kx400.h"
-#include "frames/page_spec.h"
+#include "frames/page_declaration.h"
 #include "frames/raw_pages.h"
 
 namespace kestra::frames {

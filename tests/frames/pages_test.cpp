@@ -17,7 +17,7 @@
 
 #include "frames/frame_tools.h"
 #include "frames/frames_fixture.h"
-#include "frames/page_spec.h"
+#include "frames/page_declaration.h"
 #include "frames/raw_pages.h"
 #include "protocol/packet.h"
 

@@ -1,6 +1,6 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The generic pages that render a page declaration.
-#include "frames/page_spec.h"
+#include "frames/page_declaration.h"
 
 #include <QCheckBox>
 #include <QComboBox>
