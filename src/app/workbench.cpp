@@ -2,6 +2,10 @@
 // Start-up order, the in-process emulator, and writing the settings at exit.
 #include "app/workbench.h"
 
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+
 #include <QApplication>
 #include <QPainter>
 #include <QSplashScreen>
@@ -164,6 +168,12 @@ void TWorkbench::Start() {
   workspace::TOperationsDlg* operations = operations_;
   main_->SetOperationsDialogOpener([operations] { operations->exec(); });
   errorDlg.SetOperationsDialogOpener([operations] { operations->exec(); });
+  TMainForm* main = main_;
+  kx_->ClearProgressDisplay = [main] {
+    main->ProgressBar()->setValue(main->ProgressBar()->minimum());
+    main->StatusPanel()->clear();
+    main->statusBar()->clearMessage();
+  };
 
   options_ = new TOptionsDlg(*kx_, ports_, main_);
   controller::TWidgetPrompts* prompts = prompts_.get();
