@@ -21,7 +21,7 @@
 
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
-#include "frames/page_spec.h"
+#include "frames/page_declaration.h"
 #include "frames/raw_pages.h"
 
 namespace kestra::workspace {
