@@ -25,6 +25,18 @@ class TFields {
     return field;
   }
   std::optional<std::string> Line() { return Take('\r'); }
+  // `count` CR-ended lines appended to `out` (empty ones left out when
+  // `skipEmpty`); false when one is missing.
+  bool Lines(int count, std::vector<std::string>& out, bool skipEmpty = false) {
+    for (int i = 0; i < count; ++i) {
+      auto line = Line();
+      if (!line)
+        return false;
+      if (!skipEmpty || !line->empty())
+        out.push_back(*line);
+    }
+    return true;
+  }
   std::optional<std::string> Value() { return Take('/'); }
   std::optional<std::int64_t> Amount() {
     auto v = Value();

@@ -816,12 +816,8 @@ TPrinterModel::TResult TPrinterModel::BeginReceipt(const TCommand& c) {
     return {err::kLineCount, {}};
   TFields f(c.rest);
   TTransaction tx;
-  for (int i = 0; i < k; ++i) {
-    auto line = f.Line();
-    if (!line)
-      return {err::kReceiptText, {}};
-    tx.extraLines.push_back(*line);
-  }
+  if (!f.Lines(k, tx.extraLines))
+    return {err::kReceiptText, {}};
   tx.open = true;
   tx_ = std::move(tx);
   return {};
@@ -1047,12 +1043,8 @@ TPrinterModel::TResult TPrinterModel::EndOrCancel(const TCommand& c) {
   if (!cashier)
     return {err::kCashierText, {}};
   close.cashier = *cashier;
-  for (int i = 0; i < k; ++i) {
-    auto line = f.Line();
-    if (!line)
-      return {err::kReceiptText, {}};
-    close.footer.push_back(*line);
-  }
+  if (!f.Lines(k, close.footer))
+    return {err::kReceiptText, {}};
   auto paid = f.Amount();
   if (!paid)
     return {err::kPaymentAmount, {}};
@@ -1169,12 +1161,8 @@ TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
   close.cashier = *cashier;
   if (hasSystemNumber)
     close.systemNumber = *system;
-  for (int i = 0; i < k; ++i) {
-    auto line = f.Line();
-    if (!line)
-      return {err::kReceiptText, {}};
-    close.footer.push_back(*line);
-  }
+  if (!f.Lines(k, close.footer))
+    return {err::kReceiptText, {}};
   std::vector<std::string> names;
   for (int i = 0; i < p; ++i) {
     auto line = f.Line();

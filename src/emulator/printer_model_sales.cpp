@@ -65,12 +65,8 @@ TPrinterModel::TResult TPrinterModel::BeginInvoice(const TCommand& c) {
   if (!number || number->empty())
     return {err::kReceiptText, {}};
   std::vector<std::string> buyer;
-  for (int i = 0; i < k; ++i) {
-    auto line = f.Line();
-    if (!line)
-      return {err::kReceiptText, {}};
-    buyer.push_back(*line);
-  }
+  if (!f.Lines(k, buyer))
+    return {err::kReceiptText, {}};
   std::vector<std::string> trailing;
   while (auto line = f.Line())
     trailing.push_back(*line);
@@ -539,12 +535,8 @@ TPrinterModel::TResult TPrinterModel::EndInvoice(const TCommand& c) {
   if (!cashier)
     return {err::kCashierText, {}};
   close.cashier = *cashier;
-  for (int i = 0; i < k; ++i) {
-    auto line = f.Line();
-    if (!line)
-      return {err::kReceiptText, {}};
-    close.footer.push_back(*line);
-  }
+  if (!f.Lines(k, close.footer))
+    return {err::kReceiptText, {}};
   auto paid = f.Line();
   auto buyer = f.Line();
   auto seller = f.Line();
@@ -590,12 +582,8 @@ TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
   if (!cashier)
     return {err::kCashierText, {}};
   std::vector<std::string> footer;
-  for (int i = 0; i < k; ++i) {
-    auto line = f.Line();
-    if (!line)
-      return {err::kReceiptText, {}};
-    footer.push_back(*line);
-  }
+  if (!f.Lines(k, footer))
+    return {err::kReceiptText, {}};
   auto cash = f.Amount();
   if (!cash)
     return {err::kPaymentAmount, {}};
