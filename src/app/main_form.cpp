@@ -600,24 +600,16 @@ void TMainForm::SelectPrinterVersion(int version) {
 }
 
 void TMainForm::TileHorizontal() {
-  QList<QMdiSubWindow*> windows;
-  for (QMdiSubWindow* w : mdi_->subWindowList()) {
-    if (!w->isMinimized()) {
-      windows << w;
-    }
-  }
-  if (windows.isEmpty()) {
-    return;
-  }
-  const QRect area = mdi_->viewport()->rect();
-  const int h = area.height() / static_cast<int>(windows.size());
-  for (int i = 0; i < windows.size(); ++i) {
-    windows[i]->showNormal();
-    windows[i]->setGeometry(0, i * h, area.width(), h);
-  }
+  Tile(Qt::Vertical);
 }
 
 void TMainForm::TileVertical() {
+  Tile(Qt::Horizontal);
+}
+
+// Lays the windows that are not minimised out one after another along
+// `direction`, each taking an equal share of the area.
+void TMainForm::Tile(Qt::Orientation direction) {
   QList<QMdiSubWindow*> windows;
   for (QMdiSubWindow* w : mdi_->subWindowList()) {
     if (!w->isMinimized()) {
@@ -628,10 +620,16 @@ void TMainForm::TileVertical() {
     return;
   }
   const QRect area = mdi_->viewport()->rect();
-  const int w = area.width() / static_cast<int>(windows.size());
-  for (int i = 0; i < windows.size(); ++i) {
+  const int n = static_cast<int>(windows.size());
+  const bool stacked = direction == Qt::Vertical;
+  const int share = (stacked ? area.height() : area.width()) / n;
+  for (int i = 0; i < n; ++i) {
     windows[i]->showNormal();
-    windows[i]->setGeometry(i * w, 0, w, area.height());
+    if (stacked) {
+      windows[i]->setGeometry(0, i * share, area.width(), share);
+    } else {
+      windows[i]->setGeometry(i * share, 0, share, area.height());
+    }
   }
 }
 

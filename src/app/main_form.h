@@ -100,6 +100,7 @@ class TMainForm : public QMainWindow {
   void SelectPrinterVersion(int version);
   void TileHorizontal();
   void TileVertical();
+  void Tile(Qt::Orientation direction);
   void ArrangeIcons();
   void RebuildWindowMenu();
   void EndHelpMode();
