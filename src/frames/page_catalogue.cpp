@@ -10,6 +10,7 @@
 #include "controller/kx400.h"
 #include "frames/page_declaration.h"
 #include "frames/raw_pages.h"
+#include "frames/sales_pages.h"
 
 namespace kestra::frames {
 
@@ -164,6 +165,8 @@ std::vector<TPageSpec> Declarations() {
     spec.create = h.create;
     pages.push_back(spec);
   }
+  AppendReceiptPages(pages);
+  AppendClosingPages(pages);
   std::sort(pages.begin(), pages.end(),
             [](const TPageSpec& a, const TPageSpec& b) { return a.number < b.number; });
   return pages;
