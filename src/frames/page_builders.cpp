@@ -2,6 +2,7 @@
 // Command builders and answer parsers of the operation pages.
 #include "frames/page_builders.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "frames/frame_base.h"
@@ -26,6 +27,74 @@ std::optional<int> Number(const std::string& text) {
 }
 
 }  // namespace
+
+std::string GridKey(const std::string& name, int row, int column) {
+  return name + "." + std::to_string(row) + "." + std::to_string(column);
+}
+
+TGrid GridValue(const TValues& values, const std::string& name) {
+  // The keys of one grid are contiguous in the map's order: "<name>." sorts them together.
+  const std::string prefix = name + ".";
+  TGrid grid;
+  for (auto it = values.lower_bound(prefix); it != values.end(); ++it) {
+    const std::string& key = it->first;
+    if (key.compare(0, prefix.size(), prefix) != 0) {
+      break;
+    }
+    const std::string rest = key.substr(prefix.size());
+    const size_t dot = rest.find('.');
+    if (dot == std::string::npos) {
+      continue;
+    }
+    const auto row = Number(rest.substr(0, dot));
+    const auto column = Number(rest.substr(dot + 1));
+    if (!row || !column || *row < 1) {
+      continue;
+    }
+    if (grid.size() < static_cast<size_t>(*row)) {
+      grid.resize(*row);
+    }
+    auto& cells = grid[*row - 1];
+    if (cells.size() <= static_cast<size_t>(*column)) {
+      cells.resize(*column + 1);
+    }
+    cells[*column] = it->second;
+  }
+  size_t width = 0;
+  for (const auto& row : grid) {
+    width = std::max(width, row.size());
+  }
+  for (auto& row : grid) {
+    row.resize(width);
+  }
+  return grid;
+}
+
+void PutGrid(TValues& values, const std::string& name, const TGrid& grid) {
+  for (size_t r = 0; r < grid.size(); ++r) {
+    for (size_t c = 0; c < grid[r].size(); ++c) {
+      values[GridKey(name, static_cast<int>(r) + 1, static_cast<int>(c))] = grid[r][c];
+    }
+  }
+}
+
+std::vector<std::string> MemoLines(const std::string& value) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < value.size()) {
+    size_t end = value.find('\n', start);
+    if (end == std::string::npos) {
+      end = value.size();
+    }
+    std::string line = value.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
 
 bool IsValidDateTime(const TDateTime& t) {
   static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -18,6 +18,18 @@ using protocol::ByteString;
 // index, check boxes "1"/"0", date-time selectors "YYYY-MM-DD HH:NN:SS".
 using TValues = std::map<std::string, std::string>;
 
+// A grid's data rows, each holding every column's text. In `TValues` a grid's
+// cells travel as "<name>.<row>.<column>", rows counted from 1, columns from 0.
+using TGrid = std::vector<std::vector<std::string>>;
+std::string GridKey(const std::string& name, int row, int column);
+// Every data row of the grid `name` found in `values`; rows and columns with no
+// key in between come back empty.
+TGrid GridValue(const TValues& values, const std::string& name);
+void PutGrid(TValues& values, const std::string& name, const TGrid& grid);
+// An editable memo's value is its lines joined by "\n"; a trailing empty line
+// (the caret after the last line break) does not count.
+std::vector<std::string> MemoLines(const std::string& value);
+
 // A calendar time as the pages handle it.
 struct TDateTime {
   int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;

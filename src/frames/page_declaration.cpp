@@ -6,8 +6,11 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 
 #include "controller/kx400.h"
 #include "frames/declared_frame.h"
@@ -52,15 +55,31 @@ TDeclaredPage::TDeclaredPage(const TPageSpec& spec, QWidget* body) : spec_(spec)
       case TInputKind::Check:
         w = new QCheckBox(Q(in.caption), body);
         break;
-      case TInputKind::Memo: {
+      case TInputKind::Memo:
+      case TInputKind::Text: {
         auto* m = new QPlainTextEdit(body);
-        m->setReadOnly(true);
+        m->setReadOnly(in.kind == TInputKind::Memo);
         w = m;
+        break;
+      }
+      case TInputKind::Grid: {
+        auto* g = new QTableWidget(in.rows, static_cast<int>(in.columns.size()), body);
+        QStringList headers;
+        for (const auto& c : in.columns) {
+          headers << Q(c);
+        }
+        g->setHorizontalHeaderLabels(headers);
+        g->horizontalHeader()->setStretchLastSection(true);
+        w = g;
         break;
       }
     }
     w->setObjectName(Q(in.name));
     if (in.kind == TInputKind::Check) {
+      form_->addRow(w);
+    } else if (in.kind == TInputKind::Grid) {
+      // A grid takes the whole width, its caption above it.
+      form_->addRow(new QLabel(Q(in.caption), body));
       form_->addRow(w);
     } else {
       form_->addRow(Q(in.caption), w);
@@ -104,6 +123,13 @@ TValues TDeclaredPage::Values() const {
       values[name].assign(1, k->isChecked() ? '1' : '0');
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
       values[name] = m->toPlainText().toStdString();
+    } else if (auto* g = qobject_cast<QTableWidget*>(w)) {
+      for (int r = 0; r < g->rowCount(); ++r) {
+        for (int c = 0; c < g->columnCount(); ++c) {
+          const QTableWidgetItem* item = g->item(r, c);
+          values[GridKey(name, r + 1, c)] = item ? item->text().toStdString() : std::string();
+        }
+      }
     }
   }
   return values;
@@ -112,6 +138,10 @@ TValues TDeclaredPage::Values() const {
 void TDeclaredPage::SetValues(const TValues& values) {
   for (const auto& [name, value] : values) {
     QWidget* w = Control(name);
+    if (!w) {
+      SetGridCell(name, value);
+      continue;
+    }
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
       e->setText(Q(value));
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
@@ -124,7 +154,41 @@ void TDeclaredPage::SetValues(const TValues& values) {
       k->setChecked(value == "1");
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
       m->setPlainText(Q(value));
+    } else if (auto* g = qobject_cast<QTableWidget*>(w)) {
+      // The grid's own name empties it; its cells follow under their keys,
+      // which sort after it.
+      g->clearContents();
     }
+  }
+}
+
+void TDeclaredPage::SetGridCell(const std::string& key, const std::string& value) {
+  // "<grid>.<row>.<column>": the grid's name may itself hold dots.
+  const size_t columnDot = key.rfind('.');
+  if (columnDot == std::string::npos || columnDot == 0) {
+    return;
+  }
+  const size_t rowDot = key.rfind('.', columnDot - 1);
+  if (rowDot == std::string::npos) {
+    return;
+  }
+  auto* g = qobject_cast<QTableWidget*>(Control(key.substr(0, rowDot)));
+  if (!g) {
+    return;
+  }
+  bool rowOk = false;
+  bool columnOk = false;
+  const int row =
+      QString::fromStdString(key.substr(rowDot + 1, columnDot - rowDot - 1)).toInt(&rowOk) - 1;
+  const int column = QString::fromStdString(key.substr(columnDot + 1)).toInt(&columnOk);
+  if (!rowOk || !columnOk || row < 0 || row >= g->rowCount() || column < 0 ||
+      column >= g->columnCount()) {
+    return;
+  }
+  if (QTableWidgetItem* item = g->item(row, column)) {
+    item->setText(Q(value));
+  } else {
+    g->setItem(row, column, new QTableWidgetItem(Q(value)));
   }
 }
 

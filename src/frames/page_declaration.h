@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frames/frame_base.h"
@@ -14,15 +15,36 @@ class QFormLayout;
 
 namespace kestra::frames {
 
-enum class TInputKind { Edit, Combo, DateTime, Check, Output, Memo };
+// Memo is a read-only text; Text an editable memo (lines joined by "\n");
+// Grid a table whose header row shows `columns` above `rows` data rows.
+enum class TInputKind { Edit, Combo, DateTime, Check, Output, Memo, Text, Grid };
 
 // One control of a declared page; `name` is its object name (the INI key).
 struct TInputSpec {
+  TInputSpec() = default;
+  TInputSpec(TInputKind kind, std::string name, std::string caption, std::string value = {},
+             std::vector<std::string> items = {})
+      : kind(kind),
+        name(std::move(name)),
+        caption(std::move(caption)),
+        value(std::move(value)),
+        items(std::move(items)) {}
+  // A grid of `rows` data rows under the header texts `columns`.
+  static TInputSpec Grid(std::string name, std::string caption, std::vector<std::string> columns,
+                         int rows) {
+    TInputSpec in(TInputKind::Grid, std::move(name), std::move(caption));
+    in.columns = std::move(columns);
+    in.rows = rows;
+    return in;
+  }
+
   TInputKind kind = TInputKind::Edit;
   std::string name;
   std::string caption;
   std::string value;  // start text, item index, "1"/"0"; DateTime: empty means now
   std::vector<std::string> items;
+  std::vector<std::string> columns;  // Grid: header texts
+  int rows = 0;                      // Grid: data rows
 };
 
 enum class TPageKind { Send, Query, SendOrRead, Custom };
@@ -76,6 +98,8 @@ class TDeclaredPage {
   TDeclaredPage(const TPageSpec& spec, QWidget* body);
 
  private:
+  void SetGridCell(const std::string& key, const std::string& value);
+
   // A copy: a page may outlive the declaration it was made from.
   const TPageSpec spec_;
   QFormLayout* form_;

@@ -115,6 +115,36 @@ TEST(Nip, CheckDigit) {
   }
 }
 
+TEST(PageValues, GridCellsTravelByRowAndColumn) {
+  TValues v{{"Other", "x"},      {"Lines.2.1", "b"},   {"Lines.1.0", "a"},     {"Lines.10.0", "j"},
+            {"LinesCount", "3"}, {"Lines.x.0", "bad"}, {"Lines.0.0", "header"}};
+  const TGrid g = GridValue(v, "Lines");
+  ASSERT_EQ(g.size(), 10u);
+  EXPECT_EQ(g[0], (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(g[1], (std::vector<std::string>{"", "b"}));
+  EXPECT_EQ(g[9], (std::vector<std::string>{"j", ""}));
+  EXPECT_TRUE(GridValue(v, "Line").empty());
+  TValues out;
+  PutGrid(out, "G", {{"1", "2"}, {"3", "4"}});
+  EXPECT_EQ(out, (TValues{{"G.1.0", "1"}, {"G.1.1", "2"}, {"G.2.0", "3"}, {"G.2.1", "4"}}));
+  EXPECT_EQ(GridValue(out, "G"), (TGrid{{"1", "2"}, {"3", "4"}}));
+}
+
+TEST(PageValues, MemoLines) {
+  const struct {
+    const char* value;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"one", {"one"}},
+      {"one\ntwo\n", {"one", "two"}},
+      {"one\r\n\nthree", {"one", "", "three"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MemoLines(c.value), c.lines) << c.value;
+  }
+}
+
 TEST(GridLayout, EqualColumns) {
   const TColumnLayout layout = ColumnLayout(3, 400);
   EXPECT_EQ(layout.width, 128);

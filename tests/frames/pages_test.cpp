@@ -428,6 +428,39 @@ TEST(FrameTools, ControlsSaveToIniAndLoadBack) {
   EXPECT_EQ(grid->item(4, 0)->text(), "");
 }
 
+TEST(DeclaredPage, GridAndTextInputsCarryTheirValues) {
+  testing::GuiApp();
+  TPageSpec spec;
+  spec.number = 999;
+  spec.className = "TGridTestFrame";
+  spec.title = "Siatka";
+  spec.inputs = {{TInputKind::Text, "Footer", "Linie", "a\nb"},
+                 TInputSpec::Grid("Lines", "Linie paragonu", {"Nazwa", "Ilość"}, 3)};
+  std::unique_ptr<TBasicFrame> page(CreatePage(spec));
+  auto* declared = dynamic_cast<TDeclaredPage*>(page.get());
+  ASSERT_NE(declared, nullptr);
+  auto* grid = page->findChild<QTableWidget*>("Lines");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->rowCount(), 3);
+  EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Ilość");
+  EXPECT_FALSE(page->findChild<QPlainTextEdit*>("Footer")->isReadOnly());
+
+  grid->setItem(1, 1, new QTableWidgetItem("2"));
+  TValues v = declared->Values();
+  EXPECT_EQ(v.at("Footer"), "a\nb");
+  EXPECT_EQ(GridValue(v, "Lines"), (TGrid{{"", ""}, {"", "2"}, {"", ""}}));
+
+  TValues in;
+  PutGrid(in, "Lines", {{"Chleb", "1"}});
+  in["Lines.9.0"] = "beyond the grid";
+  declared->SetValues(in);
+  EXPECT_EQ(grid->item(0, 0)->text(), "Chleb");
+  EXPECT_EQ(grid->item(1, 1)->text(), "2");
+  declared->ResetInputs();
+  EXPECT_EQ(GridValue(declared->Values(), "Lines"), (TGrid{{"", ""}, {"", ""}, {"", ""}}));
+  EXPECT_EQ(declared->Values().at("Footer"), "a\nb");
+}
+
 TEST(FrameTools, FitColumnsAndControlState) {
   testing::GuiApp();
   QWidget owner;
