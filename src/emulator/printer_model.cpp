@@ -33,7 +33,8 @@ constexpr std::size_t kMaxPacket = 4 * 1024 * 1024;
 // Mnemonics the printer knows, longest first where one is a prefix of another.
 const char* const kMnemonics[] = {"#n", "#e", "$c", "#c", "$p", "#s", "#u", "#v", "$v",
                                   "$i", "^c", "$f", "$h", "$l", "$d", "$e", "$x", "$y",
-                                  "$b", "$n", "#i", "#d", "#r", "#b", "$w", "^u"};
+                                  "$b", "$n", "#i", "#d", "#r", "#b", "$w", "^u",
+                                  "^x", "^e"};
 // Sales commands of printer_model_sales.cpp ("$hk" is looked for before "$h").
 const char* const kSalesMnemonics[] = {"$hk", "$s", "$a", "^a",  "^l", "@L1", "@L2",
                                        "$z",  "@c", "@e", "@ws", "#g", "#h",  "#w",
@@ -421,6 +422,10 @@ TPrinterModel::TResult TPrinterModel::Execute(const TCommand& c) {
     return DatabaseCheck(c);
   if (m == "$w")
     return NonFiscal(c);
+  if (m == "^x")
+    return TunnelCommand(c);
+  if (m == "^e")
+    return Notifications(c);
   return {err::kUnknownCommand, {}};
 }
 

@@ -114,6 +114,17 @@ struct TTransaction {
   std::string discountName;
 };
 
+// The transmission tunnel ("^x") and the notification flags ("^e"): the
+// channels' waiting input and written output, and the console display.
+struct TTunnelState {
+  std::map<int, ByteString> input;   // device side -> workbench, waiting for a read
+  std::map<int, ByteString> output;  // everything the workbench wrote, by channel
+  bool consoleMode = false;
+  ByteString display;             // bytes shown on the console display (printer code page)
+  std::uint32_t mask = 0x1E0000;  // notifications enabled: the console's bits 17-20
+  std::uint32_t events = 0;       // one-shot flags (bits 19, 20) not yet polled
+};
+
 // One answer the printer sends, with what it answers (for logs and faults).
 struct TAnswer {
   enum class Kind { StatusByte, Packet, Xml };
@@ -141,6 +152,22 @@ class TPrinterModel {
   bool MechanismError() const { return mechanismError_; }
   // The next command (other than a status query) fails with this error number.
   void ForceErrorOnNextCommand(int code) { forcedError_ = code; }
+
+  // The tunnel channels (printer_model_console.cpp): 99 the console, 98 the
+  // second serial port. Bytes arriving from the device side wait for a "^x"
+  // read and raise the channel's notification flag (bit 17 or 18).
+  static constexpr int kConsoleChannel = 99;
+  static constexpr int kSecondPortChannel = 98;
+  void QueueTunnelInput(int channel, const ByteString& bytes);
+  // Keys typed on the console keyboard: UTF-8, sent in the printer's code page.
+  void TypeOnConsole(const std::string& utf8);
+  // The console asks the workbench to open (bit 19) or close (bit 20) its console mode.
+  void RequestConsoleMode(bool open);
+  const TTunnelState& Tunnel() const { return tunnel_; }
+  // What the console display shows since the console mode was opened (UTF-8),
+  // and the same laid out as display rows of 20 characters (the last `rows`).
+  std::string ConsoleText() const;
+  std::vector<std::string> ConsoleScreen(std::size_t rows = 4) const;
 
   const TPrinterState& State() const { return state_; }
   TPrinterState& MutableState() { return state_; }
@@ -211,6 +238,10 @@ class TPrinterModel {
   TResult DatabaseCheck(const TCommand& c);
   TResult NonFiscal(const TCommand& c);
   TResult ExtendedStatus();
+  // Transmission tunnel and notifications (printer_model_console.cpp).
+  TResult TunnelCommand(const TCommand& c);
+  TResult Notifications(const TCommand& c);
+  std::uint32_t PendingNotifications() const;
   // Sales commands beyond the plain receipt (printer_model_sales.cpp).
   TResult BeginInvoice(const TCommand& c);
   TResult InvoiceOptions(const TCommand& c);
@@ -282,6 +313,8 @@ class TPrinterModel {
   // Article database check ("#b").
   bool databaseCheck_ = false;
   std::map<std::string, int> database_;
+  // Transmission tunnel channels and notification flags.
+  TTunnelState tunnel_;
 
   // Receiver state.
   bool inFrame_ = false;
