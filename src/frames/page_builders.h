@@ -14,6 +14,9 @@
 namespace kestra::frames {
 
 using protocol::ByteString;
+// Command bodies in sending order (also declared by frame_base.h, so builders
+// need no window headers).
+using TPackets = std::vector<ByteString>;
 // A page's values by control name: edits their text, combo boxes their item
 // index, check boxes "1"/"0", date-time selectors "YYYY-MM-DD HH:NN:SS".
 using TValues = std::map<std::string, std::string>;

@@ -75,9 +75,6 @@ std::vector<QTreeWidgetItem*> AllItems(QTreeWidget* tree) {
 
 TOperationsDlg::TOperationsDlg(kestra::controller::TKX400& kx, QWidget* parent)
     : QDialog(parent), kx_(kx) {
-  // Amounts typed into the pages' start values go out with "." whatever the
-  // desktop's separator; the guard also restores it when creation fails.
-  controller::ScopedDecimalPoint decimalPoint;
   setObjectName(QStringLiteral("OperationsDlg"));
   setWindowTitle(QStringLiteral("Operacje sterujące drukarki fiskalnej"));
   CreateControls();
@@ -87,9 +84,6 @@ TOperationsDlg::TOperationsDlg(kestra::controller::TKX400& kx, QWidget* parent)
     setFont(parent->font());
   }
   BindDisplays();
-  if (auto* timing = dynamic_cast<frames::TTimeMeasurementFrame*>(PageBySheetNumber(60))) {
-    timing->ModeChange();
-  }
   if (tree_->topLevelItemCount() > 0) {
     tree_->setCurrentItem(tree_->topLevelItem(0));
   }
@@ -205,24 +199,53 @@ QToolButton* TOperationsDlg::Button(const char* objectName) const {
 }
 
 void TOperationsDlg::CreatePages() {
+  // Sheets for every page at once; the pages themselves when first needed
+  // (shown, looked up by the recorder or a test), which keeps start-up quick
+  // however long the catalogue grows. A page once made lives as long as the
+  // dialog, so its inputs persist until the program ends.
   for (const frames::TPageSpec& spec : frames::PageCatalogue()) {
     auto* sheet = new QScrollArea(pageControl_);
     sheet->setObjectName(QString::fromStdString(spec.sheetName));
     sheet->setProperty("tag", spec.number);
     sheet->setWidgetResizable(true);
     sheet->setFrameShape(QFrame::NoFrame);
-    frames::TBasicFrame* page = frames::CreatePage(spec, sheet);
-    sheet->setWidget(page);
     pageControl_->addWidget(sheet);
     sheets_[spec.number] = sheet;
-    pages_[spec.number] = page;
-    // The host's binding order: controller, port, layout, remembered inputs.
-    page->SetController(&kx_);
-    page->PortSelector = 0;
-    QResizeEvent resize(page->size(), page->size());
-    QApplication::sendEvent(page, &resize);
-    page->LoadSettings();
+    specs_[spec.number] = &spec;
   }
+  // The displays write into these two from the first packet on.
+  PageBySheetNumber(47);
+  PageBySheetNumber(57);
+}
+
+frames::TBasicFrame* TOperationsDlg::MakePage(int number) const {
+  const auto spec = specs_.find(number);
+  if (spec == specs_.end()) {
+    return nullptr;
+  }
+  // Amounts typed into the pages' start values go out with "." whatever the
+  // desktop's separator; the guard also restores it when creation fails.
+  controller::ScopedDecimalPoint decimalPoint;
+  auto* sheet = static_cast<QScrollArea*>(sheets_.at(number));
+  frames::TBasicFrame* page = frames::CreatePage(*spec->second, sheet);
+  if (!page) {
+    return nullptr;
+  }
+  sheet->setWidget(page);
+  pages_[number] = page;
+  // The host's binding order: controller, port, layout, remembered inputs.
+  page->SetController(&kx_);
+  page->PortSelector = 0;
+  QResizeEvent resize(page->size(), page->size());
+  QApplication::sendEvent(page, &resize);
+  page->LoadSettings();
+  if (translate_) {
+    translate_(page);
+  }
+  if (auto* timing = dynamic_cast<frames::TTimeMeasurementFrame*>(page)) {
+    timing->ModeChange();
+  }
+  return page;
 }
 
 void TOperationsDlg::PrepareTree() {
@@ -245,8 +268,9 @@ void TOperationsDlg::PrepareTree() {
     if (number < 0) {
       continue;
     }
-    const frames::TBasicFrame* page = PageBySheetNumber(number);
-    if (!page || (page->PageMarks & (frames::pmDisabled | frames::pmSdf3 | frames::pmTaxi))) {
+    const auto spec = specs_.find(number);
+    if (spec == specs_.end() ||
+        (spec->second->marks & (frames::pmDisabled | frames::pmSdf3 | frames::pmTaxi))) {
       delete item;
     }
   }
@@ -277,7 +301,7 @@ void TOperationsDlg::BindDisplays() {
 
 frames::TBasicFrame* TOperationsDlg::PageBySheetNumber(int number) const {
   const auto it = pages_.find(number);
-  return it == pages_.end() ? nullptr : it->second;
+  return it != pages_.end() ? it->second : MakePage(number);
 }
 
 QWidget* TOperationsDlg::SheetByNumber(int number) const {
@@ -304,6 +328,15 @@ QString TOperationsDlg::SelectedOperationName() const {
   return tree_->currentItem() ? tree_->currentItem()->text(0) : QString();
 }
 
+void TOperationsDlg::SetPageTranslator(std::function<void(QWidget*)> translate) {
+  translate_ = std::move(translate);
+  if (translate_) {
+    for (auto& [number, page] : pages_) {
+      translate_(page);
+    }
+  }
+}
+
 void TOperationsDlg::SetConfigureHandler(std::function<void()> handler) {
   configure_ = std::move(handler);
   configureButton_->setEnabled(static_cast<bool>(configure_));
@@ -319,6 +352,7 @@ void TOperationsDlg::TreeChange(QTreeWidgetItem* item) {
     label0_->setText(item->text(0));
     pageControl_->setCurrentWidget(noSheet_);
   } else {
+    PageBySheetNumber(number);
     pageControl_->setCurrentWidget(sheet);
   }
   // No design-time item asks for the execution time.

@@ -20,7 +20,8 @@ class TKX400;
 }
 namespace kestra::frames {
 class TBasicFrame;
-}
+struct TPageSpec;
+}  // namespace kestra::frames
 
 namespace kestra::workspace {
 
@@ -54,6 +55,10 @@ class TOperationsDlg : public QDialog {
   // (the button stays disabled until then).
   void SetConfigureHandler(std::function<void()> handler);
 
+  // Passes every page through the workbench's translator as it is made
+  // (pages are made on first use, so a later page is translated then).
+  void SetPageTranslator(std::function<void(QWidget*)> translate);
+
   QTreeWidget* Tree() const { return tree_; }
   QLineEdit* Search() const { return search_; }
   QToolButton* SearchButton() const { return searchButton_; }
@@ -65,6 +70,7 @@ class TOperationsDlg : public QDialog {
  private:
   void CreateControls();
   void CreatePages();
+  kestra::frames::TBasicFrame* MakePage(int number) const;
   void PrepareTree();
   void BindDisplays();
   void TreeChange(QTreeWidgetItem* item);
@@ -79,8 +85,11 @@ class TOperationsDlg : public QDialog {
   QStackedWidget* pageControl_ = nullptr;
   QWidget* noSheet_ = nullptr;
   std::map<int, QWidget*> sheets_;
-  std::map<int, kestra::frames::TBasicFrame*> pages_;
+  std::map<int, const kestra::frames::TPageSpec*> specs_;
+  // Made on first use; see CreatePages.
+  mutable std::map<int, kestra::frames::TBasicFrame*> pages_;
   std::function<void()> configure_;
+  std::function<void(QWidget*)> translate_;
   bool playing_ = false;
 };
 

@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "controller/decimal_separator.h"
 #include "frames/frame_base.h"
 #include "frames/frames_fixture.h"
@@ -148,6 +150,39 @@ TEST_F(TOperationsDlgTest, FailedActionLeavesTheDialogUsable) {
   EXPECT_TRUE(dlg_->Tree()->isEnabled());
   read->click();
   EXPECT_EQ(framePrompts_.errors.size(), 1u) << framePrompts_.errors.back();
+}
+
+TEST_F(TOperationsDlgTest, PagesAreMadeOnFirstUseTranslatedAndKeepTheirInputs) {
+  auto pageNamed = [this](const char* name) {
+    return dlg_->findChild<frames::TBasicFrame*>(QString::fromLatin1(name));
+  };
+  // Only the two sequence pages, which the displays write into, exist at first.
+  EXPECT_NE(pageNamed("SentSequenceFrame"), nullptr);
+  EXPECT_EQ(pageNamed("ReadDateAndTimeFrame"), nullptr);
+  std::vector<QString> translated;
+  dlg_->SetPageTranslator([&](QWidget* page) { translated.push_back(page->objectName()); });
+  EXPECT_EQ(translated, (std::vector<QString>{"SentSequenceFrame", "ReadSequenceFrame"}));
+
+  ASSERT_TRUE(dlg_->SelectOperation(23));
+  EXPECT_EQ(translated.back(), "ReadDateAndTimeFrame");
+  ASSERT_NE(pageNamed("ReadDateAndTimeFrame"), nullptr);
+  EXPECT_EQ(dlg_->PageControl()->currentWidget()->findChild<frames::TBasicFrame*>(),
+            pageNamed("ReadDateAndTimeFrame"));
+
+  ASSERT_TRUE(dlg_->SelectOperation(1));
+  auto* edit = dlg_->PageBySheetNumber(1)->findChild<QDateTimeEdit*>("DateAndTime");
+  const QDateTime typed(QDate(2030, 1, 2), QTime(3, 4, 5));
+  edit->setDateTime(typed);
+  ASSERT_TRUE(dlg_->SelectOperation(23));
+  ASSERT_TRUE(dlg_->SelectOperation(1));
+  EXPECT_EQ(dlg_->PageBySheetNumber(1)->findChild<QDateTimeEdit*>("DateAndTime")->dateTime(),
+            typed);
+  EXPECT_EQ(std::count(translated.begin(), translated.end(), "SetDateAndTimeFrame"), 1);
+  // Hidden pages are out of the tree but are made when asked for.
+  EXPECT_FALSE(dlg_->SelectOperation(60));
+  ASSERT_NE(dlg_->PageBySheetNumber(60), nullptr);
+  EXPECT_EQ(dlg_->PageBySheetNumber(60)->objectName(), "TimeMeasurementFrame");
+  EXPECT_FALSE(controller::DecimalSeparator::Override());
 }
 
 TEST(DocTypesDlg, ChoiceAndCancel) {
