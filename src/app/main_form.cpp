@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QIconEngine>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -57,28 +58,49 @@ QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-// The tool bar's 20 x 20 pictures: a coloured tile with a short sign.
-QIcon Glyph(const QColor& color, const QString& sign) {
-  QIcon icon;
-  for (int size : {20, 40}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const qreal k = size / 20.0;
-    p.setPen(QPen(color.darker(135), k));
-    p.setBrush(color);
-    p.drawRoundedRect(QRectF(1.5 * k, 1.5 * k, 17 * k, 17 * k), 3.5 * k, 3.5 * k);
+// The tool bar's 20 x 20 pictures: a coloured tile with a short sign, painted
+// at whatever size is asked for when it is first shown (not at start-up).
+class TGlyphEngine : public QIconEngine {
+ public:
+  TGlyphEngine(const QColor& color, const QString& sign) : color_(color), sign_(sign) {}
+
+  void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setRenderHint(QPainter::TextAntialiasing);
+    const qreal k = rect.width() / 20.0;
+    const QColor fill = mode == QIcon::Disabled ? QColor(170, 170, 170) : color_;
+    p->translate(rect.topLeft());
+    p->setPen(QPen(fill.darker(135), k));
+    p->setBrush(fill);
+    p->drawRoundedRect(QRectF(1.5 * k, 1.5 * k, 17 * k, 17 * k), 3.5 * k, 3.5 * k);
     QFont font = QApplication::font();
     font.setBold(true);
-    font.setPixelSize(static_cast<int>(std::lround((sign.size() > 1 ? 8.5 : 12) * k)));
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, sign);
-    icon.addPixmap(pixmap);
+    font.setPixelSize(
+        std::max(1, static_cast<int>(std::lround((sign_.size() > 1 ? 8.5 : 12) * k))));
+    p->setFont(font);
+    p->setPen(Qt::white);
+    p->drawText(QRectF(0, 0, rect.width(), rect.height()), Qt::AlignCenter, sign_);
+    p->restore();
   }
-  return icon;
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    return pixmap;
+  }
+
+  QIconEngine* clone() const override { return new TGlyphEngine(color_, sign_); }
+
+ private:
+  QColor color_;
+  QString sign_;
+};
+
+QIcon Glyph(const QColor& color, const QString& sign) {
+  return QIcon(new TGlyphEngine(color, sign));
 }
 
 QString ExecutableFolder(const QString& executable) {

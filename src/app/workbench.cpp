@@ -175,6 +175,8 @@ void TWorkbench::Start() {
     main->statusBar()->clearMessage();
   };
 
+  operations_->SetPageTranslator([](QWidget* page) { Translator().Translate(page); });
+
   options_ = new TOptionsDlg(*kx_, ports_, main_);
   controller::TWidgetPrompts* prompts = prompts_.get();
   options_->ShowError = [prompts](const std::string& text) { prompts->ShowError(text); };
@@ -185,6 +187,12 @@ void TWorkbench::Start() {
     settings->ShowSettings();
   });
   created_.push_back(options_->objectName());
+
+  // Every window passes its texts through the translator (the main window,
+  // the settings dialog, the about box and the help window do so themselves).
+  for (QWidget* window : std::initializer_list<QWidget*>{&errorDlg, docTypes_, operations_}) {
+    Translator().Translate(window);
+  }
 
   // 4. The printer version stored last time.
   kx_->SetPrinterVersion(stored_.printerVersion);
