@@ -277,7 +277,12 @@ void TIniDocument::LoadFromBytes(std::string_view bytes) {
     bytes.remove_prefix(3);
   }
   std::size_t pos = 0;
+  std::size_t lines = 0;
   while (pos < bytes.size()) {
+    if (++lines > kMaxLines) {
+      truncated_ = true;
+      break;
+    }
     std::size_t end = bytes.find_first_of("\r\n", pos);
     if (end == std::string_view::npos)
       end = bytes.size();

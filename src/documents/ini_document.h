@@ -47,12 +47,14 @@ std::string Utf8ToWindows1250(std::string_view utf8, std::size_t* replaced = nul
 // how many were replaced since the load).
 //
 // Files of any content load without an error: bytes are split into lines at
-// CR, LF or CRLF; only the first kMaxFileBytes are read (`Truncated` is set),
-// and a line longer than kMaxLineBytes is kept only up to that length.
+// CR, LF or CRLF; only the first kMaxFileBytes and kMaxLines are read
+// (`Truncated` is set), and a line longer than kMaxLineBytes is kept only up
+// to that length. Saving a truncated document writes only what was read.
 class TIniDocument {
  public:
   static constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
   static constexpr std::size_t kMaxLineBytes = 64u * 1024u;
+  static constexpr std::size_t kMaxLines = 500000u;
 
   TIniDocument() = default;
 

@@ -1,0 +1,6 @@
+# Tests of the document file formats (real files in a scratch folder).
+kestra_test(documents_core_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ini_document_test.cpp
+  LIBS kestra::documents_core
+)
