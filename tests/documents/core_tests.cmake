@@ -2,5 +2,6 @@
 kestra_test(documents_core_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ini_document_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/receipt_file_test.cpp
   LIBS kestra::documents_core
 )
