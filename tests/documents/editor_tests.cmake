@@ -1,0 +1,6 @@
+# Tests of the document editors: the receipt arithmetic as tables, the
+# receipt window driven through its widgets against the printer emulator.
+if(TARGET kestra_receipt_core)
+  kestra_test(receipt_model_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/receipt_model_test.cpp
+              LIBS kestra::receipt_core)
+endif()
