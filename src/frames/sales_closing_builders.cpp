@@ -2,4 +2,490 @@
 // Command builders of the sales pages (closing).
 #include "frames/sales_closing_builders.h"
 
-namespace kestra::frames {}  // namespace kestra::frames
+#include <algorithm>
+#include <cstdint>
+
+#include "controller/decimal_separator.h"
+#include "protocol/errors.h"
+
+namespace kestra::frames {
+
+const std::vector<std::string> kDiscountKindItems = {"Brak", "Rabat %", "Doplata %", "Rabat zl",
+                                                     "Doplata zl"};
+const std::vector<std::string> kGroupDiscountItems = {"Rabat procentowy", "Narzut procentowy",
+                                                      "Rabat kwotowy", "Narzut kwotowy"};
+const std::vector<std::string> kEndTypeItems = {"Normalne", "Bez odciecia", "Tryb blokowy"};
+const std::vector<std::string> kPaymentFormItems = {"Gotówka", "Karta",   "Czek",          "Bon",
+                                                    "Inna",    "Kredyt",  "Konto klienta", "Waluta",
+                                                    "Przelew", "Mobilna", "Voucher"};
+const std::vector<std::string> kPaymentKindItems = {"",        "Karta",   "Czek",          "Bon",
+                                                    "Inna",    "Kredyt",  "Konto klienta", "Waluta",
+                                                    "Przelew", "Mobilna", "Voucher"};
+const std::vector<std::string> kRateLetterItems = {"A", "B", "C", "D", "E", "F", "G"};
+const std::vector<std::string> kTransactionEnd1Items = {"1, 2, 3, 4", "2, 3, 4", "Apteczna",
+                                                        "Macedonska", "Faktura"};
+
+namespace {
+
+constexpr char CR = '\r';
+
+// The upper half of Windows-1250, by code point (0 where the code page has no character).
+constexpr char16_t kWindows1250[128] = {
+    0x20AC, 0,      0x201A, 0,      0x201E, 0x2026, 0x2020, 0x2021, 0,      0x2030, 0x0160, 0x2039,
+    0x015A, 0x0164, 0x017D, 0x0179, 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0,      0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8, 0x0141,
+    0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB,
+    0x013D, 0x02DD, 0x013E, 0x017C, 0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3,
+    0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB,
+    0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9};
+
+// The pages hold UTF-8 texts; the controller's conversion starts from Windows-1250.
+// A character the code page lacks becomes "?" rather than a stray byte sequence.
+std::string Windows1250(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    std::uint32_t cp = c;
+    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : 3;
+    if (extra > 0) {
+      cp = c & (0x3F >> extra);
+    }
+    ++i;
+    for (int k = 0; k < extra && i < utf8.size(); ++k, ++i) {
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    const auto* hit = std::find(std::begin(kWindows1250), std::end(kWindows1250), cp);
+    out += hit == std::end(kWindows1250)
+               ? '?'
+               : static_cast<char>(0x80 + (hit - std::begin(kWindows1250)));
+  }
+  return out;
+}
+
+std::string Get(const TValues& v, const std::string& key) {
+  const auto it = v.find(key);
+  return it == v.end() ? std::string() : it->second;
+}
+
+bool Ticked(const TValues& v, const std::string& key) {
+  return Get(v, key) == "1";
+}
+
+int Index(const TValues& v, const std::string& key) {
+  const std::string s = Get(v, key);
+  return s.empty() ? 0 : std::max(0, std::atoi(s.c_str()));
+}
+
+// A text field: converted to the printer's character set.
+ByteString Text(const controller::TDocumentOptions& o, const std::string& utf8) {
+  return o.Convert(Windows1250(utf8));
+}
+
+// A text field ended by CR.
+ByteString Field(const controller::TDocumentOptions& o, const std::string& utf8) {
+  return Text(o, utf8) + CR;
+}
+
+// An amount as typed, through the decimal separator override; `empty` stands
+// for a blank input where the command needs a value.
+std::string Amt(const std::string& typed, const std::string& empty = "0") {
+  return controller::DecimalSeparator::Amount(typed.empty() ? empty : typed);
+}
+
+bool IsDigits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A numeric parameter: a decimal number without sign, else a clear error
+// before anything goes to the printer.
+std::string Number(const std::string& text, const std::string& caption) {
+  if (!IsDigits(text)) {
+    throw protocol::EKestraError("Pole \"" + caption +
+                                 "\" musi zawierać liczbę całkowitą bez znaku.");
+  }
+  return text;
+}
+
+// A numeric parameter that may carry a fraction (a percentage discount).
+std::string Decimal(const std::string& text, const std::string& caption) {
+  const std::string t = Amt(text);
+  const auto sep = t.find_first_of(".,");
+  const bool ok = sep == std::string::npos
+                      ? IsDigits(t)
+                      : IsDigits(t.substr(0, sep)) && IsDigits(t.substr(sep + 1)) &&
+                            t.find_first_of(".,", sep + 1) == std::string::npos;
+  if (!ok) {
+    throw protocol::EKestraError("Pole \"" + caption + "\" musi zawierać liczbę bez znaku.");
+  }
+  return t;
+}
+
+// The lines of an editable memo, at most `cap` of them.
+std::vector<std::string> Lines(const std::string& memo, std::size_t cap) {
+  auto lines = MemoLines(memo);
+  if (lines.size() > cap) {
+    lines.resize(cap);
+  }
+  return lines;
+}
+
+ByteString LinesText(const controller::TDocumentOptions& o, const std::vector<std::string>& lines) {
+  ByteString out;
+  for (const auto& l : lines) {
+    out += Field(o, l);
+  }
+  return out;
+}
+
+std::string Flag(bool b) {
+  return b ? "1" : "0";
+}
+
+// The description that follows a discount whose description number is above 15.
+ByteString DiscountDescription(const TValues& v, const controller::TDocumentOptions& o,
+                               const std::string& number) {
+  return std::stoll(number.substr(0, 9)) > 15 || number.size() > 9 ? Field(o, Get(v, "Description"))
+                                                                   : ByteString();
+}
+
+}  // namespace
+
+TPackets DiscountInTransactionPackets(const TValues& v, const controller::TDocumentOptions& o) {
+  return {std::to_string(Index(v, "Kind")) + "$n" + Field(o, Get(v, "Name")) +
+          Amt(Get(v, "Value")) + "/"};
+}
+
+TPackets DiscountInTaxGroupPackets(const TValues& v, const controller::TDocumentOptions& o) {
+  const std::string number = Number(Get(v, "DescriptionNumber"), "Numer opisu");
+  return {std::to_string(Index(v, "Rate")) + ";" + std::to_string(Index(v, "Kind") + 1) + ";" +
+          number + "$L" + Amt(Get(v, "Total")) + "/" + Amt(Get(v, "Value")) + "/" +
+          DiscountDescription(v, o, number)};
+}
+
+TPackets SubtotalDiscountPackets(const TValues& v, const controller::TDocumentOptions& o) {
+  const std::string number = Number(Get(v, "DescriptionNumber"), "Numer opisu");
+  return {std::to_string(Index(v, "Kind")) + ";" + number + "$Y" + Amt(Get(v, "Subtotal")) + "/" +
+          Amt(Get(v, "Value")) + "/" + DiscountDescription(v, o, number)};
+}
+
+TPackets ItemDiscountPackets(const TValues& v, const controller::TDocumentOptions& o) {
+  const std::string number = Number(Get(v, "DescriptionNumber"), "Numer opisu");
+  if (Get(v, "ItemName").empty()) {
+    throw protocol::EKestraError("Podaj nazwę towaru, którego dotyczy rabat.");
+  }
+  return {std::to_string(Index(v, "Kind") + 1) + ";" + number + "^d" +
+          Field(o, Get(v, "ItemName")) + Amt(Get(v, "ItemValue")) + "/" + Amt(Get(v, "Value")) +
+          "/" + DiscountDescription(v, o, number)};
+}
+
+TPackets TransactionEnd1Packets(const TValues& v, const controller::TDocumentOptions& o) {
+  const int version = Index(v, "Version");
+  const std::size_t cap = version == 2 || version == 4 ? 3 : 10;
+  const auto lines = Ticked(v, "AdditionalLinesUsed") ? Lines(Get(v, "AdditionalLines"), cap)
+                                                      : std::vector<std::string>();
+  const std::string k = std::to_string(lines.size());
+  const std::string end = std::to_string(Index(v, "EndType"));
+  const int kind = Index(v, "DiscountKind");
+  const ByteString cashier = Field(o, Get(v, "CashierCode"));
+  const std::string cashTotal = Amt(Get(v, "Cash")) + "/" + Amt(Get(v, "Total")) + "/";
+  const bool shortSummary = Ticked(v, "ShortSummary");
+
+  auto plain = [&]() -> ByteString {
+    const std::string discount = Decimal(Get(v, "Discount"), "Rabat");
+    if (lines.empty() && end == "0") {
+      return "1;" + discount + "$e" + cashier + cashTotal;
+    }
+    return "1;" + discount + ";" + k + ";" + end + "$e" + cashier + LinesText(o, lines) + cashTotal;
+  };
+
+  switch (version) {
+    case 1:    // "2, 3, 4"
+    case 3: {  // "Macedonska"
+      if (kind == 0 && !shortSummary) {
+        return {plain()};
+      }
+      // The printer reads the end type, then the discount kind, then (in the
+      // Polish versions) the short summary flag: the order of the controller's
+      // closing, whose Macedonian form leaves that last place empty.
+      ByteString body = "1;0;" + k + ";" + end + ";" + std::to_string(kind);
+      if (version == 1) {
+        body += ";" + Flag(shortSummary);
+      }
+      body += "$e" + cashier + LinesText(o, lines) + cashTotal + Amt(Get(v, "Discount")) + "/";
+      if (version == 3 && !Get(v, "Cash2").empty()) {
+        body += Amt(Get(v, "Cash2")) + "/";
+      }
+      return {body};
+    }
+    case 2: {  // "Apteczna"
+      ByteString body =
+          lines.empty() ? "1$e" + cashier : "1;0;" + k + ";$e" + cashier + LinesText(o, lines);
+      body += cashTotal;
+      if (!Get(v, "Charge").empty()) {
+        body += Amt(Get(v, "Charge")) + "/";
+      }
+      return {body};
+    }
+    case 4: {  // "Faktura"
+      const std::string discount = Decimal(Get(v, "Discount"), "Rabat");
+      const int buyer = Ticked(v, "BuyerBlock") ? 0 : Ticked(v, "BuyerNameAndBlock") ? 1 : 2;
+      const int seller = Ticked(v, "SellerBlock") ? 0 : Ticked(v, "SellerNameAndBlock") ? 1 : 2;
+      const int summary = (shortSummary ? 1 : 0) + (Ticked(v, "AmountInWordsOmitted") ? 2 : 0);
+      const std::string paid = Get(v, "Paid");
+      return {"1;" + discount + ";" + k + ";0;0;0;" + (paid.empty() ? "1" : "0") + ";" +
+              std::to_string(buyer) + ";" + std::to_string(seller) + ";0;0;0;0;0;" +
+              std::to_string(summary) + "$e" + cashier + LinesText(o, lines) + Field(o, paid) +
+              Field(o, Get(v, "Buyer")) + Field(o, Get(v, "Seller")) + cashTotal};
+    }
+    default:
+      return {plain()};
+  }
+}
+
+TPackets TransactionEnd2Packets(const TValues& v, const controller::TDocumentOptions& o) {
+  const int version = Index(v, "Version");
+  auto lines = MemoLines(Get(v, "AdditionalLines"));
+  if (version == 0) {
+    lines.resize(5);  // always five, the missing ones empty
+  } else if (lines.size() > (version == 1 ? 3u : 10u)) {
+    lines.resize(version == 1 ? 3 : 10);
+  }
+  static const char* const kForms[] = {
+      "Cash", "Card", "Cheque", "Voucher", "DepositsTaken", "DepositsReturned", "Change"};
+  ByteString body = std::to_string(lines.size()) + ";" + std::to_string(Index(v, "EndType")) + ";" +
+                    Flag(Ticked(v, "ShortSummary")) + ";" +
+                    std::to_string(Index(v, "DiscountKind"));
+  for (const char* form : kForms) {
+    body += ";" + Flag(Ticked(v, std::string(form) + "Used"));
+  }
+  body += "$x" + Field(o, Get(v, "Cashier")) + LinesText(o, lines) + Field(o, Get(v, "CardName")) +
+          Field(o, Get(v, "ChequeName")) + Field(o, Get(v, "VoucherName"));
+  body += Amt(Get(v, "Total")) + "/" + Amt(Get(v, "Discount")) + "/";
+  for (const char* form : kForms) {
+    body += Amt(Get(v, std::string(form) + "Amount")) + "/";
+  }
+  if (version == 2) {
+    if (!Get(v, "Cash2").empty()) {
+      body += Amt(Get(v, "Cash2")) + "/";
+    }
+    for (const char* form : {"Card", "Cheque", "Voucher"}) {
+      if (Ticked(v, std::string(form) + "Used")) {
+        body += Field(o, Get(v, std::string(form) + "Currency"));
+      }
+    }
+  }
+  return {body};
+}
+
+TPackets TransactionEnd3Packets(const TValues& v, const controller::TDocumentOptions& o) {
+  const auto footer =
+      Ticked(v, "FooterUsed") ? Lines(Get(v, "Footer"), 10) : std::vector<std::string>();
+  struct TRow {
+    int kind;
+    std::string amount, name;
+  };
+  std::vector<TRow> payments;
+  for (const auto& row : GridValue(v, "Payments")) {
+    const std::string amount = row.size() > 1 ? row[1] : std::string();
+    if (amount.find_first_not_of(' ') == std::string::npos || payments.size() == 32) {
+      continue;
+    }
+    const std::string kind = row.empty() ? std::string() : row[0];
+    const auto it = std::find(kPaymentKindItems.begin(), kPaymentKindItems.end(), kind);
+    if (it == kPaymentKindItems.end()) {
+      throw protocol::EKestraError("Nieznany rodzaj płatności \"" + kind + "\".");
+    }
+    payments.push_back({static_cast<int>(it - kPaymentKindItems.begin()), amount,
+                        row.size() > 2 ? row[2] : std::string()});
+  }
+  auto deposits = [&](const std::string& grid) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& row : GridValue(v, grid)) {
+      if (!row.empty() && !row[0].empty() && rows.size() < 30) {
+        rows.push_back(row);
+        rows.back().resize(3);
+      }
+    }
+    return rows;
+  };
+  const auto taken = deposits("DepositsTaken");
+  const auto returned = deposits("DepositsReturned");
+  const std::string system = Get(v, "SystemNumber");
+  const std::string displayed = Get(v, "Displayed");
+  const bool description = Ticked(v, "DiscountDescriptionUsed");
+
+  ByteString body = std::to_string(footer.size()) + ";" + std::to_string(Index(v, "EndType")) +
+                    ";" + Flag(Ticked(v, "ShortSummary")) + ";" +
+                    Flag(!displayed.empty() && displayed[0] == '-') + ";" +
+                    std::to_string(Index(v, "DiscountKind")) + ";" + std::to_string(taken.size()) +
+                    ";" + std::to_string(returned.size()) + ";" + Flag(!system.empty()) + ";" +
+                    std::to_string(payments.size()) + ";" + Flag(Ticked(v, "ChangeUsed")) + ";" +
+                    Flag(Ticked(v, "CashUsed"));
+  for (const auto& p : payments) {
+    body += ";" + std::to_string(p.kind);
+  }
+  body += ";" + Flag(description) + "$y";
+  body += Field(o, Get(v, "CashDesk")) + Field(o, Get(v, "Cashier")) + Field(o, system);
+  body += LinesText(o, footer);
+  for (const auto& p : payments) {
+    body += Field(o, p.name);
+  }
+  for (const auto* rows : {&taken, &returned}) {
+    for (const auto& r : *rows) {
+      body += Field(o, r[1]);
+    }
+    for (const auto& r : *rows) {
+      body += Field(o, r[2]);
+    }
+  }
+  if (description) {
+    body += Field(o, Get(v, "DiscountDescription"));
+  }
+  for (const char* key : {"Total", "Displayed", "DiscountValue", "Cash"}) {
+    body += Amt(Get(v, key)) + "/";
+  }
+  for (const auto& p : payments) {
+    body += Amt(p.amount) + "/";
+  }
+  body += Amt(Get(v, "Change")) + "/";
+  for (const auto* rows : {&taken, &returned}) {
+    for (const auto& r : *rows) {
+      body += Amt(r[0]) + "/";
+    }
+  }
+  return {body};
+}
+
+TPackets ReceiptCancelPackets(const TValues& v, const controller::TDocumentOptions& o) {
+  const int mode = Index(v, "EndMode");
+  const std::string system = Get(v, "SystemNumber");
+  ByteString body = "0";
+  if (mode != 0 || !system.empty()) {
+    body += ";" + std::to_string(mode);
+  }
+  body += system.empty() ? "$e" : ";1$e";
+  body += o.NamesTrailer();
+  if (!system.empty()) {
+    body += Field(o, system);
+  }
+  return {body};
+}
+
+TPackets DepositReturnPackets(const TValues& v, const controller::TDocumentOptions& o) {
+  return {o.ignoredParameter + "#w" + Amt(Get(v, "DepositValue")) + CR};
+}
+
+TPackets ArticleReturnPackets(const TValues& v, const controller::TDocumentOptions&) {
+  return {"#z" + Amt(Get(v, "Amount")) + "/"};
+}
+
+TPackets EftReceiptPackets(const TValues& v, const controller::TDocumentOptions& o, bool refund) {
+  ByteString body =
+      Flag(Ticked(v, "NoInformation")) + ";" + Flag(Ticked(v, "Copy")) + (refund ? "#h" : "#g");
+  for (const char* key : {"CashDesk", "Cashier", "Receipt", "Customer", "Terminal", "CardName",
+                          "CardNumber", "Month", "Year", "AuthorizationCode"}) {
+    body += Field(o, Get(v, key));
+  }
+  return {body + Amt(Get(v, "Amount")) + "/"};
+}
+
+TPackets SingleLineReceiptPackets(const TValues& v, const controller::TDocumentOptions& o) {
+  const int rate = std::min(Index(v, "Rate"), 6);
+  return {std::to_string(Index(v, "PaymentForm")) + ">f" + Field(o, Get(v, "Name")) +
+          kRateLetterItems[rate] + CR + Amt(Get(v, "Quantity")) + "/" + Amt(Get(v, "Price")) + "/" +
+          Amt(Get(v, "Amount")) + "/" + Amt(Get(v, "Payment")) + "/" +
+          Field(o, Get(v, "PaymentDescription"))};
+}
+
+namespace {
+
+// The "/"-ended fields of an answer body after its marker; the last two
+// characters are the checksum.
+std::vector<std::string> AnswerFields(const ByteString& body, const std::string& marker) {
+  std::vector<std::string> fields;
+  const auto at = body.find(marker);
+  if (at == std::string::npos) {
+    return fields;
+  }
+  std::string rest = body.substr(at + marker.size());
+  std::size_t slash;
+  while ((slash = rest.find('/')) != std::string::npos) {
+    fields.push_back(rest.substr(0, slash));
+    rest.erase(0, slash + 1);
+  }
+  return fields;
+}
+
+}  // namespace
+
+TValues ParseSingleLineReceiptAnswer(const ByteString& body) {
+  const auto f = AnswerFields(body, ">F");
+  if (f.size() < 2) {
+    throw protocol::EKestraError("Odpowiedź drukarki nie zawiera numeru paragonu.");
+  }
+  return {{"ReceiptNumber", f[0]}, {"Change", f[1]}};
+}
+
+TPackets AdditionalLinesPackets(const TValues& v, const controller::TDocumentOptions& o) {
+  const auto lines = Lines(Get(v, "Lines"), 10);
+  if (lines.empty()) {
+    throw protocol::EKestraError("Wpisz co najmniej jedną linię dodatkową.");
+  }
+  return {std::to_string(lines.size()) + "^t" + LinesText(o, lines)};
+}
+
+TPackets InvoiceVerificationPackets(const TValues& v, const controller::TDocumentOptions& o) {
+  ByteString body = "0$j";
+  for (const auto& row : GridValue(v, "Lines")) {
+    if (row.empty() || row[0].empty()) {
+      break;  // the rows end at the first one without a name
+    }
+    body += Field(o, row[0]) + Amt(row[1]) + CR + row[2] + "/" + Amt(row[3]) + "/";
+  }
+  return {body};
+}
+
+TValues ParseInvoiceVerificationAnswer(const ByteString& body) {
+  const auto f = AnswerFields(body, "$J");
+  if (f.size() < 3) {
+    throw protocol::EKestraError("Odpowiedź drukarki nie zawiera wyniku weryfikacji.");
+  }
+  std::string result;
+  if (f[0] == "0") {
+    result = "Faktura zgodna z pozycjami";
+  } else {
+    result = "Niezgodna pozycja nr " + f[2];
+  }
+  return {{"Result", result}, {"CheckedLines", f[1]}};
+}
+
+TPackets TaxiOpenPackets(const TValues& v, const controller::TDocumentOptions& o) {
+  return {std::to_string(Index(v, "Tariff") + 1) + "@th" + Field(o, Get(v, "RegistrationNumber")) +
+          Field(o, Get(v, "Driver"))};
+}
+
+TPackets TaxiLinePackets(const TValues& v, const controller::TDocumentOptions& o) {
+  const std::string line = Number(Get(v, "LineNumber"), "Nr linii");
+  const int rate = std::min(Index(v, "Rate"), 6);
+  return {line + "@tl" + Field(o, Get(v, "Name")) + Amt(Get(v, "Quantity")) + CR +
+          kRateLetterItems[rate] + "/" + Amt(Get(v, "Price")) + "/" + Amt(Get(v, "Gross")) + "/"};
+}
+
+TPackets TaxiClosePackets(const TValues& v, const controller::TDocumentOptions& o) {
+  return {"@te" + Field(o, Get(v, "Driver")) + Amt(Get(v, "Cash")) + "/" + Amt(Get(v, "Total")) +
+          "/"};
+}
+
+TPackets TaxiCancelPackets(const TValues&, const controller::TDocumentOptions& o) {
+  return {"@tc" + o.NamesTrailer()};
+}
+
+}  // namespace kestra::frames
