@@ -2,4 +2,1073 @@
 // Command builders of the sales pages (receipt).
 #include "frames/sales_receipt_builders.h"
 
-namespace kestra::frames {}  // namespace kestra::frames
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "controller/decimal_separator.h"
+
+namespace kestra::frames {
+
+namespace {
+
+const ByteString CR = "\r";
+
+// Exact decimal arithmetic of the payment grid: 64 bits run out for a
+// currency amount times an eight-decimal rate.
+__extension__ typedef __int128 TWide;
+
+// --- Windows-1250 -----------------------------------------------------------------
+// The page values are UTF-8; the controller's conversion to the printer's set
+// starts from Windows-1250. (A local copy: no shared converter exists yet.)
+
+const char32_t kWindows1250High[128] = {
+    0x20AC, 0,      0x201A, 0,      0x201E, 0x2026, 0x2020, 0x2021, 0,      0x2030, 0x0160, 0x2039,
+    0x015A, 0x0164, 0x017D, 0x0179, 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0,      0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8, 0x0141,
+    0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB,
+    0x013D, 0x02DD, 0x013E, 0x017C, 0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3,
+    0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB,
+    0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9};
+
+// The code points of a UTF-8 text; nothing when it is not valid UTF-8.
+std::optional<std::u32string> DecodeUtf8(const std::string& text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int extra = 0;
+    char32_t cp = 0;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return std::nullopt;
+    }
+    if (i + static_cast<std::size_t>(extra) >= text.size()) {
+      return std::nullopt;  // cut short
+    }
+    for (int k = 1; k <= extra; ++k) {
+      const auto b = static_cast<unsigned char>(text[i + k]);
+      if ((b & 0xC0) != 0x80) {
+        return std::nullopt;
+      }
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    out += cp;
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return out;
+}
+
+// UTF-8 to Windows-1250; a character the code page lacks becomes "?".
+std::string Windows1250(const std::string& utf8) {
+  const auto decoded = DecodeUtf8(utf8);
+  if (!decoded) {
+    return utf8;  // already single-byte text
+  }
+  std::string out;
+  for (char32_t cp : *decoded) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    const auto* hit = std::find(std::begin(kWindows1250High), std::end(kWindows1250High), cp);
+    out += hit == std::end(kWindows1250High)
+               ? '?'
+               : static_cast<char>(0x80 + (hit - std::begin(kWindows1250High)));
+  }
+  return out;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A file's text as UTF-8: kept when it is UTF-8, read as Windows-1250 otherwise.
+std::string FileTextAsUtf8(const std::string& text) {
+  if (DecodeUtf8(text)) {
+    return text;
+  }
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const char32_t cp = c < 0x80 ? c : kWindows1250High[c - 0x80];
+    AppendUtf8(out, cp == 0 ? U'?' : cp);
+  }
+  return out;
+}
+
+// A text field: converted to the printer's character set.
+ByteString Text(const controller::TDocumentOptions& o, const std::string& utf8) {
+  return o.Convert(Windows1250(utf8));
+}
+
+std::string Get(const TValues& v, const std::string& key) {
+  const auto it = v.find(key);
+  return it == v.end() ? std::string() : it->second;
+}
+
+int Index(const TValues& v, const std::string& key) {
+  const std::string s = Get(v, key);
+  if (s.empty() || s.find_first_not_of("-0123456789") != std::string::npos) {
+    return -1;
+  }
+  return std::atoi(s.c_str());
+}
+
+bool Tick(const TValues& v, const std::string& key) {
+  return Get(v, key) == "1";
+}
+
+std::string Amt(const std::string& typed) {
+  return controller::DecimalSeparator::Amount(typed);
+}
+
+// A numeric parameter: a decimal number without sign, short enough to be one.
+bool IsNumber(const std::string& s) {
+  return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string Cell(const std::vector<std::string>& row, std::size_t column) {
+  return column < row.size() ? row[column] : std::string();
+}
+
+[[noreturn]] void NotANumber(const std::string& field) {
+  throw ESalesInputError("Pole „" + field + "” musi zawierać liczbę całkowitą nieujemną.");
+}
+
+[[noreturn]] void RowNotANumber(int row, const std::string& field) {
+  throw ESalesInputError("Wiersz " + std::to_string(row) + ": pole „" + field +
+                         "” musi zawierać liczbę całkowitą nieujemną.");
+}
+
+std::string Two(int v) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02d", v % 100);
+  return buffer;
+}
+
+std::string Four(int v) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d", v);
+  return buffer;
+}
+
+// The "Nr linii" value the first row starts with.
+long long StartLineNumber(const TValues& v) {
+  const std::string text = Get(v, "LineNumber");
+  if (!IsNumber(text)) {
+    NotANumber("Nr linii");
+  }
+  return std::stoll(text);
+}
+
+// A discount cell: its kind (0 none, 1 amount, 2 percentage, plus 2 for a
+// markup) and the value sent for it.
+struct TDiscount {
+  int kind = 0;
+  std::string value;
+};
+
+TDiscount Discount(const std::string& d) {
+  TDiscount out;
+  if (d.empty()) {
+    return out;
+  }
+  std::string value = d;
+  out.kind = 1;
+  if (value.back() == '%') {
+    out.kind = 2;
+    value.pop_back();
+  }
+  if (!d.empty() && d.front() == '-') {
+    out.kind += 2;
+    value.erase(0, 1);
+  }
+  out.value = Amt(value);
+  return out;
+}
+
+// --- Decimal numbers of the payment grid ----------------------------------------
+
+struct TDecimal {
+  TWide mantissa = 0;
+  int scale = 0;
+};
+
+TWide Pow10(int n) {
+  TWide p = 1;
+  for (int i = 0; i < n; ++i) {
+    p *= 10;
+  }
+  return p;
+}
+
+// A non-negative number with "." or "," as its separator.
+std::optional<TDecimal> ParseDecimal(const std::string& text) {
+  std::string s = text;
+  while (!s.empty() && s.front() == ' ') {
+    s.erase(0, 1);
+  }
+  while (!s.empty() && s.back() == ' ') {
+    s.pop_back();
+  }
+  if (s.empty() || s.size() > 20) {
+    return std::nullopt;
+  }
+  TDecimal d;
+  bool separator = false;
+  bool digits = false;
+  for (char c : s) {
+    if (c == '.' || c == ',') {
+      if (separator) {
+        return std::nullopt;
+      }
+      separator = true;
+    } else if (c >= '0' && c <= '9') {
+      d.mantissa = d.mantissa * 10 + (c - '0');
+      digits = true;
+      if (separator) {
+        ++d.scale;
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits) {
+    return std::nullopt;
+  }
+  return d;
+}
+
+// num / den rounded half up; both positive or num zero.
+TWide RoundedDivision(TWide num, TWide den) {
+  return (2 * num + den) / (2 * den);
+}
+
+// The value rescaled to `decimals`, rounded half up.
+TWide Rescale(const TDecimal& d, int decimals) {
+  if (d.scale <= decimals) {
+    return d.mantissa * Pow10(decimals - d.scale);
+  }
+  return RoundedDivision(d.mantissa, Pow10(d.scale - decimals));
+}
+
+std::string WideText(TWide v) {
+  if (v == 0) {
+    return "0";
+  }
+  std::string s;
+  while (v > 0) {
+    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  }
+  return s;
+}
+
+std::string FormatFixed(TWide scaled, int decimals, char separator) {
+  std::string digits = WideText(scaled);
+  if (decimals == 0) {
+    return digits;
+  }
+  if (static_cast<int>(digits.size()) <= decimals) {
+    digits.insert(0, static_cast<std::size_t>(decimals + 1) - digits.size(), '0');
+  }
+  return digits.substr(0, digits.size() - decimals) + separator +
+         digits.substr(digits.size() - decimals);
+}
+
+// a x b to `decimals`.
+TWide Multiply(const TDecimal& a, const TDecimal& b, int decimals) {
+  return Rescale({a.mantissa * b.mantissa, a.scale + b.scale}, decimals);
+}
+
+// a / b to `decimals`; b not zero.
+TWide Divide(const TDecimal& a, const TDecimal& b, int decimals) {
+  return RoundedDivision(a.mantissa * Pow10(b.scale + decimals), b.mantissa * Pow10(a.scale));
+}
+
+// --- INI text -------------------------------------------------------------------
+
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string Trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string::npos) {
+    return {};
+  }
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+bool IsLinesSection(const std::string& line) {
+  std::string t = Trimmed(line);
+  std::transform(t.begin(), t.end(), t.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return t == "[lines]";
+}
+
+std::string OneLine(std::string s) {
+  std::replace(s.begin(), s.end(), '\r', ' ');
+  std::replace(s.begin(), s.end(), '\n', ' ');
+  return s;
+}
+
+}  // namespace
+
+// --- Item lists -------------------------------------------------------------------
+
+std::vector<std::string> ReceiptOpenProtocolItems() {
+  return {"1, 2, 3", "4", "Apteczna", "Macedońska", "5", "Kenijska"};
+}
+
+std::vector<std::string> ReceiptTypeItems(int protocol) {
+  std::vector<std::string> items = {"Paragon ON-LINE", "Paragon OFF-LINE"};
+  if (protocol == static_cast<int>(TReceiptOpenProtocol::Macedonian)) {
+    items.insert(items.end(), {"Paragon ON-LINE - zwrot", "Paragon OFF-LINE - zwrot"});
+  } else if (protocol == static_cast<int>(TReceiptOpenProtocol::Kenyan)) {
+    items.insert(items.end(), {"Credit Note ON-LINE - pozycja", "Credit Note OFF-LINE - pozycja",
+                               "Credit Note ON-LINE - całość", "Credit Note OFF-LINE - całość",
+                               "Debit Note ON-LINE", "Debit Note OFF-LINE"});
+  }
+  return items;
+}
+
+std::vector<std::string> CustomerIdTypeItems() {
+  return {"Brak", "1 - NIP", "2 - REGON", "3 - PESEL"};
+}
+
+std::vector<std::string> InvoiceTypeItems() {
+  return {"Faktura VAT (offline)", "Faktura VAT (online)", "Apteczna faktura VAT (offline)",
+          "Apteczna faktura VAT (online)"};
+}
+
+std::vector<std::string> InvoiceDescriptionItems() {
+  return {"Brak", "Oryginal", "Oryginal i kopia"};
+}
+
+std::vector<std::string> InvoiceFormTypeItems() {
+  return {"0. Wydruk na SLIPIE - długi", "1. Wydruk na SLIPIE - krótki",
+          "2. Wydruk na rolce kasowej", "3. Wydruk na rolce kasowej - skrócony"};
+}
+
+std::vector<std::string> ReceiptLinesVersionItems() {
+  return {"1", "2, 3, 4", "2004", "2005 (Mirvel)", "Kosowska", "Macedońska", "Kenijska"};
+}
+
+std::vector<std::string> ReceiptLinesColumns(int version) {
+  std::vector<std::string> columns = {"Nazwa towaru", "Ilość", "PTU", "Cena", "Brutto"};
+  switch (static_cast<TLinesVersion>(version)) {
+    case TLinesVersion::V1:
+      break;
+    case TLinesVersion::V234:
+      columns.push_back("Rabat");
+      break;
+    case TLinesVersion::V2004:
+      columns.insert(columns.end(), {"Rabat", "Nr opisu rab.", "Opis rab.", "Opis tow."});
+      break;
+    case TLinesVersion::V2005:
+      columns.insert(columns.end(), {"Rabat", "Nr opisu rab.", "Opis rab.", "Kod"});
+      break;
+    case TLinesVersion::Kosovo:
+      columns.insert(columns.end(), {"Rabat", "Indeks", "Nazwa 2", "Nazwa 3"});
+      break;
+    case TLinesVersion::Macedonian:
+      columns.insert(columns.end(), {"Rabat", "Nr opisu rab.", "Opis rab.", "Kod", "Oil"});
+      break;
+    case TLinesVersion::Kenyan:
+      columns.push_back("HS Code Index");
+      break;
+  }
+  return columns;
+}
+
+std::vector<std::string> PharmacyLinesColumns() {
+  return {"Nazwa leku", "Ilość", "Recepta", "PTU", "Cena", "Wartość", "Odpłatność", "Opis"};
+}
+
+std::vector<std::string> DepositColumns() {
+  return {"Rodzaj", "Kwota", "Nazwa", "Numer"};
+}
+
+std::vector<std::string> DepositKindItems() {
+  return {"Pobrana", "Zwrócona"};
+}
+
+std::vector<std::string> PaymentFormNames() {
+  return {"Gotówka",       "Karta",  "Czek",    "Bon",     "Inna",   "Kredyt",
+          "Konto klienta", "Waluta", "Przelew", "Mobilna", "Voucher"};
+}
+
+std::vector<std::string> PaymentFormsColumns() {
+  return {" Rodzaj",       " Kwota",       " Nazwa",  " Waluta",
+          " Kwota waluty", " Kurs waluty", " Reszta", " Zwiększona precyzja kursu"};
+}
+
+std::vector<std::string> PaymentFormsProtocolItems() {
+  return {"HALVERN", "HALVERN zgodny", "Macedońska"};
+}
+
+std::vector<std::string> PaymentFormsOperationItems() {
+  return {"Zgłoszenie form płatności", "Anulowanie form płatności"};
+}
+
+std::vector<std::string> AuthorizedPaymentOperationItems() {
+  return {"Zgłoszenie", "Anulowanie"};
+}
+
+std::vector<std::string> InvoiceOptionsProtocolItems() {
+  return {"Standardowa", "2017"};
+}
+
+std::vector<std::string> IdentifierTypeItems() {
+  return {"NIP", "REGON", "PESEL"};
+}
+
+std::vector<std::string> BuyerOptionsItems() {
+  return {"Tylko blok informacyjny", "Nazwa kupującego oraz blok informacyjny",
+          "Brak informacji o kupującym"};
+}
+
+std::vector<std::string> SellerOptionsItems() {
+  return {"Tylko blok informacyjny", "Nazwa sprzedającego oraz blok informacyjny",
+          "Brak informacji o sprzedającym"};
+}
+
+std::vector<std::string> PurchaserLabelItems() {
+  return {"Wydruk etykiety „Nabywca”", "Wydruk etykiety „Odbiorca” (zamiast „Nabywca”)"};
+}
+
+std::vector<std::string> PrintingOptionItems() {
+  // Positions 0-5 form the first option word, 6-13 the second, 14-18 the third.
+  return {
+      "Pomiń opis słowny kwoty do zapłaty,",
+      "Pomiń etykietę „Zapłacono”",
+      "Pomiń datę sprzedaży",
+      "Pogrubiona nazwa nabywcy",
+      "Pogrubiony nr NIP nabywcy",
+      "Pogrubiony nr NIP sprzedawcy",
+      "Drukuj etykietę „opis/symbol” w nagłówku faktury przed pozycjami faktury",
+      "Drukuj kolumnę „PKWiU”",
+      "Drukuj kolumnę „J.m.”",
+      "Drukuj kolumnę „Cena netto”",
+      "Drukuj kolumnę „Wartość netto”",
+      "Drukuj podsumowanie w stawkach PTU",
+      "Drukuj miejsce na pieczęć",
+      "Włączona obsługa płatności",
+      "Nie drukuj danych odbiorcy (nie obejmuje pola z nr nip (regon, pesel)",
+      "Nie drukuj danych wystawcy",
+      "Nie drukuj numeru systemowego",
+      "Nie drukuj terminu płatności",
+      "Drukuj etykietę „FAKTURA VAT” zamiast „FAKTURA”",
+  };
+}
+
+std::vector<std::string> PrintoutAfterReceiptActionItems() {
+  return {"Definicja wydruku", "Definicja wydruku z usunięciem poprzedniego", "Usunięcie wydruku"};
+}
+
+std::vector<std::string> BuyerIdentifierTypeItems() {
+  return {"NIP", "REGON", "PESEL", "Identyfikator zakupowy (IDZ)"};
+}
+
+std::vector<std::string> AdvanceActionItems() {
+  return {"Zaliczka", "Rozliczenie zaliczki", "STORNO zaliczki", "STORNO rozliczenia zaliczki"};
+}
+
+bool IsTicked(const std::string& cell) {
+  return !cell.empty() && cell != "0" && cell != "Nie" && cell != "nie";
+}
+
+// --- Openings -----------------------------------------------------------------------
+
+ByteString ReceiptOpenCommand(const TValues& v, const controller::TDocumentOptions& o) {
+  const int protocol = Index(v, "Protocol");
+  const int type = std::max(0, Index(v, "ReceiptType"));
+  const auto protocolKind = static_cast<TReceiptOpenProtocol>(protocol);
+  const std::vector<std::string> lines = MemoLines(Get(v, "AdditionalLines"));
+  const std::size_t k =
+      std::min<std::size_t>(lines.size(), protocolKind == TReceiptOpenProtocol::Pharmacy ? 3 : 10);
+  ByteString lineTexts;
+  for (std::size_t i = 0; i < k; ++i) {
+    lineTexts += Text(o, lines[i]) + CR;
+  }
+  // The line count matters to the printer only for an OFF-LINE kind; the odd
+  // items are those, and so is everything past the first two of a list.
+  ByteString n = "0";
+  if (type % 2 == 1 || type > 2) {
+    n = Get(v, "LinesCount");
+    if (!IsNumber(n)) {
+      NotANumber("Ilość linii");
+    }
+  }
+  const int customerType = std::max(0, Index(v, "CustomerIdType"));
+  const bool pl = Tick(v, "PLInNIP");
+  const bool hasCustomer = customerType > 0 || pl;
+  const ByteString c = ";0;" + std::to_string(customerType) + ";" + (pl ? "1" : "0");
+  const ByteString customerId = customerType > 0 ? Text(o, Get(v, "CustomerId")) + CR : "";
+  const ByteString kText = std::to_string(k);
+  switch (protocolKind) {
+    case TReceiptOpenProtocol::V123:
+      return n + ";" + kText + "$h" + lineTexts;
+    case TReceiptOpenProtocol::V4:
+      return n + "$h";
+    case TReceiptOpenProtocol::Pharmacy:
+      return n + ";" + kText + (hasCustomer ? c : "") + "$s" + lineTexts + customerId;
+    case TReceiptOpenProtocol::Macedonian:
+      return n + ";0;" + (type == 2 || type == 3 ? "1" : "0") + "$h";
+    case TReceiptOpenProtocol::V5:
+      return n + ";" + kText + (hasCustomer ? c : "") + "$h" + lineTexts + customerId;
+    case TReceiptOpenProtocol::Kenyan: {
+      // The customer part ends without a separator; the kind that follows it
+      // needs one, as it has after the ";0;0;0;" stand-in.
+      const std::string reference = Get(v, "ReferenceNumber");
+      ByteString body = n + ";" + kText + (hasCustomer ? c + ";" : ";0;0;0;") +
+                        std::to_string(type / 2) + "$hk" + lineTexts;
+      if (customerType > 0) {
+        body += customerId;
+      } else if (!reference.empty()) {
+        body += CR;
+      }
+      if (!reference.empty()) {
+        body += Text(o, reference) + CR;
+      }
+      return body;
+    }
+  }
+  throw ESalesInputError("Wybierz wersję protokołu.");
+}
+
+ByteString InvoiceOpenCommand(const TValues& v, const controller::TDocumentOptions& o) {
+  const int type = Index(v, "InvoiceType");
+  const std::vector<std::string> given = MemoLines(Get(v, "AdditionalLines"));
+  // Without buyer lines the printer still wants three (empty) ones.
+  std::vector<std::string> lines = given;
+  if (lines.empty()) {
+    lines.assign(3, std::string());
+  } else if (lines.size() > 8) {
+    lines.resize(8);
+  }
+  const std::string k = std::to_string(lines.size());
+  ByteString body;
+  switch (type) {
+    case 1:
+      body = "0;" + k + ";1;";
+      break;
+    case 2:
+      body = "1;" + k + ";2;";
+      break;
+    case 3:
+      body = "0;" + k + ";2;";
+      break;
+    default:
+      body = "1;" + k + ";1;";
+      break;
+  }
+  const std::string copies = Get(v, "AdditionalCopyCount");
+  if (!IsNumber(copies)) {
+    NotANumber("Ilość dodatkowych kopii");
+  }
+  body += std::to_string(std::max(0, Index(v, "Description"))) + ";";
+  body += Tick(v, "AddMargin") ? "1;" : "0;";
+  body += std::to_string(std::max(0, Index(v, "FormType"))) + ";" + copies + ";0;0;";
+  body += Tick(v, "AddPlaceForSigns") ? "0;" : "1;";
+  body += Tick(v, "PLInNIP") ? "1" : "0";
+  body += "$h" + Text(o, Get(v, "Number")) + CR;
+  for (const auto& line : lines) {
+    body += Text(o, line) + CR;
+  }
+  if (Tick(v, "UsePaymentDate")) {
+    const auto date = ParseDateTimeValue(Get(v, "PaymentDate"));
+    if (!date) {
+      throw ESalesInputError("Nieprawidłowy termin płatności.");
+    }
+    body += Two(date->day) + "-" + Two(date->month) + "-" + Four(date->year);
+  }
+  body += CR;
+  for (const char* key : {"PaymentType", "Customer", "Seller", "SystemNumber", "Buyer"}) {
+    body += Text(o, Get(v, key)) + CR;
+  }
+  return body;
+}
+
+// --- Lines ----------------------------------------------------------------------------
+
+TLinesCommands ReceiptLinesCommands(const TValues& v, const controller::TDocumentOptions& o) {
+  const auto version = static_cast<TLinesVersion>(Index(v, "Protocol"));
+  if (Index(v, "Protocol") < 0 || Index(v, "Protocol") > 6) {
+    throw ESalesInputError("Wybierz wersję protokołu.");
+  }
+  const bool ticket = Tick(v, "TicketVersion");
+  ByteString mnemonic = ticket ? "@L1" : "$l";
+  if (version == TLinesVersion::V2005) {
+    mnemonic = ticket ? "@L2" : "^l";
+  } else if (version == TLinesVersion::Macedonian) {
+    mnemonic = "^l";
+  } else if (version == TLinesVersion::Kosovo || version == TLinesVersion::Kenyan) {
+    mnemonic = "$l";
+  }
+  const bool hasDiscount = version != TLinesVersion::V1 && version != TLinesVersion::Kenyan;
+  const bool hasCode = version == TLinesVersion::V2005 || version == TLinesVersion::Macedonian;
+
+  TLinesCommands out;
+  long long number = StartLineNumber(v);
+  const TGrid grid = GridValue(v, "Lines");
+  for (std::size_t r = 0; r < grid.size(); ++r) {
+    const auto& row = grid[r];
+    const int rowNumber = static_cast<int>(r) + 1;
+    if (Cell(row, 0).empty()) {
+      break;  // the first row without a name ends the list
+    }
+    const ByteString name = Text(o, Cell(row, 0));
+    const std::string quantity = Cell(row, 1);
+    const std::string ptu = Cell(row, 2);
+    const std::string price = Amt(Cell(row, 3));
+    const std::string gross = Amt(Cell(row, 4));
+    const bool storno = !quantity.empty() && quantity.front() == '-';
+    const ByteString line = storno ? "0" : std::to_string(number);
+    const ByteString qty = Text(o, Amt(storno ? quantity.substr(1) : quantity));
+    const TDiscount d = hasDiscount ? Discount(Cell(row, 5)) : TDiscount{};
+    const ByteString kind = std::to_string(d.kind);
+    const std::string code = hasCode ? Cell(row, 8) : std::string();
+
+    ByteString body;
+    if (version != TLinesVersion::Kosovo && !ptu.empty() && ptu.front() == 'P') {
+      // A deposit line: P6 taken, P7 its cancellation, P10 paid out, P11 its cancellation.
+      const std::string after = ptu.substr(1);
+      body = (IsNumber(after) ? after : "6") + mnemonic + name + CR;
+      if (!code.empty()) {
+        body += Text(o, code) + CR;
+      }
+      body += Text(o, Amt(quantity)) + CR + "P/" + price + "/" + gross + "/";
+    } else {
+      const ByteString amounts = ptu + "/" + price + "/" + gross + "/";
+      switch (version) {
+        case TLinesVersion::V1:
+          body = line + mnemonic + name + CR + qty + CR + amounts;
+          break;
+        case TLinesVersion::V234:
+          body = line + ";" + kind + mnemonic + name + CR + qty + CR + amounts + d.value + "/";
+          break;
+        case TLinesVersion::V2004: {
+          const std::string productText = Cell(row, 8);
+          std::string descriptionNumber = "0";
+          if (d.kind != 0) {
+            descriptionNumber = Cell(row, 6).empty() ? "16" : Cell(row, 6);
+            if (!IsNumber(descriptionNumber)) {
+              RowNotANumber(rowNumber, "Nr opisu rab.");
+            }
+          }
+          body = line + ";" + kind + ";" + descriptionNumber + ";" +
+                 (productText.empty() ? "0" : "1") + mnemonic + name + CR + qty + CR + amounts;
+          if (d.kind != 0) {
+            body += d.value + "/" + Text(o, Cell(row, 7)) + CR;
+          }
+          if (!productText.empty()) {
+            body += Text(o, productText) + CR;
+          }
+          break;
+        }
+        case TLinesVersion::V2005:
+        case TLinesVersion::Macedonian: {
+          const std::string descriptionNumber = Cell(row, 6);
+          if (!IsNumber(descriptionNumber)) {
+            RowNotANumber(rowNumber, "Nr opisu rab.");
+          }
+          body = line + ";" + kind + ";" + descriptionNumber + mnemonic + name + CR +
+                 Text(o, code) + CR + qty + CR + amounts + d.value + "/" + Text(o, Cell(row, 7)) +
+                 CR;
+          break;
+        }
+        case TLinesVersion::Kosovo:
+          body = line + ";" + kind + "$l" + Text(o, Cell(row, 6)) + CR + name + CR +
+                 Text(o, Cell(row, 7)) + CR + Text(o, Cell(row, 8)) + CR + qty + CR + amounts;
+          if (d.kind != 0) {
+            body += d.value + "/";
+          }
+          break;
+        case TLinesVersion::Kenyan: {
+          const std::string hs = Cell(row, 5);
+          body = line + "$l" + name + CR + qty + CR + amounts + (IsNumber(hs) ? hs : "0") + "/";
+          break;
+        }
+      }
+    }
+    out.packets.push_back(body);
+    ++number;
+    ++out.rows;
+  }
+  out.nextLineNumber = number;
+  return out;
+}
+
+TLinesCommands PharmacyLinesCommands(const TValues& v, const controller::TDocumentOptions& o) {
+  TLinesCommands out;
+  long long number = StartLineNumber(v);
+  for (const auto& row : GridValue(v, "Lines")) {
+    if (Cell(row, 0).empty()) {
+      break;
+    }
+    controller::TPharmacyLine line;
+    line.lineNumber = static_cast<int>(number);
+    // The controller's builder converts from Windows-1250.
+    line.name = Windows1250(Cell(row, 0));
+    line.quantity = Windows1250(Cell(row, 1));
+    line.prescription = Windows1250(Cell(row, 2));
+    line.ptu = Cell(row, 3);
+    line.price = Cell(row, 4);
+    line.value = Cell(row, 5);
+    line.payment = Cell(row, 6);
+    if (!Cell(row, 7).empty()) {
+      line.secondName = Windows1250(Cell(row, 7));
+    }
+    out.packets.push_back(controller::PharmacyLine(o, line).body);
+    ++number;
+    ++out.rows;
+  }
+  out.nextLineNumber = number;
+  return out;
+}
+
+// --- Deposits and payments ---------------------------------------------------------
+
+TPackets DepositCommands(const TValues& v, const controller::TDocumentOptions& o) {
+  TPackets out;
+  const TGrid grid = GridValue(v, "Deposits");
+  for (std::size_t r = 0; r < grid.size(); ++r) {
+    const auto& row = grid[r];
+    std::string amount = Cell(row, 1);
+    if (amount.empty()) {
+      continue;
+    }
+    const std::string kindText = Cell(row, 0);
+    int kind = 0;
+    if (kindText == "Pobrana") {
+      kind = 6;
+    } else if (kindText == "Zwrócona") {
+      kind = 10;
+    } else {
+      throw ESalesInputError("Wiersz " + std::to_string(r + 1) +
+                             ": rodzaj kaucji musi być „Pobrana” albo „Zwrócona”.");
+    }
+    if (amount.front() == '-') {
+      ++kind;  // the cancellation of that kind
+      amount.erase(0, 1);
+    }
+    ByteString body = std::to_string(kind) + "$d" + Amt(amount) + "/";
+    const std::string name = Cell(row, 2);
+    const std::string number = Cell(row, 3);
+    if (!name.empty() || !number.empty()) {
+      body += Text(o, name) + CR;
+    }
+    if (!number.empty()) {
+      body += Text(o, number) + CR;
+    }
+    out.push_back(body);
+  }
+  return out;
+}
+
+TPackets PaymentFormCommands(const TValues& v, const controller::TDocumentOptions& o) {
+  const bool macedonian = Index(v, "Protocol") == 2;
+  const ByteString prefix = Index(v, "Operation") == 1 ? "2;" : "1;";
+  const std::vector<std::string> forms = PaymentFormNames();
+  TPackets out;
+  const TGrid grid = GridValue(v, "PaymentForms");
+  for (std::size_t r = 0; r < grid.size(); ++r) {
+    const auto& row = grid[r];
+    const std::string kindText = Trimmed(Cell(row, pcKind));
+    if (kindText.empty()) {
+      continue;
+    }
+    const auto it = std::find(forms.begin(), forms.end(), kindText);
+    if (it == forms.end()) {
+      throw ESalesInputError("Wiersz " + std::to_string(r + 1) + ": nieznana forma płatności „" +
+                             kindText + "”.");
+    }
+    const int form = static_cast<int>(it - forms.begin());
+    const std::string amount = Amt(Cell(row, pcAmount));
+    ByteString body = prefix + std::to_string(form);
+    if (form == 7) {
+      const bool precision = IsTicked(Cell(row, pcPrecision));
+      const auto rate = RateAsInteger(Cell(row, pcRate), precision);
+      if (!rate) {
+        throw ESalesInputError("Wiersz " + std::to_string(r + 1) +
+                               ": kurs waluty musi być liczbą nieujemną.");
+      }
+      body += ";0;0;" + ByteString(IsTicked(Cell(row, pcChange)) ? "1;" : "0;") +
+              (precision ? "8" : "0") + "$b" + *rate + "/" + Text(o, Cell(row, pcCurrency)) + CR +
+              Text(o, Amt(Cell(row, pcCurrencyAmount))) + CR + amount + "/";
+    } else {
+      // Cash carries no name: its field stays empty.
+      const std::string name = form == 0 ? std::string() : Cell(row, pcName);
+      body += "$b" + amount + "/" + Text(o, name) + CR;
+      if (macedonian) {
+        body += Text(o, Cell(row, pcCurrency)) + CR;
+      }
+    }
+    out.push_back(body);
+  }
+  return out;
+}
+
+ByteString AuthorizedPaymentCommand(const TValues& v, const controller::TDocumentOptions& o) {
+  const int form = Index(v, "PaymentForm");
+  if (form < 0 || form >= static_cast<int>(PaymentFormNames().size())) {
+    throw ESalesInputError("Wybierz formę płatności.");
+  }
+  return ByteString(Index(v, "Operation") == 1 ? "2" : "0") + ";" + std::to_string(form) + ";0;0;" +
+         (Tick(v, "Authorization") ? "1" : "0") + "$b" + Amt(Get(v, "Amount")) + "/" +
+         Text(o, Get(v, "Name")) + CR + Text(o, Get(v, "Currency")) + CR +
+         Amt(Get(v, "CurrencyAmount")) + "/" + Amt(Get(v, "Cashback")) + "/";
+}
+
+// --- Invoice options -------------------------------------------------------------------
+
+std::vector<unsigned> PrintingOptionWords(const std::vector<bool>& options) {
+  std::vector<unsigned> words(3, 0);
+  const int firsts[] = {0, 6, 14, 19};
+  for (int w = 0; w < 3; ++w) {
+    for (int p = firsts[w]; p < firsts[w + 1]; ++p) {
+      if (static_cast<std::size_t>(p) < options.size() && options[p]) {
+        words[w] |= 1u << (p - firsts[w]);
+      }
+    }
+  }
+  return words;
+}
+
+ByteString InvoiceOptionsCommand(const TInvoiceOptions& io, const controller::TDocumentOptions& o) {
+  if (!IsNumber(io.additionalCopyCount)) {
+    NotANumber("Ilość dodatkowych kopii");
+  }
+  const auto words = PrintingOptionWords(io.printingOptions);
+  ByteString body = io.additionalCopyCount + ";" + std::to_string(io.buyerOptions) + ";" +
+                    std::to_string(io.sellerOptions) + ";" + (io.paid.empty() ? "0" : "1") + ";" +
+                    Two(io.saleDate.year) + ";" + Two(io.saleDate.month) + ";" +
+                    Two(io.saleDate.day) + ";" + std::to_string(words[0]) + ";" +
+                    std::to_string(words[1]) + ";" + std::to_string(io.identifierType) + ";" +
+                    std::to_string(words[2]);
+  if (io.protocol2017) {
+    body += ";" + std::to_string(io.purchaserLabel);
+  }
+  body += "@c";
+  if (io.paymentDate) {
+    body += Four(io.paymentDate->year) + "-" + Two(io.paymentDate->month) + "-" +
+            Two(io.paymentDate->day);
+  }
+  body += CR;
+  for (const std::string* text :
+       {&io.paymentForm, &io.customer, &io.seller, &io.paid, &io.systemNumber}) {
+    body += Text(o, *text) + CR;
+  }
+  if (io.protocol2017) {
+    std::string info;
+    for (std::size_t i = 0; i < io.additionalInfoLines.size(); ++i) {
+      info += (i ? "\n" : "") + io.additionalInfoLines[i];
+    }
+    body += Text(o, info) + CR + Text(o, io.buyer) + CR;
+  }
+  return body;
+}
+
+TInvoiceOptions InvoiceOptionsFromValues(const TValues& v) {
+  TInvoiceOptions io;
+  io.protocol2017 = Index(v, "Protocol") == 1;
+  io.additionalCopyCount = Get(v, "AdditionalCopyCount");
+  io.buyerOptions = std::max(0, Index(v, "BuyerOptions"));
+  io.sellerOptions = std::max(0, Index(v, "SellerOptions"));
+  io.purchaserLabel = std::max(0, Index(v, "PurchaserLabelOptions"));
+  io.identifierType = std::max(0, Index(v, "IdentifierType"));
+  const auto sale = ParseDateTimeValue(Get(v, "SaleDate"));
+  if (!sale) {
+    throw ESalesInputError("Nieprawidłowa data sprzedaży.");
+  }
+  io.saleDate = *sale;
+  if (Tick(v, "PaymentDateAndForm")) {
+    const auto payment = ParseDateTimeValue(Get(v, "PaymentDate"));
+    if (!payment) {
+      throw ESalesInputError("Nieprawidłowy termin płatności.");
+    }
+    io.paymentDate = *payment;
+  }
+  io.paymentForm = Get(v, "PaymentForm");
+  io.customer = Get(v, "Customer");
+  io.seller = Get(v, "Seller");
+  io.paid = Get(v, "Paid");
+  io.systemNumber = Get(v, "SystemNumber");
+  io.buyer = Get(v, "Buyer");
+  for (char c : Get(v, "PrintingOptions")) {
+    io.printingOptions.push_back(c == '1');
+  }
+  io.additionalInfoLines = MemoLines(Get(v, "AdditionalInfo"));
+  return io;
+}
+
+// --- Around the receipt ---------------------------------------------------------------
+
+TPackets PrintoutAfterReceiptCommands(const TValues& v, const controller::TDocumentOptions& o) {
+  const int action = Index(v, "Action");
+  if (action == 2) {
+    return {"4@ws"};
+  }
+  TPackets out = {action == 1 ? "4@ws" : "1@ws"};
+  const TGrid grid = GridValue(v, "Lines");
+  std::size_t last = 0;  // rows up to the last one with a text; gaps go as empty rows
+  for (std::size_t r = 0; r < grid.size(); ++r) {
+    if (!Cell(grid[r], 0).empty()) {
+      last = r + 1;
+    }
+  }
+  for (std::size_t r = 0; r < last; ++r) {
+    out.push_back("2@ws" + std::to_string(r + 1) + CR + Text(o, Cell(grid[r], 0)) + CR);
+  }
+  out.push_back("3@ws");
+  return out;
+}
+
+ByteString BuyerIdentifierCommand(const TValues& v, const controller::TDocumentOptions& o) {
+  const int type = std::max(0, Index(v, "IdentifierType"));
+  const ByteString id = Text(o, Get(v, "Identifier")) + CR;
+  if (type == 3) {
+    return "101$z" + id;
+  }
+  return "100;" + std::to_string(type + 1) + "$z" + id;
+}
+
+ByteString AdvanceCommand(const TValues& v, const controller::TDocumentOptions& o) {
+  return std::to_string(std::max(0, Index(v, "Action"))) + "@z" + Text(o, Get(v, "ArticleName")) +
+         CR + Text(o, Get(v, "TaxRate")) + CR + Amt(Get(v, "Amount")) + "/" +
+         Amt(Get(v, "ExtraCharge")) + "/";
+}
+
+// --- Payment grid arithmetic -------------------------------------------------------------
+
+std::optional<std::string> RateAsInteger(const std::string& rate, bool increasedPrecision) {
+  const auto d = ParseDecimal(rate);
+  if (!d) {
+    return std::nullopt;
+  }
+  return WideText(Rescale(*d, increasedPrecision ? 8 : 4));
+}
+
+std::vector<std::string> RecomputePaymentRow(std::vector<std::string> row, int column,
+                                             char separator) {
+  if (row.size() <= pcPrecision) {
+    row.resize(pcPrecision + 1);
+  }
+  const int rateDecimals = IsTicked(row[pcPrecision]) ? 8 : 4;
+  const auto amount = ParseDecimal(row[pcAmount]);
+  const auto currencyAmount = ParseDecimal(row[pcCurrencyAmount]);
+  const auto rate = ParseDecimal(row[pcRate]);
+  const auto nonZero = [](const std::optional<TDecimal>& d) { return d && d->mantissa != 0; };
+  if (column == pcCurrencyAmount || column == pcRate) {
+    if (currencyAmount && rate) {
+      row[pcAmount] = FormatFixed(Multiply(*currencyAmount, *rate, 2), 2, separator);
+    } else if (column == pcCurrencyAmount && amount && nonZero(currencyAmount)) {
+      row[pcRate] =
+          FormatFixed(Divide(*amount, *currencyAmount, rateDecimals), rateDecimals, separator);
+    } else if (column == pcRate && amount && nonZero(rate)) {
+      row[pcCurrencyAmount] = FormatFixed(Divide(*amount, *rate, 2), 2, separator);
+    }
+  } else if (column == pcAmount && amount) {
+    if (nonZero(rate)) {
+      row[pcCurrencyAmount] = FormatFixed(Divide(*amount, *rate, 2), 2, separator);
+    } else if (nonZero(currencyAmount)) {
+      row[pcRate] =
+          FormatFixed(Divide(*amount, *currencyAmount, rateDecimals), rateDecimals, separator);
+    }
+  }
+  return row;
+}
+
+// --- Receipt lines files -------------------------------------------------------------------
+
+std::string LinesFileText(const std::string& existing, const TGrid& grid) {
+  std::string out;
+  bool inLines = false;
+  for (const std::string& line : TextLines(existing)) {
+    const std::string t = Trimmed(line);
+    if (!t.empty() && t.front() == '[') {
+      inLines = IsLinesSection(t);
+    }
+    if (!inLines && !t.empty()) {
+      out += line + "\r\n";
+    }
+  }
+  out += "[Lines]\r\n";
+  for (std::size_t r = 0; r < grid.size(); ++r) {
+    if (Cell(grid[r], 0).empty()) {
+      break;
+    }
+    for (std::size_t c = 0; c < grid[r].size(); ++c) {
+      out += std::to_string(r + 1) + std::to_string(c) + "=" + OneLine(grid[r][c]) + "\r\n";
+    }
+  }
+  return out;
+}
+
+TGrid ParseLinesFile(const std::string& text, int rows, int columns) {
+  std::map<std::string, std::string> keys;
+  bool inLines = false;
+  for (const std::string& line : TextLines(FileTextAsUtf8(text))) {
+    const std::string t = Trimmed(line);
+    if (!t.empty() && t.front() == '[') {
+      inLines = IsLinesSection(t);
+      continue;
+    }
+    const auto eq = line.find('=');
+    if (inLines && eq != std::string::npos) {
+      keys.emplace(Trimmed(line.substr(0, eq)), line.substr(eq + 1));
+    }
+  }
+  TGrid grid(static_cast<std::size_t>(std::max(0, rows)),
+             std::vector<std::string>(static_cast<std::size_t>(std::max(0, columns))));
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const auto it = keys.find(std::to_string(r + 1) + std::to_string(c));
+      if (it != keys.end()) {
+        grid[r][c] = it->second;
+      }
+    }
+  }
+  return grid;
+}
+
+}  // namespace kestra::frames
