@@ -36,9 +36,9 @@ const char* const kMnemonics[] = {"#n", "#e", "$c", "#c", "$p", "#s", "#u", "#v"
                                   "$b", "$n", "#i", "#d", "#r", "#b", "$w", "^u",
                                   "^x", "^e"};
 // Sales commands of printer_model_sales.cpp ("$hk" is looked for before "$h").
-const char* const kSalesMnemonics[] = {"$hk", "$s", "$a", "^a",  "^l", "@L1", "@L2",
-                                       "$z",  "@c", "@e", "@ws", "#g", "#h",  "#w",
-                                       "#z",  "$Y", "@z", "$L",  ">f"};
+const char* const kSalesMnemonics[] = {"$hk", "$s",  "$a", "^a", "^l",  "@L1", "@L2", "$z", "@c",
+                                       "@e",  "@ws", "#g", "#h", "#w",  "#z",  "$Y",  "@z", "$L",
+                                       ">f",  "^t",  "^d", "$j", "@th", "@tl", "@te", "@tc"};
 
 // Commands a workbench frames without a checksum (send flags 2).
 bool SentWithoutChecksum(const std::string& mnemonic) {
@@ -396,6 +396,14 @@ TPrinterModel::TResult TPrinterModel::Execute(const TCommand& c) {
     return SingleLineReceipt(c);
   if (m == "@ws")
     return PrintoutAfterReceipt(c);
+  if (m == "^t")
+    return AdditionalLines(c);
+  if (m == "^d")
+    return ItemDiscount(c);
+  if (m == "$j")
+    return VerifyInvoice(c);
+  if (m == "@th" || m == "@tl" || m == "@te" || m == "@tc")
+    return Taxi(c);
   if (m == "#g" || m == "#h")
     return EftSlip(c, m == "#h");
   if (m == "#w" || m == "#z")
@@ -1373,6 +1381,8 @@ int TPrinterModel::CloseReceipt(TClose close) {
                         (l.storno ? "" : std::string(" ") + RateLetter(l.rate)));
     }
   }
+  for (const auto& l : tx_.additionalLines)
+    b.Left(FromPrinter(l));
   b.Rule();
   if (adjustment != 0) {
     b.Columns("Podsuma", Money(subtotal));

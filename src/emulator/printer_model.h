@@ -98,15 +98,16 @@ struct TPayment {
 
 // The open receipt, if any.
 struct TTransaction {
-  // What was opened: a receipt ("$h", "$hk"), a pharmacy receipt ("$s") or an
-  // invoice ("$h" with the invoice parameters).
-  enum class Kind { Receipt, Pharmacy, Invoice };
+  // What was opened: a receipt ("$h", "$hk"), a pharmacy receipt ("$s"), an
+  // invoice ("$h" with the invoice parameters) or a taxi receipt ("@th").
+  enum class Kind { Receipt, Pharmacy, Invoice, Taxi };
   bool open = false;
   Kind kind = Kind::Receipt;
   std::string invoiceNumber;  // as received (printer character set)
   std::int64_t cashback = 0;  // paid out of the drawer with the card payments at the close
   std::vector<std::string> extraLines;
   std::vector<TSaleLine> lines;
+  std::vector<std::string> additionalLines;  // "^t": printed under the sale lines
   std::vector<TDeposit> deposits;
   std::vector<TPayment> declaredPayments;
   int discountKind = 0;  // 0 none, 1 discount %, 2 markup %, 3 discount amount, 4 markup amount
@@ -269,6 +270,10 @@ class TPrinterModel {
   TResult EftSlip(const TCommand& c, bool refund);
   TResult CashReturn(const TCommand& c, bool deposit);
   TResult PrintoutAfterReceipt(const TCommand& c);
+  TResult AdditionalLines(const TCommand& c);
+  TResult ItemDiscount(const TCommand& c);
+  TResult VerifyInvoice(const TCommand& c);
+  TResult Taxi(const TCommand& c);
   // A UTF-8 text in the printer's code page, as if it came in a command.
   std::string ToPrinter(const std::string& utf8) const;
 

@@ -1103,4 +1103,226 @@ TPrinterModel::TResult TPrinterModel::PrintoutAfterReceipt(const TCommand& c) {
   }
 }
 
+// ---------------------------------------------------------------- lines and checks in a receipt
+
+namespace {
+
+// Error numbers of the commands below.
+constexpr int kNoRegistrationNumber = 1507;   // "Brak nr rejestracyjnego auta"
+constexpr int kAdditionalLineTooLong = 1513;  // "Zbyt długi tekst linii dodatkowych"
+constexpr int kMaxAdditionalLines = 10;
+
+}  // namespace
+
+TPrinterModel::TResult TPrinterModel::AdditionalLines(const TCommand& c) {
+  // <k>^t and k CR-ended lines (1 to 10): free text printed in the open
+  // receipt under its sale lines.
+  if (!tx_.open)
+    return {err::kReceiptNotStarted, {}};
+  if (c.params.size() != 1)
+    return {err::kParameterCount, {}};
+  int k = Param(c.params, 0);
+  if (k < 1 || k > kMaxAdditionalLines ||
+      tx_.additionalLines.size() + static_cast<std::size_t>(k) > 2 * kMaxAdditionalLines)
+    return {err::kLineCount, {}};
+  TFields f(c.rest);
+  std::vector<std::string> lines;
+  if (!f.Lines(k, lines) || !f.Rest().empty())
+    return {err::kReceiptText, {}};
+  for (const auto& l : lines)
+    if (l.size() > static_cast<std::size_t>(kRollColumns))
+      return {kAdditionalLineTooLong, {}};
+  tx_.additionalLines.insert(tx_.additionalLines.end(), lines.begin(), lines.end());
+  return {};
+}
+
+TPrinterModel::TResult TPrinterModel::ItemDiscount(const TCommand& c) {
+  // <kind 1..4>;<description number>^d name CR item value/discount value/
+  // [description CR when the number is above 15]: a discount or markup of one
+  // sale line of the open receipt, found by its name and value (the latest
+  // such line that has none yet). Kinds as in
+  // "$L": 1 discount %, 2 markup %, 3 discount amount, 4 markup amount.
+  if (!tx_.open)
+    return {err::kReceiptNotStarted, {}};
+  if (tx_.kind == TTransaction::Kind::Pharmacy)
+    return {err::kNotAllowedInState, {}};
+  if (!tx_.declaredPayments.empty())
+    return {err::kPaymentsSent, {}};
+  if (c.params.size() != 2)
+    return {err::kParameterCount, {}};
+  int kind = Param(c.params, 0);
+  int description = Param(c.params, 1);
+  if (kind < 1 || kind > 4 || description < 0)
+    return {err::kParameter, {}};
+  TFields f(c.rest);
+  auto name = f.Line();
+  if (!name || name->empty())
+    return {err::kItemName, {}};
+  auto gross = f.Amount();
+  if (!gross)
+    return {err::kItemValue, {}};
+  auto value = f.Amount();
+  if (!value || *value <= 0)
+    return {err::kDiscount, {}};
+  std::string text;
+  if (description > 15) {
+    auto line = f.Line();
+    if (!line)
+      return {err::kReceiptText, {}};
+    text = FromPrinter(*line);
+  }
+  TSaleLine* target = nullptr;
+  bool sameName = false;
+  for (auto it = tx_.lines.rbegin(); it != tx_.lines.rend(); ++it) {
+    if (it->storno || it->depositLine || it->name != *name)
+      continue;
+    sameName = true;
+    if (it->gross == *gross && it->adjustment == 0) {
+      target = &*it;
+      break;
+    }
+  }
+  if (!target)
+    return {sameName ? err::kItemValue : err::kItemName, {}};
+  bool markup = kind == 2 || kind == 4;
+  bool percent = kind == 1 || kind == 2;
+  if (percent && !markup && *value >= 10000)
+    return {err::kDiscount, {}};
+  std::int64_t amount = percent ? MulDivRound(*gross, *value, 10000) : *value;
+  if (amount <= 0 || (!markup && amount >= *gross))
+    return {err::kDiscount, {}};
+  target->adjustment = markup ? amount : -amount;
+  target->adjustmentText = std::string(markup ? "narzut" : "rabat") +
+                           (percent ? " " + FormatScaled(*value, 2, ',') + "%" : "");
+  if (!text.empty())
+    target->adjustmentText += " " + text;
+  return {};
+}
+
+TPrinterModel::TResult TPrinterModel::VerifyInvoice(const TCommand& c) {
+  // "0$j" and, for every line to check, name CR quantity CR PTU/gross/: the
+  // lines are compared in order with the sale lines of the open invoice
+  // (storno pairs and deposits left out). Answer 1$J<status>/<lines
+  // checked>/<first differing line>/ with a checksum: status 0 when every
+  // line and the count agree, else 1 and the number of the first line that
+  // differs (the invoice's line count + 1 when only lines are missing).
+  if (Param(c.params, 0, -1) != 0 || c.params.size() != 1)
+    return {err::kParameter, {}};
+  if (!tx_.open || tx_.kind != TTransaction::Kind::Invoice)
+    return {err::kReceiptNotStarted, {}};
+  std::vector<const TSaleLine*> sold;
+  for (const auto& l : tx_.lines) {
+    if (l.depositLine)
+      continue;
+    if (l.storno) {
+      auto it = std::find_if(sold.rbegin(), sold.rend(), [&](const TSaleLine* s) {
+        return s->name == l.name && s->rate == l.rate;
+      });
+      if (it != sold.rend())
+        sold.erase(std::next(it).base());
+      continue;
+    }
+    sold.push_back(&l);
+  }
+  TFields f(c.rest);
+  int checked = 0;
+  int differs = 0;
+  while (!f.Rest().empty()) {
+    auto name = f.Line();
+    auto quantityText = f.Line();
+    auto rate = f.Value();
+    auto gross = f.Amount();
+    if (!name || !quantityText || !rate || !gross)
+      return {err::kInvalidData, {}};
+    auto quantity = ParseQuantity(*quantityText);
+    if (!quantity)
+      return {err::kItemQuantity, {}};
+    ++checked;
+    if (differs != 0)
+      continue;
+    const TSaleLine* s =
+        static_cast<std::size_t>(checked) <= sold.size() ? sold[checked - 1] : nullptr;
+    bool same = s && s->name == *name && s->quantity == *quantity && rate->size() == 1 &&
+                (*rate)[0] == RateLetter(s->rate) && s->gross + s->adjustment == *gross;
+    if (!same)
+      differs = checked;
+  }
+  if (differs == 0 && static_cast<std::size_t>(checked) != sold.size())
+    differs = checked + 1;
+  std::string body = "1$J" + std::string(differs == 0 ? "0" : "1") + "/" + std::to_string(checked) +
+                     "/" + std::to_string(differs) + "/";
+  return {0, protocol::BuildPacket(body, protocol::kSendNormal)};
+}
+
+// ---------------------------------------------------------------- taxi receipt
+
+TPrinterModel::TResult TPrinterModel::Taxi(const TCommand& c) {
+  // <tariff 1..4>@th registration number CR driver CR opens a taxi receipt;
+  // <line>@tl has the fields of a "$l" line; @te driver CR cash/total/ closes
+  // it as a receipt; @tc [names] cancels it.
+  const std::string& m = c.mnemonic;
+  const bool taxiOpen = tx_.open && tx_.kind == TTransaction::Kind::Taxi;
+  if (m == "@th") {
+    if (tx_.open)
+      return {err::kAlreadyStarted, {}};
+    if (c.params.size() != 1)
+      return {err::kParameterCount, {}};
+    int tariff = Param(c.params, 0);
+    if (tariff < 1 || tariff > 4)
+      return {err::kParameter, {}};
+    TFields f(c.rest);
+    auto registration = f.Line();
+    auto driver = f.Line();
+    if (!registration || registration->empty())
+      return {kNoRegistrationNumber, {}};
+    if (!driver || !f.Rest().empty())
+      return {err::kReceiptText, {}};
+    TCommand open;
+    open.params = {"0"};
+    TResult r = BeginReceipt(open);
+    if (r.error != 0)
+      return r;
+    tx_.kind = TTransaction::Kind::Taxi;
+    tx_.extraLines.push_back(ToPrinter("TAXI, taryfa " + std::to_string(tariff)));
+    tx_.extraLines.push_back(ToPrinter("Nr rej.: ") + *registration);
+    if (!driver->empty())
+      tx_.extraLines.push_back(ToPrinter("Kierowca: ") + *driver);
+    return {};
+  }
+  if (m == "@tc") {
+    if (!tx_.open)
+      return {};  // nothing open: a cancel is harmless, as with "0$e"
+    if (!taxiOpen)
+      return {err::kNotAllowedInState, {}};
+    return {CancelReceipt(), {}};
+  }
+  if (!tx_.open)
+    return {m == "@te" ? err::kEndNotStarted : err::kReceiptNotStarted, {}};
+  if (!taxiOpen)
+    return {err::kNotAllowedInState, {}};
+  if (m == "@tl")
+    return ReceiptLine(c);
+  // "@te"
+  if (!c.params.empty())
+    return {err::kParameterCount, {}};
+  TFields f(c.rest);
+  auto driver = f.Line();
+  if (!driver)
+    return {err::kCashierText, {}};
+  auto cash = f.Amount();
+  if (!cash)
+    return {err::kPaymentAmount, {}};
+  auto total = f.Amount();
+  if (!total)
+    return {err::kTotalOrDiscount, {}};
+  TClose close;
+  close.cashier = *driver;
+  close.total = *total;
+  if (*cash > 0)
+    close.payments.push_back({0, "Gotówka", *cash});
+  const int before = state_.receiptNumber;
+  const std::int64_t cashback = tx_.cashback;
+  return AfterClose({CloseReceipt(std::move(close)), {}}, before, cashback);
+}
+
 }  // namespace kestra::emulator
