@@ -5,5 +5,8 @@ kestra_library(documents_core SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ini_document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ini_document_grid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/receipt_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pharmacy_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/invoice_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generator_file.cpp
   DEPS kestra::protocol
 )

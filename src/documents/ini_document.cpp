@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -227,23 +228,22 @@ std::string FoldNameCase(std::string_view utf8) {
 // ---------------------------------------------------------------------------
 // Loading
 
-bool TIniDocument::LoadFromFile(const std::filesystem::path& path) {
-  preamble_.clear();
-  sections_.clear();
-  truncated_ = false;
-  replaced_ = 0;
+std::optional<std::string> ReadDocumentBytes(const std::filesystem::path& path,
+                                             std::size_t maxBytes, bool* truncated) {
+  if (truncated)
+    *truncated = false;
   // Non-blocking open and a regular-file check: a FIFO or device named as a
   // document must not hang the window.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
-    return false;
+    return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return false;
+    return std::nullopt;
   }
+  const std::size_t want = maxBytes + 1;
   std::string bytes;
-  const std::size_t want = kMaxFileBytes + 1;
   bytes.resize(std::min<std::size_t>(want, static_cast<std::size_t>(st.st_size) + 1));
   std::size_t got = 0;
   while (got < bytes.size()) {
@@ -260,7 +260,25 @@ bool TIniDocument::LoadFromFile(const std::filesystem::path& path) {
   }
   ::close(fd);
   bytes.resize(got);
-  LoadFromBytes(bytes);
+  if (bytes.size() > maxBytes) {
+    bytes.resize(maxBytes);
+    if (truncated)
+      *truncated = true;
+  }
+  return bytes;
+}
+
+bool TIniDocument::LoadFromFile(const std::filesystem::path& path) {
+  preamble_.clear();
+  sections_.clear();
+  truncated_ = false;
+  replaced_ = 0;
+  bool truncated = false;
+  const auto bytes = ReadDocumentBytes(path, kMaxFileBytes, &truncated);
+  if (!bytes)
+    return false;
+  LoadFromBytes(*bytes);
+  truncated_ = truncated_ || truncated;
   return true;
 }
 
@@ -533,6 +551,10 @@ void TIniDocument::FailNextRenameForTesting(bool fail) {
 }
 
 void TIniDocument::SaveToFile(const std::filesystem::path& path) const {
+  SaveBytesAtomically(path, ToBytes());
+}
+
+void SaveBytesAtomically(const std::filesystem::path& path, std::string_view bytes) {
   const std::string message = "Nie można zapisać pliku " + path.string() + ".";
   std::error_code ec;
   std::filesystem::path target = path;
@@ -548,7 +570,6 @@ void TIniDocument::SaveToFile(const std::filesystem::path& path) const {
   if (folder.empty())
     folder = ".";
 
-  const std::string bytes = ToBytes();
   std::string temp = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0)
@@ -571,7 +592,8 @@ void TIniDocument::SaveToFile(const std::filesystem::path& path) const {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  ::fchmod(fd, mode);
+  if (::fchmod(fd, mode) != 0)
+    fail(fd);
 
   std::size_t written = 0;
   while (written < bytes.size()) {

@@ -102,7 +102,7 @@ class TIniDocument {
   bool Truncated() const { return truncated_; }
   std::size_t ReplacedCharacters() const { return replaced_; }
 
-  // Test seam: when set, the next SaveToFile fails at the rename step as if
+  // Test seam: when set, the next atomic save fails at the rename step as if
   // the system had refused it (after the temporary file is fully written).
   static void FailNextRenameForTesting(bool fail);
 
@@ -132,6 +132,18 @@ class TIniDocument {
   bool truncated_ = false;
   std::size_t replaced_ = 0;
 };
+
+// Writes `bytes` to `path` atomically (temporary file in the same folder,
+// flushed to disk, renamed over the target, which keeps its permissions). On
+// failure the old file stays, the temporary file is removed and
+// EDocumentFileError "Nie można zapisać pliku <path>." is raised.
+void SaveBytesAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The first `maxBytes` bytes of a regular file (never waits on a FIFO or
+// device); nothing when it cannot be opened. `truncated` tells whether the
+// file was longer.
+std::optional<std::string> ReadDocumentBytes(const std::filesystem::path& path,
+                                             std::size_t maxBytes, bool* truncated = nullptr);
 
 // Case folding used for section and key names (ASCII and the Polish letters).
 std::string FoldNameCase(std::string_view utf8);
