@@ -8,5 +8,8 @@ kestra_library(documents_core SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/pharmacy_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/invoice_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/generator_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xml_document.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/animation_project.cpp
   DEPS kestra::protocol
+  PRIVATE_DEPS pugixml::pugixml
 )
