@@ -385,6 +385,24 @@ TPrinterModel::TResult TPrinterModel::SaleLine(const TCommand& c) {
   // a pharmacy receipt takes only pharmacy lines.
   if (tx_.open && tx_.kind == TTransaction::Kind::Pharmacy)
     return {err::kNotAllowedInState, {}};
+  // The Kosovo layout puts the article index before the name and two more
+  // name lines after it: five CR-ended fields before the PTU instead of two.
+  auto slash = c.rest.find('/');
+  if (slash != std::string::npos &&
+      std::count(c.rest.begin(), c.rest.begin() + static_cast<long>(slash), '\r') == 5) {
+    TFields f(c.rest);
+    f.Line();  // index
+    auto name = f.Line();
+    auto second = f.Line();
+    auto third = f.Line();
+    TCommand plain = c;
+    plain.rest = *name;
+    for (const auto* more : {&second, &third})
+      if (!(*more)->empty())
+        plain.rest += " " + **more;
+    plain.rest += '\r' + f.Rest();
+    return ReceiptLine(plain);
+  }
   return ReceiptLine(c);
 }
 
@@ -421,7 +439,9 @@ TPrinterModel::TResult TPrinterModel::SaleLineCoded(const TCommand& c) {
   if (c.params.size() != 3)
     return {err::kParameterCount, {}};
   int kind = Param(c.params, 1);
-  int descriptionNumber = Param(c.params, 2);
+  // The receipt lines page sends its "Nr opisu rab." cell as typed: an empty
+  // one means no description.
+  int descriptionNumber = c.params[2].empty() ? 0 : Param(c.params, 2);
   if (kind < 0 || kind > 4 || descriptionNumber < 0)
     return {err::kParameter, {}};
   auto name = f.Line();

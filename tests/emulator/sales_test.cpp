@@ -633,5 +633,200 @@ TEST_F(TSalesTest, ReceiptWithCustomerAndPharmacyPageClosing) {
   EXPECT_TRUE(Contains(LastDocument(), "Refundacja")) << LastDocument();
 }
 
+// ------------------------------------------------------------ bodies of the operation pages
+
+// A sequence of command bodies in the layouts the operation pages send; every
+// one must pass and the last prints a document holding `printed`.
+struct TPageBodies {
+  const char* what;
+  std::vector<std::string> bodies;
+  const char* printed;
+};
+
+void PrintTo(const TPageBodies& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class TPageBodiesTest : public TSalesTest, public ::testing::WithParamInterface<TPageBodies> {};
+
+TEST_P(TPageBodiesTest, AreAcceptedAndPrinted) {
+  const TPageBodies& c = GetParam();
+  model.MutableState().cash = 10000;
+  for (const auto& b : c.bodies)
+    ASSERT_NO_FATAL_FAILURE(OkBody(b)) << c.what;
+  EXPECT_FALSE(model.Transaction().open) << c.what;
+  EXPECT_TRUE(Contains(LastDocument(), c.printed)) << c.what << "\n" << LastDocument();
+}
+
+const std::string kClose450 = "1$e00A\r4.50/4.50/";
+
+INSTANTIATE_TEST_SUITE_P(
+    ReceiptPages, TPageBodiesTest,
+    ::testing::Values(
+        TPageBodies{
+            "opening 1, 2, 3 with lines", {"0;2$hLinia A\rLinia B\r", kItem, kClose450}, "Linia B"},
+        TPageBodies{"opening 4", {"0$h", kItem, kClose450}, "Chleb"},
+        TPageBodies{"opening 5 on-line", {"0;0$h", kItem, kClose450}, "Chleb"},
+        TPageBodies{"opening 5 with a NIP",
+                    {"0;0;0;1;0$h5260001246\r", kItem, kClose450},
+                    "NIP nabywcy: 5260001246"},
+        TPageBodies{"opening Macedonian", {"0;0;0$h", kItem, kClose450}, "Chleb"},
+        TPageBodies{"opening Kenyan with a reference",
+                    {"0;1;0;0;0;1$hkLinia K\r\rREF-1\r", kItem, kClose450},
+                    "Linia K"},
+        TPageBodies{"lines 2, 3, 4 with a discount and a markup",
+                    {"0$h", "1;0$lChleb\r1\rA/4.50/4.50//", "2;1$lMleko\r2\rB/3.00/6.00/1.00/",
+                     "3;4$lSer\r1\rA/10.00/10.00/10/", "1$e00A\r20.50/20.50/"},
+                    "narzut 10,00%"},
+        TPageBodies{"lines 2004 with descriptions",
+                    {"0$h", "1;1;16;1$lChleb\r1\rA/4.50/4.50/0.50/Promocja\rOpis chleba\r",
+                     "2;0;0;0$lMleko\r1\rB/3.00/3.00/", "1$e00A\r7.00/7.00/"},
+                    "Mleko"},
+        TPageBodies{"lines 2005 without a description number",
+                    {"0$h", "1;0;^lChleb\r590\r1\rA/4.50/4.50//\r", kClose450},
+                    "Chleb"},
+        TPageBodies{"lines Kosovo",
+                    {"0$h", "1;0$lIDX1\rChleb\rrazowy\r\r1\rA/4.50/4.50/",
+                     "2;1$lIDX2\rMleko\r\r\r2\rB/3.00/6.00/1.00/", "1$e00A\r9.50/9.50/"},
+                    "Chleb razowy"},
+        TPageBodies{"lines Kenyan", {"0$h", "1$lChleb\r1\rA/4.50/4.50/0/", kClose450}, "Chleb"},
+        TPageBodies{"storno of a line",
+                    {"0$h", kItem, "2$lMleko\r1\rB/3.00/3.00/", "0$lChleb\r1\rA/4.50/4.50/",
+                     "1$e00A\r3.00/3.00/"},
+                    "STORNO"},
+        TPageBodies{"deposit lines",
+                    {"0$h", kItem, "6$lButelka\r2\rP/0.50/1.00/", "1$e00A\r5.50/4.50/"},
+                    "Opak. pobrane Butelka"},
+        TPageBodies{
+            "deposits page",
+            {"0$h", kItem, "6$d5.00/", "7$d2.00/", "10$d1.00/Butelka\r12\r", "1$e00A\r6.50/4.50/"},
+            "Kaucja zwrócona"},
+        TPageBodies{"payment forms",
+                    {"0$h", kItem, "1;0$b2.00/\r", "1;1$b2.50/Visa\r", "1$e00A\r0/4.50/"},
+                    "Karta Visa"},
+        TPageBodies{"currency payment",
+                    {"0$h", kItem, "1;7;0;0;0;0$b45000/EUR\r1.00\r4.50/", "1$e00A\r0/4.50/"},
+                    "Waluta EUR"},
+        TPageBodies{"Macedonian payment form",
+                    {"0$h", kItem, "1;0$b4.50/\rMKD\r", "1$e00A\r0/4.50/"},
+                    "Gotówka"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ClosingPages, TSalesErrorTest,
+    ::testing::Values(
+        TErrorCase{"additional lines without a receipt", {}, "1^tLinia\r", 21},
+        TErrorCase{"no additional line", {"0$h"}, "0^t", 23},
+        TErrorCase{
+            "eleven additional lines", {"0$h"}, "11^t1\r2\r3\r4\r5\r6\r7\r8\r9\r10\r11\r", 23},
+        TErrorCase{"additional lines missing", {"0$h"}, "2^tLinia\r", 15},
+        TErrorCase{"additional line too long", {"0$h"}, "1^t" + std::string(65, 'x') + "\r", 1513},
+        TErrorCase{"item discount without a receipt", {}, "1;0^dChleb\r4.50/10/", 21},
+        TErrorCase{"item discount of an unknown item", {"0$h", kItem}, "1;0^dMleko\r4.50/10/", 16},
+        TErrorCase{"item discount on a wrong value", {"0$h", kItem}, "1;0^dChleb\r4.40/10/", 20},
+        TErrorCase{"item discount of it all", {"0$h", kItem}, "3;0^dChleb\r4.50/4.50/", 1004},
+        TErrorCase{"item discount kind 0", {"0$h", kItem}, "0;0^dChleb\r4.50/10/", 4},
+        TErrorCase{"second item discount of one line",
+                   {"0$h", kItem, "1;0^dChleb\r4.50/10/"},
+                   "1;0^dChleb\r4.50/10/",
+                   20},
+        TErrorCase{"item discount in pharmacy", {"0;0$s", kDrug}, "1;0^dApap\r5.00/10/", 82},
+        TErrorCase{"invoice check in a receipt", {"0$h", kItem}, "0$jChleb\r1\rA/4.50/", 21},
+        TErrorCase{"invoice check 1$j", {kInvoiceOpen, kItem}, "1$jChleb\r1\rA/4.50/", 4},
+        TErrorCase{"taxi without registration", {}, "1@th\rJan\r", 1507},
+        TErrorCase{"taxi inside a receipt", {"0$h"}, "1@thWA 1\rJan\r", 1002},
+        TErrorCase{"taxi tariff 5", {}, "5@thWA 1\rJan\r", 4},
+        TErrorCase{"taxi line without a receipt", {}, "1@tlKurs\r1\rA/3.00/3.00/", 21},
+        TErrorCase{"taxi line in a receipt", {"0$h"}, "1@tlKurs\r1\rA/3.00/3.00/", 82},
+        TErrorCase{"taxi close without a receipt", {}, "@teJan\r0/3.00/", 29},
+        TErrorCase{"taxi close with a wrong total",
+                   {"1@thWA 1\rJan\r", "1@tlKurs\r1\rA/3.00/3.00/"},
+                   "@teJan\r0/3.10/",
+                   27},
+        TErrorCase{"taxi cancel of a receipt", {"0$h"}, "@tc", 82}));
+
+TEST_F(TSalesTest, AdditionalLinesArePrintedUnderTheSaleLines) {
+  Ok(ctl::BeginTransaction(opts, 0));
+  Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
+  OkBody("2^t" + Text("Zwrot w ciągu 14 dni") + "\r" + Text("Dziękujemy") + "\r");
+  OkBody("1$e00A\r6.00/6.00/");
+  const std::string text = LastDocument();
+  const auto item = text.find("Klej");
+  const auto first = text.find("Zwrot w ciągu 14 dni");
+  const auto second = text.find("Dziękujemy");
+  const auto sum = text.find("SUMA PLN");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_LT(item, first);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, sum);
+}
+
+TEST_F(TSalesTest, ItemDiscountAndMarkupChangeTheirLines) {
+  Ok(ctl::BeginTransaction(opts, 0));
+  Ok(Item(1, "Klej", "2", "A", "10.00", "20.00"));
+  Ok(Item(2, "Cukier", "1", "B", "4.00", "4.00"));
+  OkBody("1;16^dKlej\r20.00/10/" + Text("hurt") + "\r");  // -2.00
+  OkBody("4;0^dCukier\r4.00/0.50/");                      // +0.50
+  // The total the printer holds now is 22.50.
+  SendBody("1$e00A\r0/24.00/");
+  EXPECT_EQ(Error(), 27);
+  OkBody("1$e00A\r0/22.50/");
+  const std::string text = LastDocument();
+  for (const char* part : {"rabat 10,00% hurt", "-2,00", "18,00 A", "narzut", "4,50 B", "22,50"})
+    EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+  EXPECT_EQ(model.State().dailyTotals[0], 1800);
+  EXPECT_EQ(model.State().dailyTotals[1], 450);
+}
+
+TEST_F(TSalesTest, InvoiceVerificationComparesTheLinesInOrder) {
+  OkBody(kInvoiceOpen);
+  Ok(Item(1, "Chleb", "1", "A", "4.50", "4.50"));
+  Ok(Item(2, "Mleko", "2", "B", "3.00", "6.00"));
+  Ok(Item(3, "Ser", "1", "A", "9.00", "9.00"));
+  Ok(Item(0, "Ser", "1", "A", "9.00", "9.00"));  // storno: not on the invoice
+  const std::string chleb = "Chleb\r1\rA/4.50/", mleko = "Mleko\r2\rB/6.00/";
+  const struct {
+    const char* what;
+    std::string lines;
+    std::string answer;
+  } cases[] = {
+      {"all agree", chleb + mleko, "1$J0/2/0/"},
+      {"second differs", chleb + "Mleko\r2\rA/6.00/", "1$J1/2/2/"},
+      {"quantity differs", "Chleb\r2\rA/4.50/" + mleko, "1$J1/2/1/"},
+      {"one missing", chleb, "1$J1/1/2/"},
+      {"one more", chleb + mleko + "Ser\r1\rA/9.00/", "1$J1/3/3/"},
+  };
+  for (const auto& c : cases) {
+    std::string answer;
+    for (const auto& a : model.Feed(BuildPacket("0$j" + c.lines)))
+      answer += a.bytes;
+    EXPECT_EQ(answer, BuildPacket(c.answer)) << c.what;
+    EXPECT_EQ(Error(), 0) << c.what;
+  }
+  EXPECT_TRUE(model.Transaction().open);  // a check changes nothing
+}
+
+TEST_F(TSalesTest, TaxiReceiptFromOpeningToCloseAndCancel) {
+  model.MutableState().cash = 1000;
+  OkBody("2@th" + Text("WA 12345") + "\r" + Text("Jan Żak") + "\r");
+  EXPECT_EQ(model.Transaction().kind, TTransaction::Kind::Taxi);
+  OkBody("1@tlKurs\r12.5\rA/3.00/37.50/");
+  OkBody("2@tl" + Text("Bagaż") + "\r1\rA/5.00/5.00/");
+  OkBody("@te" + Text("Jan Żak") + "\r50.00/42.50/");
+  const std::string text = LastDocument();
+  for (const char* part : {"TAXI, taryfa 2", "Nr rej.: WA 12345", "Kierowca: Jan Żak", "Kurs",
+                           "12,5 x 3,00", "Bagaż", "SUMA PLN", "42,50", "Reszta", "7,50"})
+    EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+  EXPECT_EQ(model.State().receiptNumber, 1);
+  EXPECT_EQ(model.State().cash, 1000 + 4250);
+
+  OkBody("1@thWA 1\r\r");
+  OkBody("1@tlKurs\r1\rA/3.00/3.00/");
+  OkBody("@tc");
+  EXPECT_FALSE(model.Transaction().open);
+  EXPECT_TRUE(Contains(LastDocument(), "PARAGON ANULOWANY")) << LastDocument();
+  EXPECT_EQ(model.State().receiptNumber, 1);
+  OkBody("@tc");  // nothing open: harmless
+}
+
 }  // namespace
 }  // namespace kestra::emulator
