@@ -3,5 +3,7 @@ kestra_test(documents_core_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ini_document_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/receipt_file_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pharmacy_file_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/generator_file_test.cpp
   LIBS kestra::documents_core
 )
