@@ -5,5 +5,6 @@ kestra_test(documents_core_test
     ${CMAKE_CURRENT_LIST_DIR}/receipt_file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pharmacy_file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/generator_file_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/invoice_file_test.cpp
   LIBS kestra::documents_core
 )
