@@ -102,7 +102,8 @@ bool TXML::LoadFromFile(const std::filesystem::path& path) {
 
 std::string TXML::ToText() const {
   std::ostringstream out;
-  impl_->doc.save(out, "  ", pugi::format_default | pugi::format_no_declaration);
+  // The declaration is written here, whatever the loaded file had.
+  impl_->Root().print(out, "  ", pugi::format_default);
   std::string text = "<?xml version=\"1.0\"?>\n";
   text += out.str();
   return text;

@@ -6,5 +6,7 @@ kestra_test(documents_core_test
     ${CMAKE_CURRENT_LIST_DIR}/pharmacy_file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/generator_file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/invoice_file_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/xml_document_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/animation_project_file_test.cpp
   LIBS kestra::documents_core
 )
