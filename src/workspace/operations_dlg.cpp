@@ -6,18 +6,23 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIconEngine>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
@@ -27,6 +32,33 @@
 namespace kestra::workspace {
 
 namespace {
+
+// A style's standard picture, fetched when first painted: the style decodes
+// its pictures from files, which start-up need not wait for.
+class TStandardIconEngine : public QIconEngine {
+ public:
+  explicit TStandardIconEngine(QStyle::StandardPixmap which) : which_(which) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().pixmap(size, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().actualSize(size, mode, state);
+  }
+  QIconEngine* clone() const override { return new TStandardIconEngine(which_); }
+
+ private:
+  const QIcon& Icon() {
+    if (icon_.isNull()) {
+      icon_ = QApplication::style()->standardIcon(which_);
+    }
+    return icon_;
+  }
+  QStyle::StandardPixmap which_;
+  QIcon icon_;
+};
 
 struct TTreeEntry {
   int depth;
@@ -131,7 +163,7 @@ void TOperationsDlg::CreateControls() {
     auto* button = new QToolButton(left);
     button->setObjectName(QString::fromLatin1(b.name));
     button->setToolTip(QString::fromUtf8(b.hint));
-    button->setIcon(style()->standardIcon(b.icon));
+    button->setIcon(QIcon(new TStandardIconEngine(b.icon)));
     button->setAutoRaise(true);
     // The recorder's buttons wait for recorded sequences.
     button->setEnabled(false);
@@ -213,9 +245,6 @@ void TOperationsDlg::CreatePages() {
     sheets_[spec.number] = sheet;
     specs_[spec.number] = &spec;
   }
-  // The displays write into these two from the first packet on.
-  PageBySheetNumber(47);
-  PageBySheetNumber(57);
 }
 
 frames::TBasicFrame* TOperationsDlg::MakePage(int number) const {
@@ -244,6 +273,9 @@ frames::TBasicFrame* TOperationsDlg::MakePage(int number) const {
   }
   if (auto* timing = dynamic_cast<frames::TTimeMeasurementFrame*>(page)) {
     timing->ModeChange();
+  }
+  if (number == 47 || number == 57) {
+    ShowLastPackets();
   }
   return page;
 }
@@ -283,20 +315,38 @@ void TOperationsDlg::PrepareTree() {
 }
 
 void TOperationsDlg::BindDisplays() {
-  auto* sent = dynamic_cast<frames::TSentSequenceFrame*>(PageBySheetNumber(47));
-  auto* received = dynamic_cast<frames::TReadSequenceFrame*>(PageBySheetNumber(57));
-  if (sent) {
-    kx_.SentPacketDisplay = [sent](const std::string& text) { sent->ShowText(FromBytes(text)); };
-  }
-  if (received) {
-    kx_.ReceivedPacketDisplay = [received](const std::string& text) {
-      received->Sequence()->setPlainText(FromBytes(text));
-    };
-  }
+  // The sequence pages are made on first use like the others; until then the
+  // displays keep the last packet each way, and the page shows it when made.
+  kx_.SentPacketDisplay = [this](const std::string& text) {
+    lastSent_ = FromBytes(text);
+    if (pages_.count(47) != 0) {
+      ShowLastPackets();
+    }
+  };
+  kx_.ReceivedPacketDisplay = [this](const std::string& text) {
+    lastReceived_ = FromBytes(text);
+    if (pages_.count(57) != 0) {
+      ShowLastPackets();
+    }
+  };
   kx_.TimeDisplay = [this](const std::string& text) {
     timePanel_->setText(QString::fromStdString(text));
   };
   kx_.TimeDisplayVisible = [this] { return timePanel_->isVisible(); };
+}
+
+void TOperationsDlg::ShowLastPackets() const {
+  auto made = [this](int number) {
+    const auto it = pages_.find(number);
+    return it == pages_.end() ? nullptr : it->second;
+  };
+  if (auto* sent = dynamic_cast<frames::TSentSequenceFrame*>(made(47)); sent && lastSent_) {
+    sent->ShowText(*lastSent_);
+  }
+  if (auto* received = dynamic_cast<frames::TReadSequenceFrame*>(made(57));
+      received && lastReceived_) {
+    received->Sequence()->setPlainText(*lastReceived_);
+  }
 }
 
 frames::TBasicFrame* TOperationsDlg::PageBySheetNumber(int number) const {
@@ -409,7 +459,25 @@ TDocTypesDlg::TDocTypesDlg(QWidget* parent) : QDialog(parent) {
   connect(typesLB_, &QListWidget::itemDoubleClicked, this, &TDocTypesDlg::Choose);
 }
 
+void TDocTypesDlg::SetAvailableTypes(const std::vector<int>& types) {
+  int first = -1;
+  for (int row = 0; row < typesLB_->count(); ++row) {
+    const bool available = std::find(types.begin(), types.end(), row + 1) != types.end();
+    QListWidgetItem* item = typesLB_->item(row);
+    item->setFlags(available ? item->flags() | Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                             : item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    if (available && first < 0) {
+      first = row;
+    }
+  }
+  typesLB_->setCurrentRow(first);
+}
+
 void TDocTypesDlg::Choose() {
+  QListWidgetItem* item = typesLB_->currentItem();
+  if (!item || !(item->flags() & Qt::ItemIsEnabled)) {
+    return;  // nothing that can be opened is chosen: the dialog stays
+  }
   result_ = typesLB_->currentRow() + 1;
   accept();
 }

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -73,6 +76,7 @@ class TOperationsDlg : public QDialog {
   kestra::frames::TBasicFrame* MakePage(int number) const;
   void PrepareTree();
   void BindDisplays();
+  void ShowLastPackets() const;
   void TreeChange(QTreeWidgetItem* item);
 
   kestra::controller::TKX400& kx_;
@@ -90,6 +94,8 @@ class TOperationsDlg : public QDialog {
   mutable std::map<int, kestra::frames::TBasicFrame*> pages_;
   std::function<void()> configure_;
   std::function<void(QWidget*)> translate_;
+  std::optional<QString> lastSent_;
+  std::optional<QString> lastReceived_;
   bool playing_ = false;
 };
 
@@ -102,6 +108,9 @@ class TDocTypesDlg : public QDialog {
   // 1 receipt, 2 pharmacy receipt, 3 invoice; 0 when cancelled.
   int Result() const { return result_; }
   QListWidget* TypesLB() const { return typesLB_; }
+  // Only the types whose editor exists can be chosen (1 receipt, 2 pharmacy
+  // receipt, 3 invoice); the others stay listed, greyed out.
+  void SetAvailableTypes(const std::vector<int>& types);
   void Choose();
 
  protected:

@@ -156,12 +156,14 @@ TEST_F(TOperationsDlgTest, PagesAreMadeOnFirstUseTranslatedAndKeepTheirInputs) {
   auto pageNamed = [this](const char* name) {
     return dlg_->findChild<frames::TBasicFrame*>(QString::fromLatin1(name));
   };
-  // Only the two sequence pages, which the displays write into, exist at first.
-  EXPECT_NE(pageNamed("SentSequenceFrame"), nullptr);
+  // No page exists before it is needed; one made before the translator is
+  // set is translated then.
+  EXPECT_EQ(pageNamed("SentSequenceFrame"), nullptr);
   EXPECT_EQ(pageNamed("ReadDateAndTimeFrame"), nullptr);
+  ASSERT_NE(dlg_->PageBySheetNumber(47), nullptr);
   std::vector<QString> translated;
   dlg_->SetPageTranslator([&](QWidget* page) { translated.push_back(page->objectName()); });
-  EXPECT_EQ(translated, (std::vector<QString>{"SentSequenceFrame", "ReadSequenceFrame"}));
+  EXPECT_EQ(translated, (std::vector<QString>{"SentSequenceFrame"}));
 
   ASSERT_TRUE(dlg_->SelectOperation(23));
   EXPECT_EQ(translated.back(), "ReadDateAndTimeFrame");
@@ -204,6 +206,19 @@ TEST(DocTypesDlg, ChoiceAndCancel) {
   }
   EXPECT_EQ(dlg.Result(), 0);
   EXPECT_EQ(dlg.result(), QDialog::Rejected);
+
+  // A type without its editor cannot be chosen.
+  dlg.SetAvailableTypes({1, 3});
+  dlg.show();
+  EXPECT_EQ(dlg.TypesLB()->currentRow(), 0);
+  EXPECT_FALSE(dlg.TypesLB()->item(1)->flags() & Qt::ItemIsEnabled);
+  dlg.TypesLB()->setCurrentRow(1);
+  dlg.Choose();
+  EXPECT_EQ(dlg.Result(), 0);
+  EXPECT_TRUE(dlg.isVisible());
+  dlg.TypesLB()->setCurrentRow(2);
+  dlg.Choose();
+  EXPECT_EQ(dlg.Result(), 3);
 }
 
 }  // namespace
