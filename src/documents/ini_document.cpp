@@ -271,6 +271,7 @@ std::optional<std::string> ReadDocumentBytes(const std::filesystem::path& path,
 bool TIniDocument::LoadFromFile(const std::filesystem::path& path) {
   preamble_.clear();
   sections_.clear();
+  sectionIndex_.clear();
   truncated_ = false;
   replaced_ = 0;
   bool truncated = false;
@@ -285,6 +286,7 @@ bool TIniDocument::LoadFromFile(const std::filesystem::path& path) {
 void TIniDocument::LoadFromBytes(std::string_view bytes) {
   preamble_.clear();
   sections_.clear();
+  sectionIndex_.clear();
   replaced_ = 0;
   truncated_ = bytes.size() > kMaxFileBytes;
   if (truncated_)
@@ -321,6 +323,7 @@ void TIniDocument::LoadFromBytes(std::string_view bytes) {
         section.name = std::string(Trim(trimmed.substr(1, close - 1)));
         section.folded = FoldNameCase(section.name);
         section.header = text;
+        sectionIndex_.try_emplace(section.folded, sections_.size());
         sections_.push_back(std::move(section));
         continue;
       }
@@ -337,7 +340,12 @@ void TIniDocument::LoadFromBytes(std::string_view bytes) {
     if (sections_.empty()) {
       preamble_.push_back(std::move(line.text));
     } else {
-      sections_.back().lines.push_back(std::move(line));
+      Section& section = sections_.back();
+      if (line.entry) {
+        section.keys.try_emplace(line.folded, section.lines.size());
+        section.entryEnd = section.lines.size() + 1;
+      }
+      section.lines.push_back(std::move(line));
     }
   }
 }
@@ -345,13 +353,20 @@ void TIniDocument::LoadFromBytes(std::string_view bytes) {
 // ---------------------------------------------------------------------------
 // Lookup
 
-const TIniDocument::Section* TIniDocument::FindSection(std::string_view name) const {
-  const std::string folded = FoldNameCase(Trim(name));
-  for (const Section& s : sections_) {
-    if (s.folded == folded)
-      return &s;
+void TIniDocument::Section::Reindex() {
+  keys.clear();
+  entryEnd = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].entry)
+      continue;
+    keys.try_emplace(lines[i].folded, i);
+    entryEnd = i + 1;
   }
-  return nullptr;
+}
+
+const TIniDocument::Section* TIniDocument::FindSection(std::string_view name) const {
+  const auto it = sectionIndex_.find(FoldNameCase(Trim(name)));
+  return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 TIniDocument::Section* TIniDocument::FindSection(std::string_view name) {
@@ -359,13 +374,8 @@ TIniDocument::Section* TIniDocument::FindSection(std::string_view name) {
 }
 
 const TIniDocument::Line* TIniDocument::FindLine(const Section& section, std::string_view key) {
-  const std::string folded = FoldNameCase(Trim(key));
-  for (const Line& line : section.lines) {
-    if (line.entry && line.folded == folded) {
-      return &line;
-    }
-  }
-  return nullptr;
+  const auto it = section.keys.find(FoldNameCase(Trim(key)));
+  return it == section.keys.end() ? nullptr : &section.lines[it->second];
 }
 
 TIniDocument::Line* TIniDocument::FindLine(Section& section, std::string_view key) {
@@ -475,6 +485,7 @@ void TIniDocument::WriteString(std::string_view section, std::string_view key,
     fresh.name = cleanSection;
     fresh.folded = FoldNameCase(cleanSection);
     fresh.header = "[" + cleanSection + "]";
+    sectionIndex_.try_emplace(fresh.folded, sections_.size());
     sections_.push_back(std::move(fresh));
     s = &sections_.back();
   }
@@ -491,12 +502,10 @@ void TIniDocument::WriteString(std::string_view section, std::string_view key,
   line.text = cleanKey + "=" + cleanValue;
   // After the section's last entry, so that blank lines or comments that end
   // the section stay between it and the next one.
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < s->lines.size(); ++i) {
-    if (s->lines[i].entry)
-      at = i + 1;
-  }
+  const std::size_t at = s->entryEnd;
+  s->keys.try_emplace(line.folded, at);
   s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+  ++s->entryEnd;
 }
 
 void TIniDocument::WriteInteger(std::string_view section, std::string_view key, long long value) {
@@ -512,6 +521,10 @@ void TIniDocument::EraseSection(std::string_view section) {
   // erased one's place.
   const std::string folded = FoldNameCase(Trim(section));
   std::erase_if(sections_, [&](const Section& s) { return s.folded == folded; });
+  sectionIndex_.clear();
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    sectionIndex_.try_emplace(sections_[i].folded, i);
+  }
 }
 
 void TIniDocument::DeleteKey(std::string_view section, std::string_view key) {
@@ -522,6 +535,7 @@ void TIniDocument::DeleteKey(std::string_view section, std::string_view key) {
   for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
     if (it->entry && it->folded == folded) {
       s->lines.erase(it);
+      s->Reindex();
       return;
     }
   }

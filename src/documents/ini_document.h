@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -119,6 +120,11 @@ class TIniDocument {
     std::string folded;  // the name case-folded, for lookups
     std::string header;  // the header line as read ("[name]" for new sections)
     std::vector<Line> lines;
+    // Folded key -> index of its first entry line; all entries lie before
+    // entryEnd, where new keys go.
+    std::unordered_map<std::string, std::size_t> keys;
+    std::size_t entryEnd = 0;
+    void Reindex();
   };
 
   const Section* FindSection(std::string_view name) const;
@@ -129,6 +135,8 @@ class TIniDocument {
 
   std::vector<std::string> preamble_;  // lines before the first section
   std::vector<Section> sections_;
+  // Folded name -> index of the first section of that name.
+  std::unordered_map<std::string, std::size_t> sectionIndex_;
   bool truncated_ = false;
   std::size_t replaced_ = 0;
 };
