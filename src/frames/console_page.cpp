@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -263,6 +264,9 @@ TConsoleFrame::TConsoleFrame(QWidget* parent) : TBasicFrame(parent) {
   auto* textLabel = new QLabel(QStringLiteral("Dane do wysłania na port CON ..."), Body());
   consoleText_ = new QPlainTextEdit(Body());
   consoleText_->setObjectName(QStringLiteral("ConsoleText"));
+  // The console's display has fixed character cells; so do both texts here.
+  consoleInput_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  consoleText_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   textLabel->setBuddy(consoleText_);
   layout->addWidget(inputLabel);
   layout->addWidget(consoleInput_, 1);

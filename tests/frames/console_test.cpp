@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frames/console_page.h"
@@ -454,6 +455,51 @@ TEST_F(ConsolePageTest, SecondPortCarriesTheConsoleWhenChosen) {
   EXPECT_EQ(Written(), "");
   kx_->ClosePort(TChannel::PC2);
   second.Stop();
+}
+
+// Prompts that let events in while the controller waits, as the window does.
+class TPumpingPrompts : public testing::TRecordedPrompts {
+ public:
+  void Pump() override { QCoreApplication::processEvents(); }
+};
+
+TEST_F(ConsolePageTest, WhatHappensDuringAnExchangeWaitsForItsEnd) {
+  TPumpingPrompts pumping;
+  controller::TKX400 kx(pumping);
+  controller::TKX400Settings base;
+  base.currPC2Port = "Brak";
+  kx.Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(emu_->TcpPort()));
+  ASSERT_TRUE(kx.PortOpen());
+  kx.SetAnswerTimeout(2000);
+  page_->SetController(&kx);
+  page_->Active()->click();
+  ASSERT_TRUE(page_->Online());
+  emu_->SetAnswerDelay(100);
+
+  // The next poll's answer is awaited when `action` runs.
+  std::function<void()> action;
+  kx.SentPacketDisplay = [&action](const std::string& sent) {
+    if (action && sent.find("9^e//") != std::string::npos) {
+      QTimer::singleShot(0, std::exchange(action, nullptr));
+    }
+  };
+  int sentDuringPoll = -1;
+  action = [&] {
+    const std::size_t before = Written().size();
+    TypeInto(page_->ConsoleText(), QStringLiteral("Q"));
+    sentDuringPoll = static_cast<int>(Written().size() - before);
+  };
+  ASSERT_TRUE(WaitFor([&] { return Display() == "Q"; })) << Display();
+  EXPECT_EQ(sentDuringPoll, 0);  // the key went out after the poll, not inside it
+
+  action = [&] { page_->Active()->click(); };
+  ASSERT_TRUE(WaitFor([&] { return !page_->Online() && !ConsoleMode(); }));
+  EXPECT_FALSE(page_->Active()->isChecked());
+  EXPECT_FALSE(page_->ConsoleTimer()->isActive());
+  EXPECT_TRUE(ButtonsEnabled());
+  EXPECT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
+  kx.SentPacketDisplay = nullptr;
+  page_->SetController(kx_.get());
 }
 
 TEST_F(ConsolePageTest, ActionsNeedABoundController) {
