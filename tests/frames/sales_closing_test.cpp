@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controller/decimal_separator.h"
+#include "emulator/printer_model.h"
 #include "frames/frames_fixture.h"
 #include "frames/page_declaration.h"
 #include "frames/sales_closing_builders.h"
@@ -496,6 +497,154 @@ TEST(ClosingCatalogue, PagesAndTheirMarks) {
                   "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"),
               std::string::npos)
         << spec->sheetName;
+  }
+}
+
+// Every page's body as the emulated printer takes it: each scenario opens what
+// the page needs with plain bodies, sends the page's bodies and must end with
+// a printout holding `printed`.
+struct TStep {
+  int page;  // 0: `body` is sent as it stands
+  TValues values;
+  std::string body;
+};
+
+TEST(ClosingBodiesOnThePrinter, AreAcceptedAndPrinted) {
+  const std::string item = "1$lKlej\r2\rA/10.00/20.00/";
+  const std::string invoice = "1;0;1;0;0;0;0;0;0;1;0$hFV 1\r\r\r\r\r\r\r";
+  const struct {
+    const char* what;
+    std::vector<TStep> steps;
+    const char* printed;
+  } scenarios[] = {
+      {"2, 3, 4 with a discount",
+       {{0, {}, "0$h"},
+        {0, {}, item},
+        {10,
+         {{"Version", "1"},
+          {"DiscountKind", "1"},
+          {"Discount", "10"},
+          {"Cash", "20"},
+          {"Total", "18.00"}},
+         ""}},
+       "Rabat 10,00%"},
+      {"2, 3, 4 with the short summary",
+       {{0, {}, "0$h"},
+        {0, {}, item},
+        {10, {{"Version", "1"}, {"ShortSummary", "1"}, {"Cash", "20"}, {"Total", "20.00"}}, ""}},
+       "SUMA PLN"},
+      {"pharmacy closing with a charge",
+       {{0, {}, "0;0$s"},
+        {0, {}, "1$aApap\r1\rR\rA/5.00/5.00/2.00/"},
+        {10,
+         {{"Version", "2"},
+          {"AdditionalLinesUsed", "1"},
+          {"AdditionalLines", "Zdrowia"},
+          {"Cash", "2"},
+          {"Total", "5.00"},
+          {"Charge", "2.00"}},
+         ""}},
+       "Refundacja"},
+      {"Macedonian markup",
+       {{0, {}, "0$h"},
+        {0, {}, item},
+        {10,
+         {{"Version", "3"},
+          {"DiscountKind", "2"},
+          {"Discount", "2"},
+          {"Cash", "25"},
+          {"Total", "20.40"},
+          {"Cash2", "0"}},
+         ""}},
+       "Narzut 2,00%"},
+      {"invoice closing",
+       {{0, {}, invoice},
+        {0, {}, item},
+        {10,
+         {{"Version", "4"},
+          {"Paid", "przelew"},
+          {"Buyer", "Jan"},
+          {"Seller", "Anna"},
+          {"Cash", "20"},
+          {"Total", "20.00"}},
+         ""}},
+       "Zapłacono: przelew"},
+      {"rate group discount",
+       {{0, {}, "0$h"},
+        {0, {}, item},
+        {70, {{"Total", "20.00"}, {"DescriptionNumber", "16"}, {"Description", "hurt"}}, ""},
+        {10, {{"Total", "18.00"}}, ""}},
+       "Rabat w grupie A 10,00% hurt"},
+      {"subtotal discount",
+       {{0, {}, "0$h"},
+        {0, {}, item},
+        {71, {{"Subtotal", "20.00"}}, ""},
+        {10, {{"Total", "18.00"}}, ""}},
+       "Podsuma"},
+      {"closing with payment forms, 3 lines",
+       {{0, {}, "0$h"},
+        {0, {}, item},
+        {30,
+         {{"Version", "1"},
+          {"AdditionalLines", "A\nB\nC\nD"},
+          {"Total", "20.00"},
+          {"CashAmount", "25.00"},
+          {"ChangeUsed", "1"},
+          {"ChangeAmount", "5.00"}},
+         ""}},
+       "Reszta"},
+      {"Macedonian closing with payment forms",
+       {{0, {}, "0$h"},
+        {0, {}, item},
+        {30,
+         {{"Version", "2"},
+          {"Total", "20.00"},
+          {"CashUsed", "0"},
+          {"CardUsed", "1"},
+          {"CardAmount", "20.00"},
+          {"CardName", "Visa"},
+          {"CardCurrency", "EUR"},
+          {"Cash2", "0"}},
+         ""}},
+       "Karta Visa"},
+      {"cancel with names and a system number",
+       {{0, {}, "0$h"}, {0, {}, item}, {9, {{"EndMode", "2"}, {"SystemNumber", "77"}}, ""}},
+       "PARAGON ANULOWANY"},
+      {"deposit return", {{35, {{"DepositValue", "1.00"}}, ""}}, "ZWROT KAUCJI"},
+      {"article return", {{36, {{"Amount", "2.00"}}, ""}}, "ZWROT TOWARU"},
+      {"card sale slip",
+       {{31,
+         {{"Cashier", "Jan"},
+          {"Receipt", "1"},
+          {"CardNumber", "4111111111111111"},
+          {"Amount", "5.00"}},
+         ""}},
+       "************1111"},
+      {"card refund slip", {{32, {{"Amount", "5.00"}}, ""}}, "ZWROT NA KARTĘ"},
+      {"taxi cancel",
+       {{163, {{"RegistrationNumber", "WA 1"}}, ""},
+        {164, {{"Price", "3"}, {"Gross", "3"}}, ""},
+        {166, {}, ""}},
+       "PARAGON ANULOWANY"},
+  };
+  for (const auto& s : scenarios) {
+    emulator::TPrinterModel printer;
+    printer.MutableState().cash = 10000;
+    TDocumentOptions o;
+    o.cashRegisterName = "KASA1";
+    o.cashierName = "Jan";
+    for (const auto& step : s.steps) {
+      const TPackets bodies =
+          step.page == 0 ? TPackets{step.body} : Build(step.page, step.values, o);
+      for (const auto& body : bodies) {
+        printer.Feed(protocol::BuildPacket(body));
+        EXPECT_EQ(printer.State().lastError, 0) << s.what << ": " << step.page;
+      }
+    }
+    EXPECT_FALSE(printer.Transaction().open) << s.what;
+    ASSERT_FALSE(printer.Roll().empty()) << s.what;
+    const std::string text = printer.Roll().back().PlainText();
+    EXPECT_NE(text.find(s.printed), std::string::npos) << s.what << "\n" << text;
   }
 }
 
