@@ -26,6 +26,9 @@ TPackets DiscountInTaxGroupPackets(const TValues& v, const controller::TDocument
 // Page 71: <kind>;<description number>$Y<subtotal>/<value>/ [description CR].
 TPackets SubtotalDiscountPackets(const TValues& v, const controller::TDocumentOptions& o);
 // Page 90: <kind+1>;<description number>^d<item name> CR <item value>/<value>/ [description CR].
+// The discount of one receipt item follows "$L": the kinds of page 70 sent one up, the
+// description only above 15; the printer finds the item by its name and value, as it
+// finds the line a storno takes back.
 TPackets ItemDiscountPackets(const TValues& v, const controller::TDocumentOptions& o);
 // Page 10: "$e" in the five variants of "Wersja rozkazu".
 TPackets TransactionEnd1Packets(const TValues& v, const controller::TDocumentOptions& o);
@@ -45,13 +48,17 @@ TPackets EftReceiptPackets(const TValues& v, const controller::TDocumentOptions&
 TPackets SingleLineReceiptPackets(const TValues& v, const controller::TDocumentOptions& o);
 // Page 77's answer "1>F<receipt number>/<change>/" + checksum: "ReceiptNumber" and "Change".
 TValues ParseSingleLineReceiptAnswer(const ByteString& body);
-// Page 65: <k>^t and the k lines (at most 10), each CR.
+// Page 65: <k>^t and the k lines (at most 10), each CR: the count among the numeric
+// parameters and one CR-ended text per line, as every list of additional lines.
 TPackets AdditionalLinesPackets(const TValues& v, const controller::TDocumentOptions& o);
-// Page 97: "0$j" and every counted row of the grid as <name> CR <quantity> CR <PTU>/<gross>/.
+// Page 97: "0$j" and every row of the grid up to the first without a name as
+// <name> CR <quantity> CR <PTU>/<gross>/ (texts CR-ended, then amounts, as in a line).
 TPackets InvoiceVerificationPackets(const TValues& v, const controller::TDocumentOptions& o);
 // Page 97's answer "1$J<status>/<checked lines>/<first differing line>/" + checksum.
 TValues ParseInvoiceVerificationAnswer(const ByteString& body);
-// Pages 163 to 166: the taxi receipt ("@th", "@tl", "@te", "@tc").
+// Pages 163 to 166: the taxi receipt. Opening <tariff 1..4>@th <registration number> CR
+// <driver> CR; a line <line>@tl with the fields of the "1" receipt line; closing @te
+// <driver> CR <cash>/<total>/ as the plain "$e"; cancelling @tc and the names trailer.
 TPackets TaxiOpenPackets(const TValues& v, const controller::TDocumentOptions& o);
 TPackets TaxiLinePackets(const TValues& v, const controller::TDocumentOptions& o);
 TPackets TaxiClosePackets(const TValues& v, const controller::TDocumentOptions& o);
