@@ -584,7 +584,10 @@ void SaveBytesAtomically(const std::filesystem::path& path, std::string_view byt
   if (folder.empty())
     folder = ".";
 
-  std::string temp = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  // The temporary name carries the target's name for whoever finds it after a
+  // crash, shortened so that a long target name still leaves room for it.
+  std::string stem = target.filename().string().substr(0, 64);
+  std::string temp = (folder / ("." + stem + ".tmp-XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0)
     throw EDocumentFileError(message);

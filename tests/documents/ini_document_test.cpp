@@ -226,6 +226,15 @@ TEST_F(IniDocumentFileTest, SavedFileHoldsWindows1250AndLoadsBack) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"doc.par"});
 }
 
+TEST_F(IniDocumentFileTest, LongestFileNameStillSaves) {
+  const std::string name = std::string(251, 'p') + ".par";  // 255 bytes, the most a name may have
+  TIniDocument ini;
+  ini.WriteString("S", "K", "v");
+  ini.SaveToFile(Path(name));
+  EXPECT_EQ(ReadRaw(Path(name)), "[S]\r\nK=v\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{name});
+}
+
 TEST_F(IniDocumentFileTest, SaveKeepsThePermissionsOfTheFileItReplaces) {
   const auto path = Path("doc.ini");
   WriteRaw(path, "[S]\r\nK=1\r\n");
