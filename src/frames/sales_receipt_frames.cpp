@@ -55,7 +55,8 @@ class TItemsDelegate : public QStyledItemDelegate {
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     auto* combo = static_cast<QComboBox*>(editor);
-    combo->setCurrentIndex(std::max<int>(0, static_cast<int>(items_.indexOf(index.data().toString()))));
+    combo->setCurrentIndex(
+        std::max<int>(0, static_cast<int>(items_.indexOf(index.data().toString()))));
   }
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override {
@@ -64,6 +65,21 @@ class TItemsDelegate : public QStyledItemDelegate {
 
  private:
   QStringList items_;
+};
+
+// A cell editor that hands every keystroke to the grid, so that a payment row
+// is worked out while the user types, not only when the cell is left.
+class TLiveEditDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                        const QModelIndex&) const override {
+    auto* edit = new QLineEdit(parent);
+    auto* self = const_cast<TLiveEditDelegate*>(this);
+    QObject::connect(edit, &QLineEdit::textEdited, self,
+                     [self, edit] { emit self->commitData(edit); });
+    return edit;
+  }
 };
 
 QString CellText(const QTableWidget* grid, int row, int column) {
@@ -414,6 +430,9 @@ TPaymentFormsFrame::TPaymentFormsFrame(const TPageSpec& spec, QWidget* parent)
   }
   grid->setItemDelegateForColumn(pcKind, new TItemsDelegate(forms, grid));
   grid->setItemDelegateForColumn(pcChange, new TItemsDelegate({"", "Tak"}, grid));
+  for (int column : {pcAmount, pcCurrencyAmount, pcRate}) {
+    grid->setItemDelegateForColumn(column, new TLiveEditDelegate(grid));
+  }
   grid->setItemDelegateForColumn(pcPrecision, new TItemsDelegate({"", "Tak"}, grid));
   QObject::connect(grid, &QTableWidget::cellChanged, this,
                    [this](int row, int column) { CellChanged(row, column); });

@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -932,6 +933,31 @@ TEST_F(TReceiptPagesTest, VersionRewritesTheGridHeader) {
   lines->findChild<QPushButton*>("ButtonDeposits")->click();
   ASSERT_EQ(framePrompts_.messages.size(), 1u);
   EXPECT_NE(framePrompts_.messages[0].find("P10 - kaucja wydana"), std::string::npos);
+}
+
+TEST_F(TReceiptPagesTest, PaymentRowIsWorkedOutWhileTyping) {
+  auto payments = Make(46);
+  payments->show();
+  auto* grid = payments->findChild<QTableWidget*>("PaymentForms");
+  Fill(grid, {{"Waluta", "", "", "EUR", "10", ""}});
+  ASSERT_NE(grid->item(0, pcRate), nullptr);
+  grid->setCurrentCell(0, pcRate);
+  grid->editItem(grid->item(0, pcRate));
+  auto* editor = grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  const struct {
+    Qt::Key key;
+    const char* text;
+    const char* amount;
+  } keys[] = {{Qt::Key_4, "4", "40.00"}, {Qt::Key_Comma, ",", "40,00"}, {Qt::Key_5, "5", "45,00"}};
+  for (const auto& k : keys) {
+    QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier, QString::fromLatin1(k.text));
+    QApplication::sendEvent(editor, &press);
+    EXPECT_EQ(Cell(grid, 0, pcAmount), k.amount) << k.text;
+  }
+  // The amount typed back works out the currency amount.
+  Fill(grid, {{"Waluta", "90"}});
+  EXPECT_EQ(Cell(grid, 0, pcCurrencyAmount), "20.00");
 }
 
 TEST_F(TReceiptPagesTest, ReceiptTypeSurvivesAProtocolThatOffersIt) {
