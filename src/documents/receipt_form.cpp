@@ -1,0 +1,747 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The receipt editor window: grids, inputs, files and the send loop.
+#include "documents/receipt_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "controller/controller_errors.h"
+#include "controller/decimal_separator.h"
+#include "controller/kx400.h"
+#include "frames/frame_base.h"
+#include "frames/frame_tools.h"
+
+namespace kestra::documents {
+
+namespace {
+
+QString Q(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+const char* const kLineHeaders[kReceiptColumns] = {"Nazwa Towaru", "Ilość", "PTU", "Cena", "Rabat"};
+const char* const kPaymentHeaders[4] = {"Płatność:", "Kwota zł", "Nazwa", "Waluta"};
+const char* const kPolishPayments[6] = {"Gotówką", "Kartą",          "Czekiem",
+                                        "Bonem",   "W innej formie", "Kredytem"};
+const char* const kMacedonianPayments[5] = {"Gotówką", "Kartą", "Czekiem", "Bonem",
+                                            "Gotówką w innej walucie"};
+const char* const kEndTypes[3] = {"Zakończenie normalne", "Zakończenie bez odcięcia",
+                                  "Wejście w specjalny tryb blokowy"};
+constexpr const char* kBreakQuestion = "Drukarka zgłosiła błąd! Czy przerwać transmisję?";
+const QString kRussian = QStringLiteral(" Russian");
+const QColor kNipErrorColour(0xFF, 0xC8, 0xC8);
+
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(buddy);
+  return label;
+}
+
+// Characters of the document's texts that the receipt file's code page cannot hold.
+std::size_t UnstorableCharacters(const TReceiptDocument& d) {
+  std::size_t lost = 0;
+  const auto count = [&lost](const std::string& text) {
+    std::size_t replaced = 0;
+    Utf8ToWindows1250(text, &replaced);
+    lost += replaced;
+  };
+  for (const std::string& line : d.footerLines) {
+    count(line);
+  }
+  for (const TReceiptRow& row : ReceiptLines(d.lines)) {
+    for (const std::string& cell : row) {
+      count(cell);
+    }
+  }
+  for (const TReceiptPaymentRow& p : d.payments) {
+    count(p.name);
+    count(p.amount);
+    count(p.currency);
+  }
+  for (const std::string* text : {&d.bonus, &d.cashier, &d.copyCount}) {
+    count(*text);
+  }
+  count(d.customerIdentifier.value_or(""));
+  count(d.transactionId.value_or(""));
+  return lost;
+}
+
+// Seconds with two decimals and the desktop's separator.
+std::string Seconds(qint64 ms) {
+  const qint64 hundredths = (ms + 5) / 10;
+  const std::string cents = std::to_string(hundredths % 100);
+  return std::to_string(hundredths / 100) + controller::DecimalSeparator::LocaleSeparator() +
+         (cents.size() < 2 ? "0" : "") + cents;
+}
+
+}  // namespace
+
+std::function<QString(QWidget*, const QString&)> TReceiptForm::ChooseSaveFile =
+    [](QWidget* window, const QString& initialName) {
+      QFileDialog dialog(window, QStringLiteral("Zapisz paragon"));
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setDefaultSuffix(QString::fromLatin1(kReceiptFileExtension));
+      dialog.setNameFilters(
+          {QStringLiteral("Pliki paragonów (*.par)"), QStringLiteral("Wszystkie pliki (*.*)")});
+      dialog.selectFile(initialName);
+      return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                 ? dialog.selectedFiles().front()
+                 : QString();
+    };
+
+std::function<bool(QWidget*, const std::string&)> TReceiptForm::AskBreakTransfer =
+    [](QWidget* window, const std::string& text) {
+      return QMessageBox::question(window, QApplication::applicationDisplayName(), Q(text),
+                                   QMessageBox::Ok | QMessageBox::No,
+                                   QMessageBox::Ok) == QMessageBox::Ok;
+    };
+
+TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent) : QWidget(parent), kx_(kx) {
+  setObjectName(QStringLiteral("ReceiptForm"));
+  SetDocumentName(Q(kNewReceiptName));
+
+  // --- Top: type, line buttons, total --------------------------------------------
+  receiptType_ = new QComboBox(this);
+  receiptType_->setObjectName(QStringLiteral("ReceiptTypeCO"));
+  insertButton_ = new QPushButton(QStringLiteral("Wstaw linię"), this);
+  insertButton_->setObjectName(QStringLiteral("InsertLineBt"));
+  deleteButton_ = new QPushButton(QStringLiteral("Usun linię"), this);
+  deleteButton_->setObjectName(QStringLiteral("DeleteLineBt"));
+  calculateButton_ = new QPushButton(QStringLiteral("Podlicz"), this);
+  calculateButton_->setObjectName(QStringLiteral("CalculateBt"));
+  totalLabel_ = new QLabel(this);
+  totalLabel_->setObjectName(QStringLiteral("TotalLB"));
+  QFont big = totalLabel_->font();
+  big.setBold(true);
+  big.setPointSizeF(big.pointSizeF() * 1.4);
+  totalLabel_->setFont(big);
+  totalLabel_->setText(
+      Q(FormatAmount(0, 2, controller::DecimalSeparator::LocaleSeparator()) + " zł"));
+  auto* top = new QHBoxLayout;
+  top->addWidget(receiptType_);
+  top->addWidget(insertButton_);
+  top->addWidget(deleteButton_);
+  top->addWidget(calculateButton_);
+  top->addStretch(1);
+  top->addWidget(totalLabel_);
+
+  // --- Lines grid -----------------------------------------------------------------
+  lines_ = new QTableWidget(kReceiptLineRows, kReceiptColumns, this);
+  lines_->setObjectName(QStringLiteral("ReceiptLinesSG"));
+  QStringList headers;
+  for (const char* h : kLineHeaders) {
+    headers << QString::fromUtf8(h);
+  }
+  lines_->setHorizontalHeaderLabels(headers);
+  lines_->horizontalHeader()->setStretchLastSection(false);
+  lines_->viewport()->installEventFilter(this);
+
+  // --- Payments and ending --------------------------------------------------------
+  payments_ = new QTableWidget(this);
+  payments_->setObjectName(QStringLiteral("PaymentFormSG"));
+  payments_->verticalHeader()->setVisible(false);
+  payments_->viewport()->installEventFilter(this);
+
+  totalDiscount_ = new QLineEdit(QStringLiteral("0"), this);
+  totalDiscount_->setObjectName(QStringLiteral("TotalDiscountED"));
+  cashier_ = new QLineEdit(QStringLiteral("00A"), this);
+  cashier_->setObjectName(QStringLiteral("ParUnitCodeEd"));
+  cashier_->setMaxLength(3);
+  copies_ = new QLineEdit(QStringLiteral("1"), this);
+  copies_->setObjectName(QStringLiteral("CopiesEd"));
+  copies_->setMaxLength(3);
+  shortEnd_ = new QCheckBox(QStringLiteral("Podsumowanie skrócone"), this);
+  shortEnd_->setObjectName(QStringLiteral("ShortEndCB"));
+  shortEnd_->setChecked(true);
+  endType_ = new QComboBox(this);
+  endType_->setObjectName(QStringLiteral("EndTypeCO"));
+  for (const char* e : kEndTypes) {
+    endType_->addItem(QString::fromUtf8(e));
+  }
+  closing_ = new QComboBox(this);
+  closing_->setObjectName(QStringLiteral("ReceiptCloseCO"));
+  printNip_ = new QCheckBox(QStringLiteral("NIP nabywcy"), this);
+  printNip_->setObjectName(QStringLiteral("PrintCustomerIdentifier"));
+  nip_ = new QLineEdit(QStringLiteral("123-456-78-90"), this);
+  nip_->setObjectName(QStringLiteral("CustomerIdentifier"));
+  sendKid_ = new QCheckBox(QStringLiteral("KID (e-paragon)"), this);
+  sendKid_->setObjectName(QStringLiteral("SendTransactionID"));
+  kid_ = new QLineEdit(QStringLiteral("882231900000038"), this);
+  kid_->setObjectName(QStringLiteral("TransactionID"));
+  footer_ = new QPlainTextEdit(this);
+  footer_->setObjectName(QStringLiteral("FooterStringsME"));
+
+  auto* options = new QGridLayout;
+  int row = 0;
+  options->addWidget(Caption(QStringLiteral("Rabat (do calości) %"), totalDiscount_, this), row, 0);
+  options->addWidget(totalDiscount_, row++, 1);
+  options->addWidget(Caption(QStringLiteral("Kasjer"), cashier_, this), row, 0);
+  options->addWidget(cashier_, row++, 1);
+  options->addWidget(Caption(QStringLiteral("Ilość kopii"), copies_, this), row, 0);
+  options->addWidget(copies_, row++, 1);
+  options->addWidget(shortEnd_, row++, 0, 1, 2);
+  options->addWidget(endType_, row++, 0, 1, 2);
+  options->addWidget(closing_, row++, 0, 1, 2);
+  options->addWidget(printNip_, row, 0);
+  options->addWidget(nip_, row++, 1);
+  options->addWidget(sendKid_, row, 0);
+  options->addWidget(kid_, row++, 1);
+
+  auto* footerBox = new QVBoxLayout;
+  footerBox->addWidget(Caption(QStringLiteral("Linie dodatkowe :"), footer_, this));
+  footerBox->addWidget(footer_, 1);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(payments_, 3);
+  bottom->addLayout(options, 2);
+  bottom->addLayout(footerBox, 2);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(lines_, 3);
+  layout->addLayout(bottom, 2);
+
+  // --- Pop-up menu ----------------------------------------------------------------
+  cancelAction_ = new QAction(QStringLiteral("Anuluj paragon"), this);
+  cancelAction_->setObjectName(QStringLiteral("CancelReceiptAction"));
+  addAction(cancelAction_);
+  lines_->addAction(cancelAction_);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  lines_->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+  connect(insertButton_, &QPushButton::clicked, this, [this] { InsertLine(); });
+  connect(deleteButton_, &QPushButton::clicked, this, [this] { DeleteLine(); });
+  connect(calculateButton_, &QPushButton::clicked, this, [this] { Recalculate(); });
+  connect(cancelAction_, &QAction::triggered, this, [this] { CancelOpenTransaction(); });
+  connect(nip_, &QLineEdit::textEdited, this,
+          [this] { frames::CheckNipEdit(nip_, kNipErrorColour, true); });
+
+  // A new editor takes the printer version the controller has now.
+  AdaptToPrinterVersion(kx_.PrinterVersion());
+}
+
+TReceiptForm::~TReceiptForm() {
+  qApp->removeEventFilter(this);
+}
+
+// --- Version and layout ---------------------------------------------------------------------
+
+void TReceiptForm::AdaptToPrinterVersion(int version) {
+  version_ = version == 1 ? 1 : 0;
+  const bool mk = version_ == 1;
+
+  // The Macedonian version types Cyrillic: the window font's Cyrillic face.
+  QFont f = font();
+  QString family = f.family();
+  if (family.endsWith(kRussian)) {
+    family.chop(kRussian.size());
+  }
+  if (mk) {
+    family += kRussian;
+  }
+  f.setFamily(family);
+  setFont(f);
+
+  QStringList lineHeaders;
+  for (const char* h : kLineHeaders) {
+    lineHeaders << QString::fromUtf8(h);
+  }
+  lines_->setHorizontalHeaderLabels(lineHeaders);
+
+  payments_->clear();
+  payments_->setColumnCount(mk ? 4 : 3);
+  payments_->setRowCount(mk ? 5 : 6);
+  QStringList paymentHeaders;
+  for (int c = 0; c < payments_->columnCount(); ++c) {
+    paymentHeaders << QString::fromUtf8(kPaymentHeaders[c]);
+  }
+  payments_->setHorizontalHeaderLabels(paymentHeaders);
+  for (int r = 0; r < payments_->rowCount(); ++r) {
+    auto* label =
+        new QTableWidgetItem(QString::fromUtf8(mk ? kMacedonianPayments[r] : kPolishPayments[r]));
+    label->setFlags(Qt::ItemIsEnabled);
+    payments_->setItem(r, 0, label);
+  }
+
+  receiptType_->clear();
+  receiptType_->addItems({QStringLiteral("Sprzedaż On-Line"), QStringLiteral("Sprzedaż Off-Line")});
+  if (mk) {
+    receiptType_->addItems({QStringLiteral("Zwrot On-Line"), QStringLiteral("Zwrot Off-Line")});
+  }
+  receiptType_->setCurrentIndex(0);
+  closing_->clear();
+  closing_->addItems({QStringLiteral("Akceptacja bez form płatności"),
+                      QStringLiteral("Akceptacja z formami płatności (1)")});
+  if (!mk) {
+    closing_->addItem(QStringLiteral("Akceptacja z formami płatności (2)"));
+  }
+  closing_->setCurrentIndex(0);
+  totalDiscount_->setEnabled(true);
+  footer_->setEnabled(true);
+
+  FitColumns(lines_);
+  FitColumns(payments_);
+  StretchColumn(lines_, 0);
+  StretchColumn(payments_, 2);
+}
+
+void TReceiptForm::FitColumns(QTableWidget* grid) {
+  const QFontMetrics metrics(grid->font());
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    const QTableWidgetItem* header = grid->horizontalHeaderItem(c);
+    int widest = metrics.horizontalAdvance(
+        QLatin1Char(' ') + (header ? header->text() : QString()) + QLatin1Char(' '));
+    for (int r = 0; r < grid->rowCount(); ++r) {
+      const QTableWidgetItem* item = grid->item(r, c);
+      if (item && !item->text().isEmpty()) {
+        widest = std::max(
+            widest, metrics.horizontalAdvance(QLatin1Char(' ') + item->text() + QLatin1Char(' ')));
+      }
+    }
+    grid->setColumnWidth(c, widest);
+  }
+}
+
+void TReceiptForm::StretchColumn(QTableWidget* grid, int column) {
+  if (column >= grid->columnCount()) {
+    return;
+  }
+  int others = 0;
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    if (c != column) {
+      others += grid->columnWidth(c);
+    }
+  }
+  const int rest = grid->viewport()->width() - others;
+  if (rest > grid->columnWidth(column)) {
+    grid->setColumnWidth(column, rest);
+  }
+}
+
+bool TReceiptForm::eventFilter(QObject* watched, QEvent* event) {
+  if (sending_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    // Esc stops a send: the controller breaks a read that is waiting, and
+    // the loop ends before the next command.
+    stopRequested_ = true;
+    kx_.SetEscPressed(true);
+    return true;
+  }
+  if (watched == lines_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const auto mods = static_cast<QMouseEvent*>(event)->modifiers();
+    const auto all = Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier;
+    if ((mods & all) == all && Cell(lines_, 0, 0).isEmpty()) {
+      FillCharacterTest();
+    }
+  }
+  if (event->type() == QEvent::Resize) {
+    if (watched == lines_->viewport()) {
+      StretchColumn(lines_, 0);
+    } else if (watched == payments_->viewport()) {
+      StretchColumn(payments_, 2);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TReceiptForm::closeEvent(QCloseEvent* event) {
+  if (sending_) {
+    // The send loop is still on the stack: stop it first.
+    stopRequested_ = true;
+    kx_.SetEscPressed(true);
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void TReceiptForm::FillCharacterTest() {
+  const auto rows = CharacterTestRows(version_ == 1);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (int c = 0; c < kReceiptColumns; ++c) {
+      SetCell(lines_, static_cast<int>(r), c, Q(rows[r][c]));
+    }
+  }
+}
+
+// --- Cells --------------------------------------------------------------------------------------
+
+QString TReceiptForm::Cell(const QTableWidget* grid, int row, int column) const {
+  const QTableWidgetItem* item = grid->item(row, column);
+  return item ? item->text() : QString();
+}
+
+void TReceiptForm::SetCell(QTableWidget* grid, int row, int column, const QString& text) {
+  QTableWidgetItem* item = grid->item(row, column);
+  if (!item) {
+    if (text.isEmpty()) {
+      return;
+    }
+    grid->setItem(row, column, new QTableWidgetItem(text));
+    return;
+  }
+  item->setText(text);
+}
+
+void TReceiptForm::InsertLine() {
+  const int current = std::max(0, lines_->currentRow());
+  for (int r = lines_->rowCount() - 1; r > current; --r) {
+    for (int c = 0; c < kReceiptColumns; ++c) {
+      SetCell(lines_, r, c, Cell(lines_, r - 1, c));
+    }
+  }
+  for (int c = 0; c < kReceiptColumns; ++c) {
+    SetCell(lines_, current, c, QString());
+  }
+  lines_->setFocus();
+}
+
+void TReceiptForm::DeleteLine() {
+  const int current = std::max(0, lines_->currentRow());
+  const int last = lines_->rowCount() - 1;
+  for (int r = current; r < last; ++r) {
+    for (int c = 0; c < kReceiptColumns; ++c) {
+      SetCell(lines_, r, c, Cell(lines_, r + 1, c));
+    }
+  }
+  for (int c = 0; c < kReceiptColumns; ++c) {
+    SetCell(lines_, last, c, QString());
+  }
+  lines_->setFocus();
+}
+
+// --- The receipt --------------------------------------------------------------------------------
+
+TReceiptSettings TReceiptForm::Settings() const {
+  TReceiptSettings s;
+  s.macedonian = version_ == 1;
+  s.discountMethod = kx_.Options().discountCalculation;
+  s.depositMethod = kx_.Options().depositCalculation;
+  s.separator = controller::DecimalSeparator::LocaleSeparator();
+  return s;
+}
+
+controller::TDocumentOptions TReceiptForm::Options() const {
+  controller::TDocumentOptions o = kx_.Options();
+  o.macedonian = version_ == 1;
+  return o;
+}
+
+int TReceiptForm::ReceiptType() const {
+  return std::max(0, receiptType_->currentIndex());
+}
+
+TReceiptDocument TReceiptForm::Document() const {
+  TReceiptDocument d;
+  const int type = ReceiptType();
+  d.online = !IsOfflineType(type);
+  d.isReturn = IsReturnType(type);
+  d.printerVersion = version_;
+  d.footerLines = SplitFooter(footer_->toPlainText().toStdString());
+  d.printCustomerIdentifier = printNip_->isChecked();
+  d.customerIdentifier = nip_->text().toStdString();
+  d.sendTransactionId = sendKid_->isChecked();
+  d.transactionId = kid_->text().toStdString();
+  d.lines.resize(kReceiptLineRows);
+  for (int r = 0; r < kReceiptLineRows && r < lines_->rowCount(); ++r) {
+    for (int c = 0; c < kReceiptColumns; ++c) {
+      d.lines[r][c] = Cell(lines_, r, c).toStdString();
+    }
+  }
+  for (int r = 0; r < payments_->rowCount() && r < kPaymentRows; ++r) {
+    d.payments[r].amount = Cell(payments_, r, 1).toStdString();
+    if (r > 0) {
+      d.payments[r].name = Cell(payments_, r, 2).toStdString();
+    }
+    if (version_ == 1) {
+      d.payments[r].currency = Cell(payments_, r, 3).toStdString();
+    }
+  }
+  d.bonus = totalDiscount_->text().toStdString();
+  d.cashier = cashier_->text().toStdString();
+  d.copyCount = copies_->text().toStdString();
+  d.shortEnd = shortEnd_->isChecked();
+  d.endType = std::max(0, endType_->currentIndex());
+  d.closeEx2 = std::max(0, closing_->currentIndex());
+  return d;
+}
+
+void TReceiptForm::Recalculate() {
+  const TRecalculation r = documents::Recalculate(Document(), Settings());
+  totalLabel_->setText(Q(r.totalLabel));
+  for (int row = 0; row < payments_->rowCount(); ++row) {
+    SetCell(payments_, row, 1, QString());
+    SetCell(payments_, row, 2, QString());
+  }
+  SetCell(payments_, 0, 1, Q(r.cashAmount));
+}
+
+// --- Files --------------------------------------------------------------------------------------
+
+void TReceiptForm::SetDocumentName(const QString& name) {
+  name_ = name;
+  setWindowTitle(name == QString::fromUtf8(kNewReceiptName) ? name : QFileInfo(name).fileName());
+  emit documentNameChanged(name_);
+}
+
+bool TReceiptForm::LoadFromFile(const QString& fileName) {
+  if (sending_) {
+    return false;
+  }
+  const TReceiptFileRead read = ReadReceiptFile(fileName.toStdString(), kx_.PrinterVersion());
+  if (!read.fileFound) {
+    ShowError("Nie można otworzyć pliku " + fileName.toStdString() + ".");
+    return false;
+  }
+  const TReceiptDocument& d = read.document;
+  std::vector<std::string> warnings = read.warnings;
+
+  // The version comes first: it decides the lists and grids the rest fills.
+  kx_.SetPrinterVersion(d.printerVersion);
+  if (d.printerVersion != version_) {
+    AdaptToPrinterVersion(d.printerVersion);
+  }
+  const bool mk = version_ == 1;
+  if (d.isReturn && !mk) {
+    warnings.push_back(
+        "Paragon w pliku jest zwrotem, którego wersja polska nie obsługuje: wczytano go jako "
+        "sprzedaż.");
+  }
+  receiptType_->setCurrentIndex((d.online ? 0 : 1) + (d.isReturn && mk ? 2 : 0));
+
+  QString footer;
+  for (std::size_t i = 0; i < d.footerLines.size(); ++i) {
+    footer += (i ? QStringLiteral("\n") : QString()) + Q(d.footerLines[i]);
+  }
+  footer_->setPlainText(footer);
+  if (d.printCustomerIdentifier) {
+    printNip_->setChecked(*d.printCustomerIdentifier);
+  }
+  if (d.customerIdentifier) {
+    nip_->setText(Q(*d.customerIdentifier));
+  }
+  if (d.sendTransactionId) {
+    sendKid_->setChecked(*d.sendTransactionId);
+  }
+  if (d.transactionId) {
+    kid_->setText(Q(*d.transactionId));
+  }
+  for (int r = 0; r < lines_->rowCount(); ++r) {
+    for (int c = 0; c < kReceiptColumns; ++c) {
+      SetCell(lines_, r, c, r < static_cast<int>(d.lines.size()) ? Q(d.lines[r][c]) : QString());
+    }
+  }
+  totalDiscount_->setText(Q(d.bonus));
+
+  // The total goes into the cash cell; the file's payment cells then win.
+  Recalculate();
+  for (int r = 0; r < payments_->rowCount() && r < kPaymentRows; ++r) {
+    SetCell(payments_, r, 1, Q(d.payments[r].amount));
+    if (r > 0) {
+      SetCell(payments_, r, 2, Q(d.payments[r].name));
+    }
+    if (mk) {
+      SetCell(payments_, r, 3, Q(d.payments[r].currency));
+    }
+  }
+  cashier_->setText(Q(d.cashier));
+  copies_->setText(Q(d.copyCount));
+  shortEnd_->setChecked(d.shortEnd);
+  const auto select = [&warnings](QComboBox* box, int position, const char* key) {
+    if (position < 0 || position >= box->count()) {
+      warnings.push_back(std::string("Klucz ") + key + " = " + std::to_string(position) +
+                         " jest poza listą: wybrano pierwszą pozycję.");
+      position = 0;
+    }
+    box->setCurrentIndex(position);
+  };
+  select(endType_, d.endType, "EndType");
+  select(closing_, d.closeEx2, "CloseEx2");
+  FitColumns(lines_);
+  FitColumns(payments_);
+  StretchColumn(lines_, 0);
+  StretchColumn(payments_, 2);
+
+  SetDocumentName(QFileInfo(fileName).absoluteFilePath());
+  if (!warnings.empty()) {
+    std::string text = "Plik " + fileName.toStdString() + " wczytano z uwagami:";
+    for (const std::string& w : warnings) {
+      text += "\r\n" + w;
+    }
+    ShowMessage(text);
+  }
+  return true;
+}
+
+QString TReceiptForm::ChooseFileName(bool saveAs) {
+  if (saveAs || name_ == QString::fromUtf8(kNewReceiptName)) {
+    QString chosen = ChooseSaveFile(this, name_);
+    if (!chosen.isEmpty()) {
+      if (QFileInfo(chosen).suffix().isEmpty()) {
+        chosen += QLatin1Char('.') + QString::fromLatin1(kReceiptFileExtension);
+      }
+      SetDocumentName(QFileInfo(chosen).absoluteFilePath());
+    }
+  }
+  return name_;
+}
+
+bool TReceiptForm::SaveToFile(const QString& fileName) {
+  if (fileName.isEmpty() || fileName == QString::fromUtf8(kNewReceiptName)) {
+    return false;  // the first save was cancelled: there is nowhere to write
+  }
+  try {
+    const TReceiptDocument d = Document();
+    WriteReceiptFile(fileName.toStdString(), d);
+    if (const std::size_t lost = UnstorableCharacters(d)) {
+      ShowMessage(
+          "Plik paragonu zapisuje teksty w stronie kodowej Windows-1250: " + std::to_string(lost) +
+          " znak(ów) spoza niej zapisano jako \"?\". W oknie pozostały bez zmian.");
+    }
+    return true;
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return false;
+  }
+}
+
+// --- Printer
+// --------------------------------------------------------------------------------------
+
+void TReceiptForm::ShowError(const std::string& text) {
+  frames::TFramePrompts::ShowError(window(), text);
+}
+
+void TReceiptForm::ShowMessage(const std::string& text) {
+  frames::TFramePrompts::ShowMessage(window(), text);
+}
+
+void TReceiptForm::SendDocument() {
+  if (sending_) {
+    return;
+  }
+  TSendInput input;
+  input.receipt = Document();
+  input.receiptType = ReceiptType();
+  input.settings = Settings();
+  input.options = Options();
+  if (const auto problem = ValidateForSend(input)) {
+    ShowError(*problem + "\r\nParagon nie został wysłany.");
+    return;
+  }
+  if (!frames::RunGuarded(this, [this] { kx_.RequirePort(); })) {
+    return;
+  }
+  const std::vector<TSendStep> plan = BuildSendPlan(input);
+
+  sending_ = true;
+  stopRequested_ = false;
+  kx_.SetEscPressed(false);
+  insertButton_->setEnabled(false);
+  deleteButton_->setEnabled(false);
+  calculateButton_->setEnabled(false);
+  qApp->installEventFilter(this);
+  QElapsedTimer timer;
+  timer.start();
+  bool completed = false;
+  {
+    controller::ScopedDecimalPoint point;
+    completed = RunPlan(plan);
+  }
+  qApp->removeEventFilter(this);
+  kx_.SetEscPressed(false);
+  insertButton_->setEnabled(true);
+  deleteButton_->setEnabled(true);
+  calculateButton_->setEnabled(true);
+  sending_ = false;
+  if (completed && kx_.Options().measurePrintTime) {
+    ShowMessage("Czas: " + Seconds(timer.elapsed()) + " s");
+  }
+}
+
+bool TReceiptForm::RunPlan(const std::vector<TSendStep>& plan) {
+  const auto show = [this](const std::exception& e) {
+    if (!protocol::AlreadyShown(e)) {
+      ShowError(e.what());
+    }
+  };
+  for (const TSendStep& step : plan) {
+    if (stopRequested_) {
+      ShowError(controller::messages::kUserBreak);
+      return false;
+    }
+    try {
+      if (step.kind == TSendStep::Kind::ClearInput) {
+        kx_.ClearInput();
+      } else {
+        kx_.Send(step.command);
+      }
+      if (step.checkStatus) {
+        kx_.CheckStatus();
+      }
+    } catch (const controller::EKX400CommError& e) {
+      show(e);
+      return false;
+    } catch (const controller::EKX400Error& e) {
+      if (step.kind != TSendStep::Kind::Line) {
+        show(e);
+        return false;
+      }
+      // A refused line: the user may skip it and go on with the next one.
+      if (AskBreakTransfer(window(), kBreakQuestion)) {
+        return false;
+      }
+    } catch (const std::exception& e) {
+      show(e);
+      return false;
+    }
+    // Painting and Esc between commands.
+    QCoreApplication::processEvents();
+  }
+  return true;
+}
+
+void TReceiptForm::CheckDatabase() {
+  if (sending_) {
+    return;
+  }
+  const TReceiptDocument d = Document();
+  frames::RunGuarded(this, [&] {
+    kx_.RequirePort();
+    for (const controller::TCommand& c : BuildDatabaseCheck(d.lines, Options(), version_ == 1)) {
+      kx_.Send(c);
+    }
+  });
+}
+
+void TReceiptForm::CancelOpenTransaction() {
+  if (sending_) {
+    return;
+  }
+  frames::RunGuarded(this, [this] {
+    kx_.RequirePort();
+    kx_.Send(controller::CancelTransaction(Options()));
+  });
+}
+
+}  // namespace kestra::documents
