@@ -288,6 +288,23 @@ TEST_F(TReceiptFormTest, ShiftAltCtrlClickFillsTheCharacterTestOnlyIntoAnEmptyGr
   EXPECT_EQ(Cell(second->ReceiptLinesSG(), 1, 0), "");
 }
 
+TEST_F(TReceiptFormTest, BuyerNipIsCheckedAsItIsTyped) {
+  auto form = NewForm();
+  QLineEdit* nip = form->CustomerIdentifier();
+  const QColor normal = nip->palette().color(QPalette::Base);
+  nip->setText("123-456-32-1");
+  QTest::keyClick(nip, Qt::Key_8);  // 1234563218: a valid check digit
+  EXPECT_TRUE(framePrompts_.questions.empty());
+  EXPECT_EQ(nip->palette().color(QPalette::Base), normal);
+
+  nip->setText("123-456-32-1");
+  QTest::keyClick(nip, Qt::Key_9);  // wrong check digit: the user is asked, and says no
+  ASSERT_EQ(framePrompts_.questions.size(), 1u);
+  EXPECT_NE(framePrompts_.questions[0].find("Cyfra kontrolna NIP"), std::string::npos)
+      << framePrompts_.questions[0];
+  EXPECT_NE(nip->palette().color(QPalette::Base), normal);
+}
+
 TEST_F(TReceiptFormTest, PodliczShowsTheTotalAndPutsItIntoCash) {
   auto form = NewForm();
   Fill(*form, kShopping);
