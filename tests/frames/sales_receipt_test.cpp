@@ -20,11 +20,13 @@
 
 #include "controller/decimal_separator.h"
 #include "emulator/paper_roll.h"
+#include "emulator/printer_model.h"
 #include "frames/frames_fixture.h"
 #include "frames/page_declaration.h"
 #include "frames/sales_receipt_builders.h"
 #include "frames/sales_receipt_frames.h"
 #include "protocol/notation.h"
+#include "protocol/packet.h"
 
 namespace kestra::frames {
 namespace {
@@ -57,6 +59,37 @@ std::string Refusal(F&& build) {
     return e.what();
   }
   return {};
+}
+
+// A printer model fed with command bodies; each must be taken.
+class TPrinterBodies {
+ public:
+  void Take(const std::string& body, const std::string& what) {
+    printer_.Feed(protocol::BuildPacket(body, protocol::kSendNormal));
+    EXPECT_EQ(printer_.State().lastError, 0) << what << ": " << Shown(body);
+  }
+  void Take(const TPackets& bodies, const std::string& what) {
+    for (const auto& b : bodies) {
+      Take(b, what);
+    }
+  }
+  const emulator::TTransaction& Transaction() const { return printer_.Transaction(); }
+
+ private:
+  emulator::TPrinterModel printer_{[] { return std::time_t{1800000000}; }};
+};
+
+TValues Lines(int version, const TGrid& grid, const char* lineNumber = "1", bool ticket = false) {
+  return WithGrid({{"Protocol", std::to_string(version)},
+                   {"LineNumber", lineNumber},
+                   {"TicketVersion", ticket ? "1" : "0"}},
+                  "Lines", grid);
+}
+
+TValues Payments(int protocol, int operation, const TGrid& grid) {
+  return WithGrid(
+      {{"Protocol", std::to_string(protocol)}, {"Operation", std::to_string(operation)}},
+      "PaymentForms", grid);
 }
 
 // --- Receipt and invoice opening ------------------------------------------------
@@ -201,14 +234,117 @@ TEST(InvoiceOpenCommand, BuildsTheHeaderOfEachInvoiceType) {
             "Pole „Ilość dodatkowych kopii” musi zawierać liczbę całkowitą nieujemną.");
 }
 
-// --- Receipt lines ----------------------------------------------------------------
+TEST(OpeningCommands, PrinterTakesEachOpening) {
+  TDocumentOptions o;
+  const struct {
+    const char* what;
+    TValues values;
+    emulator::TTransaction::Kind kind;
+  } cases[] = {
+      {"1, 2, 3",
+       {{"Protocol", "0"}, {"ReceiptType", "0"}, {"AdditionalLines", "Linia"}},
+       emulator::TTransaction::Kind::Receipt},
+      {"4",
+       {{"Protocol", "1"}, {"ReceiptType", "1"}, {"LinesCount", "3"}},
+       emulator::TTransaction::Kind::Receipt},
+      {"Apteczna",
+       {{"Protocol", "2"},
+        {"ReceiptType", "0"},
+        {"AdditionalLines", "A\nB"},
+        {"CustomerIdType", "1"},
+        {"CustomerId", "1234563218"}},
+       emulator::TTransaction::Kind::Pharmacy},
+      {"Macedońska",
+       {{"Protocol", "3"}, {"ReceiptType", "2"}},
+       emulator::TTransaction::Kind::Receipt},
+      {"5",
+       {{"Protocol", "4"}, {"ReceiptType", "0"}, {"CustomerIdType", "3"}, {"CustomerId", "9"}},
+       emulator::TTransaction::Kind::Receipt},
+      {"Kenijska",
+       {{"Protocol", "5"},
+        {"ReceiptType", "3"},
+        {"LinesCount", "2"},
+        {"CustomerIdType", "1"},
+        {"CustomerId", "1234563218"},
+        {"ReferenceNumber", "R-1"}},
+       emulator::TTransaction::Kind::Receipt},
+  };
+  for (const auto& c : cases) {
+    TPrinterBodies printer;
+    printer.Take(ReceiptOpenCommand(c.values, o), c.what);
+    EXPECT_TRUE(printer.Transaction().open) << c.what;
+    EXPECT_EQ(printer.Transaction().kind, c.kind) << c.what;
+  }
 
-TValues Lines(int version, const TGrid& grid, const char* lineNumber = "1", bool ticket = false) {
-  return WithGrid({{"Protocol", std::to_string(version)},
-                   {"LineNumber", lineNumber},
-                   {"TicketVersion", ticket ? "1" : "0"}},
-                  "Lines", grid);
+  for (const char* protocol : {"0", "1"}) {
+    TPrinterBodies printer;
+    printer.Take(InvoiceOpenCommand({{"InvoiceType", "1"},
+                                     {"Number", "FV/1"},
+                                     {"AdditionalCopyCount", "1"},
+                                     {"UsePaymentDate", "1"},
+                                     {"PaymentDate", "2027-01-31 00:00:00"}},
+                                    o),
+                 "invoice");
+    printer.Take(
+        InvoiceOptionsCommand(InvoiceOptionsFromValues({{"Protocol", protocol},
+                                                        {"AdditionalCopyCount", "1"},
+                                                        {"SaleDate", "2027-01-15 08:00:00"},
+                                                        {"PrintingOptions", "1000011"},
+                                                        {"AdditionalInfo", "Uwagi"},
+                                                        {"Buyer", "Nab"}}),
+                              o),
+        std::string("options ") + protocol);
+    EXPECT_EQ(printer.Transaction().kind, emulator::TTransaction::Kind::Invoice);
+  }
 }
+
+TEST(SaleCommands, PrinterTakesDepositsPaymentsAndTheRest) {
+  TDocumentOptions o;
+  TPrinterBodies printer;
+  printer.Take("0$h", "open");
+  printer.Take(ReceiptLinesCommands(Lines(0, {{"Chleb", "2", "A", "3.50", "7.00"}}), o).packets,
+               "line");
+  printer.Take(AdvanceCommand({{"Action", "0"},
+                               {"ArticleName", "Meble"},
+                               {"TaxRate", "A"},
+                               {"Amount", "100.00"},
+                               {"ExtraCharge", "5.00"}},
+                              o),
+               "advance");
+  printer.Take(BuyerIdentifierCommand({{"IdentifierType", "0"}, {"Identifier", "1234563218"}}, o),
+               "buyer");
+  printer.Take(DepositCommands(WithGrid({}, "Deposits",
+                                        {{"Pobrana", "1.00", "Butelka", "2"},
+                                         {"Pobrana", "-1.00"},
+                                         {"Zwrócona", "0.50"}}),
+                               o),
+               "deposits");
+  EXPECT_EQ(printer.Transaction().deposits.size(), 3u);
+  for (int protocol : {0, 1, 2}) {
+    printer.Take(PaymentFormCommands(Payments(protocol, 0,
+                                              {{"Gotówka", "1.00", "", "MKD"},
+                                               {"Karta", "2.00", "Visa", "MKD"},
+                                               {"Waluta", "4.50", "", "EUR", "1", "4.5", "Tak"}}),
+                                     o),
+                 "payments " + std::to_string(protocol));
+  }
+  printer.Take(PaymentFormCommands(Payments(0, 1, {{"Karta", "2.00", "Visa"}}), o), "cancel");
+  printer.Take(AuthorizedPaymentCommand({{"Operation", "0"},
+                                         {"PaymentForm", "1"},
+                                         {"Authorization", "1"},
+                                         {"Amount", "3.00"},
+                                         {"Name", "Visa"},
+                                         {"Cashback", ""}},
+                                        o),
+               "authorized");
+  // Nine declared, one cancelled, one with authorization.
+  EXPECT_EQ(printer.Transaction().declaredPayments.size(), 9u);
+  printer.Take(
+      PrintoutAfterReceiptCommands(WithGrid({{"Action", "1"}}, "Lines", {{"Dziękujemy"}}), o),
+      "printout after the receipt");
+}
+
+// --- Receipt lines ----------------------------------------------------------------
 
 TEST(ReceiptLinesCommands, BuildsOneRowOfEachVersion) {
   using R = std::vector<std::string>;
@@ -336,6 +472,50 @@ TEST(ReceiptLinesCommands, ConvertsTextsAndAppliesTheDecimalOverride) {
   controller::DecimalSeparator::SetLocaleSeparator(before);
 }
 
+// Every version's rows are taken by the printer: a sale, a discounted sale,
+// a deposit and a storno of the sale, each into a receipt of its own.
+TEST(ReceiptLinesCommands, PrinterTakesEveryVersionsRows) {
+  TDocumentOptions o;
+  for (int version = 0; version < 7; ++version) {
+    for (int variant = 0; variant < 4; ++variant) {
+      const bool kosovo = version == static_cast<int>(TLinesVersion::Kosovo);
+      if (kosovo && variant == 2) {
+        continue;  // no deposit lines in that protocol
+      }
+      std::vector<std::string> row = {"Chleb", "2", "A", "3.50", "7.00", "", "0", "Opis", "K1"};
+      if (kosovo) {
+        row[6] = "IDX";
+      }
+      if (variant == 1) {
+        row[5] = "10%";
+      } else if (variant == 2) {
+        row = {"Butelka", "2", "P6", "0.50", "1.00", "", "", "", "K2"};
+      }
+      emulator::TPrinterModel printer([] { return std::time_t{1800000000}; });
+      const auto send = [&](const std::vector<std::string>& cells) {
+        for (const auto& p : ReceiptLinesCommands(Lines(version, {cells}), o).packets) {
+          printer.Feed(protocol::BuildPacket(p, protocol::kSendNormal));
+          EXPECT_EQ(printer.State().lastError, 0) << version << "/" << variant << " " << Shown(p);
+        }
+      };
+      printer.Feed(protocol::BuildPacket("0$h", protocol::kSendNormal));
+      send(row);
+      if (variant == 3) {
+        row[1] = "-2";
+        send(row);
+        ASSERT_EQ(printer.Transaction().lines.size(), 2u);
+        EXPECT_TRUE(printer.Transaction().lines[1].storno) << version;
+      }
+      ASSERT_FALSE(printer.Transaction().lines.empty()) << version << "/" << variant;
+      EXPECT_EQ(printer.Transaction().lines[0].depositLine, variant == 2) << version;
+      // "1" and "Kenijska" have no discount column.
+      const bool discounts = version != 0 && version != 6;
+      EXPECT_EQ(printer.Transaction().lines[0].adjustment, variant == 1 && discounts ? -70 : 0)
+          << version;
+    }
+  }
+}
+
 TEST(PharmacyLinesCommands, BuildsPlainAndDescribedLines) {
   const TGrid grid = {{"Aspiryna", "1", "Rp", "A", "5.00", "5.00", "2.00"},
                       {"Witamina C", "-2", "", "B", "3.00", "6.00", "6.00", "500 mg"},
@@ -382,12 +562,6 @@ TEST(DepositCommands, SignsAndKindsPickTheCommand) {
               DepositCommands(WithGrid({}, "Deposits", {{"", "1"}}), Windows());
             }),
             "Wiersz 1: rodzaj kaucji musi być „Pobrana” albo „Zwrócona”.");
-}
-
-TValues Payments(int protocol, int operation, const TGrid& grid) {
-  return WithGrid(
-      {{"Protocol", std::to_string(protocol)}, {"Operation", std::to_string(operation)}},
-      "PaymentForms", grid);
 }
 
 TEST(PaymentFormCommands, BuildsEachFormOfEachProtocol) {
