@@ -446,6 +446,22 @@ TEST(ReceiptSendPlan, ClosingForms) {
   }
 }
 
+TEST(ReceiptSendPlan, MacedonianPaymentFormsCarryTheOtherCurrency) {
+  TSendInput in = Input({{"Ser", "1", "\u0410", "10", ""}});
+  in.settings.macedonian = true;
+  in.receipt.closeEx2 = 1;
+  in.receipt.shortEnd = false;
+  in.receipt.footerLines = {"Dziekujemy"};
+  in.receipt.payments[0].amount = "20";
+  in.receipt.payments[1] = {"Visa", "3", "EUR"};
+  in.receipt.payments[4].amount = "2";  // "Gotówką w innej walucie"
+  // Footer lines as they are (no five slots); change 25 - 10 = 15.
+  EXPECT_EQ(
+      Bodies(BuildSendPlan(in), K::Close),
+      (std::vector<std::string>{"1;0;0;0;1;1;0;0;0;0;1$x00A\rDziekujemy\rVisa\r\r\r"
+                                "10.00/0.00/20.00/3.00/0.00/0.00/0.00/0.00/15.00/2.00/EUR\r"}));
+}
+
 TEST(ReceiptSendPlan, IdentifiersCopiesReturnsAndVoidLines) {
   TSendInput in = Input({{"Woda", "-2", "A", "1.25", ""}}, 3);
   in.settings.macedonian = true;
