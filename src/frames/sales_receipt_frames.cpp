@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -97,6 +98,20 @@ void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
 
 // Files the page reads are small; anything bigger is not one of them.
 constexpr qint64 kLinesFileLimit = 16 * 1024 * 1024;
+
+// The whole content of an ordinary file of at most kLinesFileLimit bytes;
+// nothing for anything else (a device would never end).
+std::optional<QByteArray> ReadSmallFile(const QString& fileName) {
+  QFile file(fileName);
+  if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly) || file.isSequential()) {
+    return std::nullopt;
+  }
+  QByteArray data = file.read(kLinesFileLimit + 1);
+  if (data.size() > kLinesFileLimit || file.error() != QFileDevice::NoError) {
+    return std::nullopt;
+  }
+  return data;
+}
 
 const char* const kDepositList =
     "P6 - kaucja pobrana\r\n"
@@ -273,13 +288,12 @@ bool TReceiptLinesFrame::SaveLinesToFile(const QString& fileName) {
   };
   // The file's other sections stay as they are: only "Lines" is written anew.
   QByteArray existing;
-  QFile old(fileName);
-  if (old.exists()) {
-    if (!old.open(QIODevice::ReadOnly) || old.size() > kLinesFileLimit) {
+  if (QFileInfo::exists(fileName)) {
+    const auto old = ReadSmallFile(fileName);
+    if (!old) {
       return fail();
     }
-    existing = old.readAll();
-    old.close();
+    existing = *old;
   }
   const std::string text = LinesFileText(existing.toStdString(), GridValue(Values(), "Lines"));
   QSaveFile file(fileName);
@@ -293,14 +307,13 @@ bool TReceiptLinesFrame::SaveLinesToFile(const QString& fileName) {
 }
 
 bool TReceiptLinesFrame::LoadLinesFromFile(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kLinesFileLimit) {
+  const auto text = ReadSmallFile(fileName);
+  if (!text) {
     TFramePrompts::ShowError(window(), kLinesLoadFailed);
     return false;
   }
   QTableWidget* grid = Grid();
-  const TGrid cells =
-      ParseLinesFile(file.readAll().toStdString(), grid->rowCount(), grid->columnCount());
+  const TGrid cells = ParseLinesFile(text->toStdString(), grid->rowCount(), grid->columnCount());
   for (int r = 0; r < grid->rowCount(); ++r) {
     for (int c = 0; c < grid->columnCount(); ++c) {
       SetCell(grid, r, c, Q(cells[r][c]));

@@ -1183,8 +1183,10 @@ TEST_F(TReceiptPagesTest, LinesFilesRoundTripAndReportFailures) {
 
   EXPECT_FALSE(lines->SaveLinesToFile(dir.filePath("brak/katalogu.lpr")));
   EXPECT_FALSE(lines->LoadLinesFromFile(dir.filePath("nie-ma.lpr")));
+  EXPECT_FALSE(lines->LoadLinesFromFile("/dev/zero"));  // never ends: not a lines file
   EXPECT_EQ(framePrompts_.errors,
             (std::vector<std::string>{"Zapis linii paragonu nie powiódł się...",
+                                      "Odczyt linii paragonu nie powiódł się...",
                                       "Odczyt linii paragonu nie powiódł się..."}));
   EXPECT_EQ(Cell(grid, 0, 0), "Żółty ser");  // a failed read leaves the grid alone
 }
