@@ -740,6 +740,8 @@ void TReceiptForm::CancelOpenTransaction() {
   }
   frames::RunGuarded(this, [this] {
     kx_.RequirePort();
+    // Answers left over from a broken send must not be read as this one's.
+    kx_.ClearInput();
     kx_.Send(controller::CancelTransaction(Options()));
   });
 }

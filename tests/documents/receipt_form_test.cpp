@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "controller/controller_errors.h"
+#include "controller/decimal_separator.h"
 #include "documents/receipt_form.h"
 #include "frames/frames_fixture.h"
 
@@ -374,6 +375,24 @@ TEST_F(TReceiptFormTest, ReceiptIsSavedReloadedIdenticallyAndPrintedInTwoCopies)
     EXPECT_NE(text.find("Reszta"), std::string::npos) << text;
   }
   EXPECT_FALSE(TransactionOpen());
+}
+
+TEST_F(TReceiptFormTest, CommaDesktopTypesCommasAndThePrinterGetsDots) {
+  const char saved = controller::DecimalSeparator::LocaleSeparator();
+  controller::DecimalSeparator::SetLocaleSeparator(',');
+  auto form = NewForm();
+  Fill(*form, {{"Chleb", "2", "A", "3,50", ""}, {"Mleko", "1,5", "B", "2,00", "10%"}});
+  form->findChild<QPushButton*>("CalculateBt")->click();
+  EXPECT_EQ(form->TotalLB()->text(), "9,70 zł");
+  EXPECT_EQ(Cell(form->PaymentFormSG(), 0, 1), "9,70");
+  form->SendDocument();
+  controller::DecimalSeparator::SetLocaleSeparator(saved);
+  ASSERT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
+  EXPECT_TRUE(WasSent("Mleko<CR>1.5<CR>B/2.00/3.00/10/"));
+  EXPECT_FALSE(controller::DecimalSeparator::Override());
+  ASSERT_FALSE(Receipts().empty());
+  EXPECT_NE(SumLine(Receipts().back()).find("9,70"), std::string::npos)
+      << Receipts().back().PlainText();
 }
 
 TEST_F(TReceiptFormTest, PaymentFormsClosingPrintsCardAndChange) {
