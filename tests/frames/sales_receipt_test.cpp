@@ -1134,6 +1134,23 @@ TEST_F(TReceiptPagesTest, PaymentRowIsWorkedOutWhileTyping) {
   EXPECT_EQ(Cell(grid, 0, pcCurrencyAmount), "20.00");
 }
 
+TEST_F(TReceiptPagesTest, DepositKindsStartAsTakenAfterEveryReset) {
+  auto open = Make(7);
+  Click(open.get());
+  auto deposits = Make(29);
+  auto* grid = deposits->findChild<QTableWidget*>("Deposits");
+  deposits->ClearInputs();
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    ASSERT_EQ(Cell(grid, r, 0), "Pobrana") << r;
+  }
+  Fill(grid, {{"Pobrana", "-0.50"}});  // a cancellation of a deposit taken
+  Click(deposits.get());
+  ExpectNoErrors();
+  ASSERT_TRUE(testing::WaitFor([&] { return Transaction().deposits.size() == 1; }));
+  EXPECT_EQ(Transaction().deposits[0].kind, 7);
+  EXPECT_EQ(Transaction().deposits[0].value, 50);
+}
+
 TEST_F(TReceiptPagesTest, ReceiptTypeSurvivesAProtocolThatOffersIt) {
   auto open = Make(7);
   auto* protocol = open->findChild<QComboBox*>("Protocol");
