@@ -240,6 +240,7 @@ std::optional<TDecimal> ParseDecimal(const std::string& text) {
   TDecimal d;
   bool separator = false;
   bool digits = false;
+  int count = 0;
   for (char c : s) {
     if (c == '.' || c == ',') {
       if (separator) {
@@ -249,6 +250,7 @@ std::optional<TDecimal> ParseDecimal(const std::string& text) {
     } else if (c >= '0' && c <= '9') {
       d.mantissa = d.mantissa * 10 + (c - '0');
       digits = true;
+      ++count;
       if (separator) {
         ++d.scale;
       }
@@ -256,7 +258,9 @@ std::optional<TDecimal> ParseDecimal(const std::string& text) {
       return std::nullopt;
     }
   }
-  if (!digits) {
+  // Fifteen digits, ten of them decimals, keep every product and quotient of
+  // the grid well inside 128 bits.
+  if (!digits || count > 15 || d.scale > 10) {
     return std::nullopt;
   }
   return d;

@@ -625,6 +625,9 @@ TEST(PaymentFormCommands, RateBecomesTheInteger) {
       {"", false, std::nullopt},
       {"-1", false, std::nullopt},
       {"1.2.3", false, std::nullopt},
+      {"999999999999999", false, "9999999999999990000"},
+      {"1234567890123456", false, std::nullopt},
+      {"0.00000000001", true, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RateAsInteger(c.rate, c.precision), c.sent) << c.rate;
@@ -691,6 +694,16 @@ TEST(PaymentFormCommands, RowRecomputesFromTheOtherTwo) {
        pcAmount,
        '.',
        {"Waluta", "45", "", "", "", "0", "", ""}},
+      {"too many digits to work with",
+       {"Waluta", "", "", "", "999999999999999", "99999.99999999999", "", ""},
+       pcRate,
+       '.',
+       {"Waluta", "", "", "", "999999999999999", "99999.99999999999", "", ""}},
+      {"the largest numbers still multiply",
+       {"Waluta", "", "", "", "999999999999999", "99999.9999", "", ""},
+       pcRate,
+       '.',
+       {"Waluta", "99999999899999900000.00", "", "", "999999999999999", "99999.9999", "", ""}},
       {"a name edit changes nothing",
        {"Waluta", "1", "x", "", "10", "4.5", "", ""},
        pcName,
