@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QIconEngine>
 #include <QLabel>
@@ -36,11 +37,13 @@
 #include "controller/kx400.h"
 #include "controller/kx400_settings.h"
 #include "controller/user_prompts.h"
+#include "documents/receipt_form.h"
 #include "link/comm_config_editor.h"
 #include "link/communication_logger.h"
 #include "link/port_names.h"
 #include "protocol/errors.h"
 #include "protocol/packet.h"
+#include "workspace/operations_dlg.h"
 
 namespace kestra::app {
 
@@ -140,6 +143,8 @@ TMainForm::TMainForm(const QString& executable, QWidget* parent)
   versionText_ = VersionText(executable_);
   setWindowTitle(Translator().TranslateText(kCaption) + versionText_);
   LoadSettings();
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateDocumentActions(); });
+  UpdateDocumentActions();
   // A help cursor must not outlive the application's focus.
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) {
@@ -196,8 +201,43 @@ void TMainForm::BuildActions() {
     return kx_;
   };
 
-  // Documents: the editors come with their own windows; only the generator
-  // entry is known now, hidden and disabled as at every start.
+  // Documents. Only editors that exist are offered; the generator entry is
+  // hidden and disabled as at every start.
+  onTrigger(MakeAction("ActionFileNew", "&Nowy", Glyph(QColor(0x2e, 0x86, 0xc1), "+")), [this] {
+    switch (AskDocumentType()) {
+      case 1:
+        NewReceiptEditor();
+        break;
+      default:
+        break;
+    }
+  });
+  onTrigger(MakeAction("ActionFileNewReceipt", "&Paragon"), [this] { NewReceiptEditor(); });
+  onTrigger(MakeAction("ActionFileOpen", "&Otwórz", Glyph(QColor(0xd4, 0xac, 0x0d), "↗")),
+            [this] { ActionFileOpenExecute(); });
+  onTrigger(MakeAction("ActionFileSave", "&Zapisz", Glyph(QColor(0x1a, 0x52, 0x76), "↓")), [this] {
+    if (documents::TReceiptForm* editor = ActiveReceiptEditor()) {
+      editor->SaveToFile(editor->ChooseFileName(false));
+    }
+  });
+  onTrigger(MakeAction("ActionFileSaveAs", "Z&apisz jako..."), [this] {
+    if (documents::TReceiptForm* editor = ActiveReceiptEditor()) {
+      // A cancelled dialog saves under the current name, unless there is none yet.
+      editor->SaveToFile(editor->ChooseFileName(true));
+    }
+  });
+  onTrigger(
+      MakeAction("ActionFileSend", "&Wyślij do drukarki", Glyph(QColor(0x23, 0x9b, 0x56), "⎙")),
+      [this] {
+        if (documents::TReceiptForm* editor = ActiveReceiptEditor()) {
+          editor->SendDocument();
+        }
+      });
+  onTrigger(MakeAction("ActionDatabaseTest", "&Kontrola bazy danych"), [this] {
+    if (documents::TReceiptForm* editor = ActiveReceiptEditor()) {
+      editor->CheckDatabase();
+    }
+  });
   QAction* generator = MakeAction("ActionFileNewReceiptGenerator", "&Generator");
   generator->setVisible(false);
   generator->setEnabled(false);
@@ -346,9 +386,17 @@ void TMainForm::BuildMenus() {
   file->setObjectName("FileMenu");
   QMenu* fileNew = file->addMenu("&Nowy...");
   fileNew->setObjectName("FileNewMenu");
+  fileNew->addAction(Action("ActionFileNewReceipt"));
   fileNew->addAction(Action("ActionFileNewReceiptGenerator"));
-  // "&Nowy..." lists the document editors; with none of them built it stays out of sight.
-  fileNew->menuAction()->setVisible(false);
+  file->addAction(Action("ActionFileOpen"));
+  // The active editor's own actions, within reach of the keyboard as well as
+  // the tool bar.
+  file->addSeparator();
+  file->addAction(Action("ActionFileSave"));
+  file->addAction(Action("ActionFileSaveAs"));
+  file->addAction(Action("ActionFileSend"));
+  file->addAction(Action("ActionDatabaseTest"));
+  file->addSeparator();
   file->addAction(Action("ActionFileExit"));
 
   QMenu* tools = bar->addMenu("&Narzedzia");
@@ -401,6 +449,11 @@ void TMainForm::BuildToolBar() {
       toolBar_->widgetForAction(Action(action))->setObjectName(button);
     }
   };
+  add("ActionFileNew");
+  add("ActionFileOpen");
+  add("ActionFileSave");
+  toolBar_->addSeparator();
+  add("ActionFileSend");
   add("ActionCancel");
   toolBar_->addSeparator();
   add("ActionSettings", "SettingsTB");
@@ -794,6 +847,91 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::SetDocTypesDialog(workspace::TDocTypesDlg* dialog) {
+  docTypes_ = dialog;
+  if (docTypes_) {
+    docTypes_->SetAvailableTypes({1});
+  }
+}
+
+int TMainForm::AskDocumentType() {
+  if (!docTypes_) {
+    return 0;
+  }
+  docTypes_->exec();
+  lastDocumentType_ = docTypes_->Result();
+  return lastDocumentType_;
+}
+
+documents::TReceiptForm* TMainForm::NewReceiptEditor() {
+  if (!kx_) {
+    throw EMainFormError("Sterownik drukarki nie jest gotowy.");
+  }
+  auto* editor = new documents::TReceiptForm(*kx_);
+  editor->setAttribute(Qt::WA_DeleteOnClose);
+  Translator().Translate(editor);
+  QMdiSubWindow* window = mdi_->addSubWindow(editor);
+  window->setWindowTitle(editor->windowTitle());
+  connect(editor, &documents::TReceiptForm::documentNameChanged, window,
+          [window, editor] { window->setWindowTitle(editor->windowTitle()); });
+  window->show();
+  mdi_->setActiveSubWindow(window);
+  UpdateDocumentActions();
+  return editor;
+}
+
+documents::TReceiptForm* TMainForm::ActiveReceiptEditor() const {
+  QMdiSubWindow* window = mdi_->activeSubWindow();
+  return window ? qobject_cast<documents::TReceiptForm*>(window->widget()) : nullptr;
+}
+
+bool TMainForm::OpenDocument(const QString& fileName, int type) {
+  if (type != 1) {
+    return false;
+  }
+  documents::TReceiptForm* editor = NewReceiptEditor();
+  if (!editor->LoadFromFile(fileName)) {
+    // The editor said why; an empty window named after nothing is no use.
+    if (QMdiSubWindow* window = qobject_cast<QMdiSubWindow*>(editor->parentWidget())) {
+      window->close();
+    }
+    return false;
+  }
+  currDir_ = QFileInfo(fileName).absolutePath();
+  return true;
+}
+
+void TMainForm::ActionFileOpenExecute() {
+  std::optional<TOpenChoice> choice;
+  if (ChooseOpenFile) {
+    choice = ChooseOpenFile(this, currDir_);
+  } else {
+    const QString receipts = QStringLiteral("Pliki paragonów(*.par)");
+    QString filter = receipts;
+    const QString name =
+        QFileDialog::getOpenFileName(this, Translator().TranslateText("Otwórz"), currDir_,
+                                     receipts + QStringLiteral(";;Wszystkie pliki(*.*)"), &filter);
+    if (!name.isEmpty()) {
+      choice = TOpenChoice{name, filter == receipts};
+    }
+  }
+  if (!choice || choice->fileName.isEmpty()) {
+    return;
+  }
+  const int type = choice->receiptFilter ? 1 : AskDocumentType();
+  if (type != 0) {
+    OpenDocument(choice->fileName, type);
+  }
+}
+
+void TMainForm::UpdateDocumentActions() {
+  const bool editor = ActiveReceiptEditor() != nullptr;
+  for (const char* name :
+       {"ActionFileSave", "ActionFileSaveAs", "ActionFileSend", "ActionDatabaseTest"}) {
+    Action(name)->setEnabled(editor);
+  }
 }
 
 }  // namespace kestra::app

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/options_dlg.h"
@@ -24,6 +25,13 @@ class TKX400;
 class IUserPrompts;
 struct TPortButtons;
 }  // namespace kestra::controller
+
+namespace kestra::documents {
+class TReceiptForm;
+}
+namespace kestra::workspace {
+class TDocTypesDlg;
+}
 
 namespace kestra::app {
 
@@ -46,6 +54,23 @@ class TMainForm : public QMainWindow {
   // Shows the operations dialog modally.
   void SetOperationsDialogOpener(std::function<void()> opener);
   void SetPortLister(TPortLister lister) { ports_ = std::move(lister); }
+  // The document types dialog that "&Nowy" and "&Otwórz" ask.
+  void SetDocTypesDialog(workspace::TDocTypesDlg* dialog);
+
+  // --- Documents ---------------------------------------------------------------
+  // A new receipt editor as a child window ("&Paragon"); needs the controller.
+  documents::TReceiptForm* NewReceiptEditor();
+  // The active child window when it is a receipt editor, else none.
+  documents::TReceiptForm* ActiveReceiptEditor() const;
+  // Opens `fileName` as document type `type` (1 receipt); false when nothing opened.
+  bool OpenDocument(const QString& fileName, int type);
+  // The open dialog: the chosen file and whether the receipt filter (true) or
+  // "Wszystkie pliki" was chosen; nothing when cancelled. Tests replace it.
+  struct TOpenChoice {
+    QString fileName;
+    bool receiptFilter = true;
+  };
+  std::function<std::optional<TOpenChoice>(QWidget* window, const QString& folder)> ChooseOpenFile;
 
   QAction* Action(const char* name) const;
   // Runs an action's work; an exception is shown and ends only the action.
@@ -104,6 +129,9 @@ class TMainForm : public QMainWindow {
   void ArrangeIcons();
   void RebuildWindowMenu();
   void EndHelpMode();
+  void ActionFileOpenExecute();
+  int AskDocumentType();
+  void UpdateDocumentActions();
 
   QString executable_;
   QString versionText_;
@@ -124,6 +152,8 @@ class TMainForm : public QMainWindow {
   bool beepMark_ = false;
   bool helpMode_ = false;
   THelpForm* help_ = nullptr;
+  workspace::TDocTypesDlg* docTypes_ = nullptr;
+  int lastDocumentType_ = 0;
 };
 
 }  // namespace kestra::app

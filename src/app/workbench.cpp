@@ -15,6 +15,7 @@
 #include "app/translator.h"
 #include "controller/kx400.h"
 #include "controller/kx400_error_dlg.h"
+#include "documents/receipt_form.h"
 #include "emulator/emulator_server.h"
 #include "link/mpx_comm_device.h"
 #include "link/mpx_comm_ui_wait.h"
@@ -152,6 +153,10 @@ void TWorkbench::Start() {
   }
   kx_->Start(startSettings, commandLine);
 
+  // A first receipt editor, ready for a document.
+  receipt_ = main_->NewReceiptEditor();
+  created_.push_back(receipt_->objectName());
+
   controller::TKx400ErrorDlg& errorDlg = prompts_->ErrorDialog();
   created_.push_back(errorDlg.objectName());
 
@@ -160,6 +165,7 @@ void TWorkbench::Start() {
     docTypes_->setObjectName("DocTypesDlg");
   }
   created_.push_back(docTypes_->objectName());
+  main_->SetDocTypesDialog(docTypes_);
   operations_ = new workspace::TOperationsDlg(*kx_, main_);
   if (operations_->objectName().isEmpty()) {
     operations_->setObjectName("OperationsDlg");
@@ -207,6 +213,10 @@ void TWorkbench::Start() {
     splash->close();
   }
   started_ = true;
+}
+
+documents::TReceiptForm* TWorkbench::FirstReceiptEditor() const {
+  return receipt_;
 }
 
 int TWorkbench::Run() {

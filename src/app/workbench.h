@@ -2,6 +2,7 @@
 // TWorkbench: the workbench's start-up, the windows it owns and its exit.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,9 @@ namespace kestra::workspace {
 class TDocTypesDlg;
 class TOperationsDlg;
 }  // namespace kestra::workspace
+namespace kestra::documents {
+class TReceiptForm;
+}
 
 namespace kestra::app {
 
@@ -84,6 +88,8 @@ class TWorkbench {
   TOptionsDlg* OptionsDlg() const { return options_; }
   workspace::TOperationsDlg* OperationsDlg() const { return operations_; }
   workspace::TDocTypesDlg* DocTypesDlg() const { return docTypes_; }
+  // The first receipt editor; none once the user has closed it.
+  documents::TReceiptForm* FirstReceiptEditor() const;
   emulator::TEmulatorServer* Emulator() const { return emulator_.get(); }
   // Object names of the windows in the order they were created.
   const std::vector<QString>& CreationOrder() const { return created_; }
@@ -110,6 +116,7 @@ class TWorkbench {
   std::unique_ptr<controller::TWidgetPrompts> prompts_;
   std::unique_ptr<controller::TKX400> kx_;
   workspace::TDocTypesDlg* docTypes_ = nullptr;
+  QPointer<documents::TReceiptForm> receipt_;
   workspace::TOperationsDlg* operations_ = nullptr;
   TOptionsDlg* options_ = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include "controller/kx400.h"
 #include "frames/page_declaration.h"
+#include "frames/console_page.h"
 #include "frames/raw_pages.h"
 #include "frames/sales_pages.h"
 
@@ -151,6 +152,7 @@ std::vector<TPageSpec> Declarations() {
        Hand<TTimeMeasurementFrame>()},
       {61, "TS061WyslaniePlikuTekstowego", "TSendTextFileFrame", "Wysłanie pliku tekstowego",
        Hand<TSendTextFileFrame>()},
+      {89, "TS089Konsola", "TConsoleFrame", "Konsola", Hand<TConsoleFrame>()},
       {91, "TS091TestyDLEENQ", "TDLEAndENQTestFrame", "Testy DLE / ENQ",
        Hand<TDLEAndENQTestFrame>()},
   };

@@ -13,9 +13,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThread>
@@ -35,6 +38,8 @@
 #include "app/workbench.h"
 #include "controller/kx400.h"
 #include "controller/kx400_error_dlg.h"
+#include "documents/receipt_form.h"
+#include "frames/frame_base.h"
 #include "emulator/emulator_server.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"
@@ -179,14 +184,17 @@ class WorkbenchTest : public ::testing::Test {
 TEST_F(WorkbenchTest, StartsEveryWindowInOrderOnTheEmulatorAndClosesCleanly) {
   StartWorkbench();
   const std::vector<QString> order = bench_->CreationOrder();
-  ASSERT_EQ(order.size(), 7u);
+  ASSERT_EQ(order.size(), 8u);
   EXPECT_EQ(order[0], "SplashForm");
   EXPECT_EQ(order[1], "MainForm");
   EXPECT_EQ(order[2], "KX400");
-  EXPECT_EQ(order[3], "Kx400ErrorDlg");
-  EXPECT_EQ(order[4], bench_->DocTypesDlg()->objectName());
-  EXPECT_EQ(order[5], bench_->OperationsDlg()->objectName());
-  EXPECT_EQ(order[6], "OptionsDlg");
+  EXPECT_EQ(order[3], "ReceiptForm");
+  EXPECT_EQ(order[4], "Kx400ErrorDlg");
+  EXPECT_EQ(order[5], bench_->DocTypesDlg()->objectName());
+  EXPECT_EQ(order[6], bench_->OperationsDlg()->objectName());
+  EXPECT_EQ(order[7], "OptionsDlg");
+  ASSERT_NE(bench_->FirstReceiptEditor(), nullptr);
+  EXPECT_EQ(Main().ActiveReceiptEditor(), bench_->FirstReceiptEditor());
   EXPECT_TRUE(Main().isVisible());
   EXPECT_EQ(Main().windowTitle(),
             "Diagnostyka drukarek fiskalnych HALVERN. Wersja 0.1.0.0X (32bit)");
@@ -199,7 +207,9 @@ TEST_F(WorkbenchTest, StartsEveryWindowInOrderOnTheEmulatorAndClosesCleanly) {
   EXPECT_EQ(ReceivedSettled(), N(protocol::BuildPacket("0#e")));
   EXPECT_TRUE(prompts_->errors.empty()) << prompts_->errors.front();
   // Actions whose windows do not exist yet are not offered.
-  EXPECT_EQ(Main().Action("ActionFileNew"), nullptr);
+  EXPECT_NE(Main().Action("ActionFileNewReceipt"), nullptr);
+  EXPECT_EQ(Main().Action("ActionFileNewInvoice"), nullptr);
+  EXPECT_EQ(Main().Action("ActionFileNewPharmReceipt"), nullptr);
   EXPECT_FALSE(Main().Action("ActionFileNewReceiptGenerator")->isVisible());
   EXPECT_FALSE(Main().Action("SelectMKI")->isVisible());
   EXPECT_TRUE(Main().Action("SelectPLK")->isChecked());
@@ -213,6 +223,11 @@ TEST_F(WorkbenchTest, StartsEveryWindowInOrderOnTheEmulatorAndClosesCleanly) {
   if (!shots.isEmpty()) {
     Main().resize(1000, 640);
     Main().grab().save(shots + "/main_form.png");
+    bench_->OperationsDlg()->show();
+    bench_->OperationsDlg()->SelectOperation(1);
+    QCoreApplication::processEvents();
+    bench_->OperationsDlg()->grab().save(shots + "/operations_dlg.png");
+    bench_->OperationsDlg()->hide();
     bench_->OptionsDlg()->show();
     QCoreApplication::processEvents();
     bench_->OptionsDlg()->grab().save(shots + "/options_dlg.png");
@@ -492,6 +507,95 @@ TEST_F(WorkbenchTest, ContextHelpOpensTheTopicOfTheControlClicked) {
   // Contents from the Help menu.
   Trigger("ActionHelpContents");
   EXPECT_EQ(Main().HelpForm()->CurrentTopic(), kHelpContents);
+}
+
+void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
+  grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
+TEST_F(WorkbenchTest, DocumentActionsFollowTheActiveEditor) {
+  StartWorkbench();
+  EXPECT_TRUE(Main().Action("ActionFileSave")->isEnabled());
+  EXPECT_TRUE(Main().Action("ActionFileSend")->isEnabled());
+  Main().MdiArea()->closeAllSubWindows();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bench_->FirstReceiptEditor(), nullptr);
+  EXPECT_EQ(Main().ActiveReceiptEditor(), nullptr);
+  for (const char* name :
+       {"ActionFileSave", "ActionFileSaveAs", "ActionFileSend", "ActionDatabaseTest"}) {
+    EXPECT_FALSE(Main().Action(name)->isEnabled()) << name;
+  }
+  // "&Zapisz" with no editor does nothing, even when reached another way.
+  Main().RunAction([] {});
+  Main().Action("ActionFileSave")->setEnabled(true);
+  Trigger("ActionFileSave");
+  EXPECT_TRUE(prompts_->errors.empty());
+
+  Trigger("ActionFileNewReceipt");
+  documents::TReceiptForm* editor = Main().ActiveReceiptEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(Main().MdiArea()->subWindowList().size(), 1);
+  EXPECT_EQ(Main().MdiArea()->activeSubWindow()->windowTitle(), "Nowy paragon");
+  EXPECT_TRUE(Main().Action("ActionFileSend")->isEnabled());
+}
+
+TEST_F(WorkbenchTest, OpeningAsksTheTypeOnlyForAllFiles) {
+  // The editor's own message boxes, recorded.
+  std::vector<std::string> editorBoxes;
+  frames::TFramePrompts::ShowError = [&](QWidget*, const std::string& t) {
+    editorBoxes.push_back(t);
+  };
+  frames::TFramePrompts::ShowMessage = [&](QWidget*, const std::string& t) {
+    editorBoxes.push_back(t);
+  };
+  StartWorkbench();
+  QTemporaryDir dir;
+  const QString file = dir.filePath("chleb.par");
+  {
+    documents::TReceiptForm* first = Main().ActiveReceiptEditor();
+    SetCell(first->ReceiptLinesSG(), 0, 0, "Chleb");
+    SetCell(first->ReceiptLinesSG(), 0, 1, "2");
+    SetCell(first->ReceiptLinesSG(), 0, 2, "A");
+    SetCell(first->ReceiptLinesSG(), 0, 3, "3.50");
+    ASSERT_TRUE(first->SaveToFile(file));
+  }
+  std::optional<TMainForm::TOpenChoice> choice = TMainForm::TOpenChoice{file, false};
+  Main().ChooseOpenFile = [&](QWidget*, const QString&) { return choice; };
+
+  // "Wszystkie pliki": the types dialog asks; "Anuluj" opens nothing.
+  QTimer::singleShot(0, [this] { bench_->DocTypesDlg()->reject(); });
+  Trigger("ActionFileOpen");
+  EXPECT_EQ(Main().MdiArea()->subWindowList().size(), 1);
+
+  // The receipt filter opens a receipt editor at once, named after the file.
+  choice = TMainForm::TOpenChoice{file, true};
+  Trigger("ActionFileOpen");
+  ASSERT_EQ(Main().MdiArea()->subWindowList().size(), 2);
+  documents::TReceiptForm* opened = Main().ActiveReceiptEditor();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->DocumentName(), file);
+  EXPECT_EQ(Main().MdiArea()->activeSubWindow()->windowTitle(), "chleb.par");
+  ASSERT_NE(opened->ReceiptLinesSG()->item(0, 0), nullptr);
+  EXPECT_EQ(opened->ReceiptLinesSG()->item(0, 0)->text(), "Chleb");
+  EXPECT_EQ(Main().CurrDir(), dir.path());
+
+  // Sent from the main window: the emulator prints the receipt.
+  const int before = bench_->Emulator()->State().receiptNumber;
+  Trigger("ActionFileSend");
+  EXPECT_EQ(bench_->Emulator()->State().receiptNumber, before + 1);
+  EXPECT_TRUE(prompts_->errors.empty()) << prompts_->errors.front();
+  EXPECT_TRUE(editorBoxes.empty()) << editorBoxes.front();
+
+  // A file that is not there leaves no empty editor behind.
+  choice = TMainForm::TOpenChoice{dir.filePath("brak.par"), true};
+  const auto windows = Main().MdiArea()->subWindowList().size();
+  Trigger("ActionFileOpen");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Main().MdiArea()->subWindowList().size(), windows);
+  ASSERT_EQ(editorBoxes.size(), 1u);
+  EXPECT_NE(editorBoxes[0].find("brak.par"), std::string::npos) << editorBoxes[0];
+  frames::TFramePrompts::ShowError = [](QWidget*, const std::string&) {};
+  frames::TFramePrompts::ShowMessage = [](QWidget*, const std::string&) {};
 }
 
 TEST(BuildPortList, OrdersComPortsAndFramesTheList) {
