@@ -90,6 +90,8 @@ ByteString ReceiptOpenCommand(const TValues& v, const controller::TDocumentOptio
 ByteString InvoiceOpenCommand(const TValues& v, const controller::TDocumentOptions& o);
 
 // Pages 8 and 139: one command per row and the "Nr linii" that follows them.
+// Page 139's columns: name, quantity, prescription, PTU, price, value, payment
+// and "Opis", which makes the row a "^a" line with it as the second name line.
 struct TLinesCommands {
   TPackets packets;
   long long nextLineNumber = 1;
@@ -102,10 +104,18 @@ TLinesCommands PharmacyLinesCommands(const TValues& v, const controller::TDocume
 TPackets DepositCommands(const TValues& v, const controller::TDocumentOptions& o);
 // Page 46.
 TPackets PaymentFormCommands(const TValues& v, const controller::TDocumentOptions& o);
-// Page 171.
+// Page 171: <operation>;<form>;0;0;<authorization 0/1>$b<amount>/<name> CR
+// <currency> CR <currency amount>/<cashback>/ — the one flag is the tick
+// "Autoryzacja na terminalu płatniczym"; operation 2 cancels, 0 declares.
 ByteString AuthorizedPaymentCommand(const TValues& v, const controller::TDocumentOptions& o);
 
-// Page 96 (and the invoice editor): the "@c" invoice options.
+// Page 96 (and the invoice editor): the "@c" invoice options, the layout the
+// invoice editor sends: copies;buyer options;seller options;paid (1 when the
+// paid text is given);YY;MM;DD (sale date);option word 1;option word 2;
+// identifier type;option word 3[;purchaser label with "2017"] "@c"
+// [payment date YYYY-MM-DD] CR, payment form, customer, seller, paid, system
+// number (each CR) [with "2017": the additional information lines joined by
+// LF, CR, buyer CR]. Option words: positions 0-5, 6-13 and 14-18, bit 0 first.
 struct TInvoiceOptions {
   bool protocol2017 = false;
   std::string additionalCopyCount = "1";
