@@ -28,6 +28,7 @@
 #include "controller/kx400.h"
 #include "frames/page_declaration.h"
 #include "frames/raw_pages.h"
+#include "frames/sales_receipt_frames.h"
 
 namespace kestra::workspace {
 
@@ -277,6 +278,7 @@ frames::TBasicFrame* TOperationsDlg::MakePage(int number) const {
   if (number == 47 || number == 57) {
     ShowLastPackets();
   }
+  LinkPages(number);
   return page;
 }
 
@@ -346,6 +348,25 @@ void TOperationsDlg::ShowLastPackets() const {
   if (auto* received = dynamic_cast<frames::TReadSequenceFrame*>(made(57));
       received && lastReceived_) {
     received->Sequence()->setPlainText(*lastReceived_);
+  }
+}
+
+void TOperationsDlg::LinkPages(int number) const {
+  // The receipt and invoice opening pages tell the two receipt lines pages
+  // what is open: whichever of the four is made first makes the others.
+  static constexpr int kReceiptGroup[] = {7, 95, 8, 139};
+  if (std::find(std::begin(kReceiptGroup), std::end(kReceiptGroup), number) ==
+      std::end(kReceiptGroup)) {
+    return;
+  }
+  for (int other : kReceiptGroup) {
+    if (pages_.count(other) == 0 && !MakePage(other)) {
+      return;
+    }
+  }
+  if (!receiptPagesLinked_) {
+    receiptPagesLinked_ = true;
+    frames::LinkReceiptPages(pages_.at(7), pages_.at(95), pages_.at(8), pages_.at(139));
   }
 }
 

@@ -74,6 +74,7 @@ class TOperationsDlg : public QDialog {
   void CreateControls();
   void CreatePages();
   kestra::frames::TBasicFrame* MakePage(int number) const;
+  void LinkPages(int number) const;
   void PrepareTree();
   void BindDisplays();
   void ShowLastPackets() const;
@@ -94,6 +95,7 @@ class TOperationsDlg : public QDialog {
   mutable std::map<int, kestra::frames::TBasicFrame*> pages_;
   std::function<void()> configure_;
   std::function<void(QWidget*)> translate_;
+  mutable bool receiptPagesLinked_ = false;
   std::optional<QString> lastSent_;
   std::optional<QString> lastReceived_;
   bool playing_ = false;

@@ -17,6 +17,7 @@
 #include "frames/frames_fixture.h"
 #include "frames/page_builders.h"
 #include "frames/raw_pages.h"
+#include "frames/sales_receipt_frames.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"
 #include "workspace/operations_dlg.h"
@@ -56,12 +57,33 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
   const std::vector<std::string> expected = {
       "Programowanie",
       "  Ustawienie zegara",
-      "Transakcje",  // its sub-groups stay even when empty
+      "Transakcje",
       "  Początek transakcji",
+      "    Paragon",
+      "    Faktura",
       "  Pozycja paragonu",
+      "    Standardowa",
+      "    Apteczna",
+      "  Kaucja pobrana / zwrócona",
+      "  Obsługa form płatności",
+      "  Obsługa form płatności z autoryzacją ",
+      "  Zaliczka",
+      "  Anulowanie transakcji",
       "  Akceptacja transakcji",
+      "    Bez form płatności",
+      "    Z formami płatności (1)",
+      "    Z formami płatności (2)",
+      "  Linie dodatkowe na paragonie",
+      "  Rabat / narzut w trakcie transakcji",
+      "  Rabat / narzut do towarów w danej stawce PTU",
+      "  Rabat / narzut od podsumy",
+      "  Opcje faktury",
+      "  Identyfikator nabywcy",
+      "  Wydruk drukowany po paragonie",
+      // 31, 32 and 77 are built but hidden.
       "Raporty",
-      "  Raport zmiany",
+      "  Raport zmiany",  // sub-groups stay even when empty
+      "  Zwrot kaucji",
       "Kontrola",
       "  Status",
       "  Zegar",
@@ -73,6 +95,7 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Sekwencja wysłana",
       "  Sekwencja odebrana",
   };
+
   EXPECT_EQ(Items(), expected);
   EXPECT_EQ(dlg_->windowTitle(), "Operacje sterujące drukarki fiskalnej");
   EXPECT_EQ(dlg_->SheetByNumber(1)->objectName(), "TS001UstawienieDatyIGodziny");
@@ -185,6 +208,23 @@ TEST_F(TOperationsDlgTest, PagesAreMadeOnFirstUseTranslatedAndKeepTheirInputs) {
   ASSERT_NE(dlg_->PageBySheetNumber(60), nullptr);
   EXPECT_EQ(dlg_->PageBySheetNumber(60)->objectName(), "TimeMeasurementFrame");
   EXPECT_FALSE(controller::DecimalSeparator::Override());
+}
+
+TEST_F(TOperationsDlgTest, OpeningPagesTellTheLinesPagesWhatIsOpen) {
+  // Making the receipt opening page makes and links its partners.
+  ASSERT_TRUE(dlg_->SelectOperation(7));
+  auto* lines = dynamic_cast<frames::TLinesPage*>(dlg_->PageBySheetNumber(8));
+  auto* pharmacy = dynamic_cast<frames::TLinesPage*>(dlg_->PageBySheetNumber(139));
+  ASSERT_NE(lines, nullptr);
+  ASSERT_NE(pharmacy, nullptr);
+  EXPECT_EQ(lines->OpenDocument(), frames::TOpenDocument::None);
+  dlg_->PageBySheetNumber(7)->findChild<QPushButton*>("ButtonSend")->click();
+  ASSERT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
+  EXPECT_EQ(lines->OpenDocument(), frames::TOpenDocument::Receipt);
+  EXPECT_EQ(pharmacy->OpenDocument(), frames::TOpenDocument::Receipt);
+  EXPECT_TRUE(testing::WaitFor([this] {
+    return emu_->WithModel([](emulator::TPrinterModel& m) { return m.Transaction().open; });
+  }));
 }
 
 TEST(DocTypesDlg, ChoiceAndCancel) {
