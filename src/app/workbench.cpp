@@ -3,6 +3,7 @@
 #include "app/workbench.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QStatusBar>
 
@@ -13,6 +14,7 @@
 
 #include "app/main_form.h"
 #include "app/translator.h"
+#include "controller/decimal_separator.h"
 #include "controller/kx400.h"
 #include "controller/kx400_error_dlg.h"
 #include "documents/receipt_form.h"
@@ -120,6 +122,12 @@ void TWorkbench::Start() {
     splash->repaint();
     QCoreApplication::processEvents();
     created_.push_back(splash->objectName());
+  }
+  // Amounts are typed with the desktop's decimal separator; the documents'
+  // override turns it into "." on the way out.
+  const QString point = QLocale().decimalPoint();
+  if (point.size() == 1 && point[0].unicode() < 0x80) {
+    controller::DecimalSeparator::SetLocaleSeparator(point[0].toLatin1());
   }
   // 2. The help file the context numbers refer to.
   qApp->setProperty("helpFile", "KestraPL.HLP");

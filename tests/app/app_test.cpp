@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -36,11 +37,12 @@
 #include "app/options_dlg.h"
 #include "app/translator.h"
 #include "app/workbench.h"
+#include "controller/decimal_separator.h"
 #include "controller/kx400.h"
 #include "controller/kx400_error_dlg.h"
 #include "documents/receipt_form.h"
-#include "frames/frame_base.h"
 #include "emulator/emulator_server.h"
+#include "frames/frame_base.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"
 #include "workspace/operations_dlg.h"
@@ -511,6 +513,21 @@ TEST_F(WorkbenchTest, ContextHelpOpensTheTopicOfTheControlClicked) {
 
 void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
   grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
+TEST_F(WorkbenchTest, AmountsFollowTheDesktopsDecimalSeparator) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+  StartWorkbench();
+  EXPECT_EQ(controller::DecimalSeparator::LocaleSeparator(), ',');
+  {
+    controller::ScopedDecimalPoint point;
+    EXPECT_EQ(controller::DecimalSeparator::Amount("12,50"), "12.50");
+  }
+  QLocale::setDefault(before);
+  bench_.reset();
+  StartWorkbench();
+  EXPECT_EQ(controller::DecimalSeparator::LocaleSeparator(), before.decimalPoint()[0].toLatin1());
 }
 
 TEST_F(WorkbenchTest, DocumentActionsFollowTheActiveEditor) {
