@@ -70,6 +70,63 @@ inline int Param(const std::vector<std::string>& params, std::size_t i, int fall
   return ToInt(params[i]).value_or(-1);
 }
 
+// The rate slot (0..6 = A..G) of a PTU symbol as the sale commands carry it:
+// the Latin letters, and the Macedonian keyboard's Cyrillic letters in
+// Windows-1251 (А Б В Г Д = A..E, Ѓ = F, Е = G); "Z" and a blank also name G.
+// Nothing for any other symbol.
+inline std::optional<int> RateOfSymbol(const std::string& symbol) {
+  if (symbol.size() != 1)
+    return std::nullopt;
+  const auto b = static_cast<unsigned char>(symbol[0]);
+  if (b >= 'A' && b <= 'G')
+    return b - 'A';
+  if (b >= 0xC0 && b <= 0xC4)
+    return b - 0xC0;
+  if (b == 0x81)
+    return 5;
+  if (b == 0xC5 || b == 'Z' || b == ' ')
+    return 6;
+  return std::nullopt;
+}
+
+// The longest unit a quantity may carry ("kg", "szt.", "opak.").
+inline constexpr std::size_t kMaxUnitLength = 10;
+
+// A quantity field as the receipt editor sends its cell: a number, then
+// optionally a unit ("2 kg", "1.5kg"). Gives the thousandths and the unit
+// (printer character set), nothing when the number is unreadable or the unit
+// is too long or holds control bytes.
+struct TQuantity {
+  std::int64_t thousandths = 0;
+  std::string unit;
+};
+inline std::optional<TQuantity> ParseQuantityWithUnit(const std::string& text) {
+  std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos)
+    return std::nullopt;
+  std::size_t end = start;
+  while (end < text.size() &&
+         ((text[end] >= '0' && text[end] <= '9') || text[end] == '.' || text[end] == ','))
+    ++end;
+  auto number = ParseQuantity(text.substr(start, end - start));
+  if (!number)
+    return std::nullopt;
+  std::size_t unitStart = text.find_first_not_of(' ', end);
+  std::size_t unitEnd = text.find_last_not_of(' ');
+  std::string unit = unitStart == std::string::npos
+                         ? std::string()
+                         : text.substr(unitStart, unitEnd + 1 - unitStart);
+  // A second number is no unit ("2 3"): the quantity is unreadable.
+  if (unit.size() > kMaxUnitLength ||
+      (!unit.empty() && ((unit[0] >= '0' && unit[0] <= '9') || unit[0] == '.' || unit[0] == ',' ||
+                         unit[0] == '-' || unit[0] == '+')))
+    return std::nullopt;
+  for (char ch : unit)
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == '/')
+      return std::nullopt;
+  return TQuantity{*number, unit};
+}
+
 inline std::string Money(std::int64_t grosze) {
   return FormatAmount(grosze, ',');
 }

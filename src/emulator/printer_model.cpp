@@ -31,10 +31,9 @@ namespace {
 constexpr std::size_t kMaxPacket = 4 * 1024 * 1024;
 
 // Mnemonics the printer knows, longest first where one is a prefix of another.
-const char* const kMnemonics[] = {"#n", "#e", "$c", "#c", "$p", "#s", "#u", "#v", "$v",
-                                  "$i", "^c", "$f", "$h", "$l", "$d", "$e", "$x", "$y",
-                                  "$b", "$n", "#i", "#d", "#r", "#b", "$w", "^u",
-                                  "^x", "^e"};
+const char* const kMnemonics[] = {"#n", "#e", "$c", "#c", "$p", "#s", "#u", "#v", "$v", "$i",
+                                  "^c", "$f", "$h", "$l", "$d", "$e", "$x", "$y", "$b", "$n",
+                                  "#i", "#d", "#r", "#b", "$w", "^u", "^x", "^e"};
 // Sales commands of printer_model_sales.cpp ("$hk" is looked for before "$h").
 const char* const kSalesMnemonics[] = {"$hk", "$s",  "$a", "^a", "^l",  "@L1", "@L2", "$z", "@c",
                                        "@e",  "@ws", "#g", "#h", "#w",  "#z",  "$Y",  "@z", "$L",
@@ -836,7 +835,7 @@ TPrinterModel::TResult TPrinterModel::BeginReceipt(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ReceiptLine(const TCommand& c) {
+TPrinterModel::TResult TPrinterModel::ReceiptLine(const TCommand& c, bool depositRates) {
   if (!tx_.open)
     return {err::kReceiptNotStarted, {}};
   if (!tx_.declaredPayments.empty())
@@ -851,25 +850,28 @@ TPrinterModel::TResult TPrinterModel::ReceiptLine(const TCommand& c) {
   auto name = f.Line();
   if (!name || name->empty() || name->size() > 80)
     return {err::kItemName, {}};
+  // The quantity may carry its unit ("2 kg"): the number counts, the unit is printed.
   auto qtyText = f.Line();
-  auto quantity = qtyText ? ParseQuantity(*qtyText) : std::nullopt;
-  if (!quantity || *quantity <= 0)
+  auto quantity = qtyText ? detail::ParseQuantityWithUnit(*qtyText) : std::nullopt;
+  if (!quantity || quantity->thousandths <= 0)
     return {err::kItemQuantity, {}};
   auto rateText = f.Value();
   if (!rateText)
     return {err::kItemRate, {}};
   TSaleLine line;
   line.name = *name;
-  line.quantity = *quantity;
-  if (!rateText->empty() && (*rateText)[0] == 'P') {
+  line.quantity = quantity->thousandths;
+  line.unit = quantity->unit;
+  if (depositRates && !rateText->empty() && (*rateText)[0] == 'P') {
     line.depositLine = true;
     line.depositKind = lineNumber;
     if (lineNumber != 6 && lineNumber != 7 && lineNumber != 10 && lineNumber != 11)
       return {err::kDepositValue, {}};
   } else {
-    if (rateText->size() != 1 || (*rateText)[0] < 'A' || (*rateText)[0] > 'G')
+    auto rate = detail::RateOfSymbol(*rateText);
+    if (!rate)
       return {err::kRateSymbol, {}};
-    line.rate = (*rateText)[0] - 'A';
+    line.rate = *rate;
     if (state_.rates[line.rate].kind == TTaxRate::Kind::Unused)
       return {err::kItemRate, {}};
   }
@@ -881,7 +883,12 @@ TPrinterModel::TResult TPrinterModel::ReceiptLine(const TCommand& c) {
     return {err::kItemValue, {}};
   line.price = *price;
   line.gross = *gross;
-  if (MulDivRound(*price, *quantity, 1000) != *gross)
+  // The receipt editor prices to four places and sends the price rounded to
+  // two, with the value worked out from the full price: the value may differ
+  // from quantity x price by half a grosz a unit, and no more.
+  const std::int64_t exact = MulDivRound(*price, line.quantity, 1000);
+  const std::int64_t slack = (line.quantity + 1000) / 2000;
+  if (*gross < exact - slack || *gross > exact + slack)
     return {err::kItemValue, {}};
   if (kind != 0) {
     auto value = f.Amount();
@@ -1014,9 +1021,33 @@ std::array<std::int64_t, kRateCount> TPrinterModel::SubtotalByRate() const {
 TPrinterModel::TResult TPrinterModel::EndOrCancel(const TCommand& c) {
   int first = Param(c.params, 0);
   if (first == 0) {
+    // "0$e", "0;M$e" or "0;M;1$e": M the end mode, the 1 announces the system
+    // number. Then the optional cash desk and cashier names, then the system
+    // number, each CR-ended.
+    const std::size_t n = c.params.size();
+    if (n > 3)
+      return {err::kParameterCount, {}};
+    TCancel cancel;
+    cancel.endMode = n >= 2 ? Param(c.params, 1) : 0;
+    const bool withSystemNumber = n == 3;
+    if (cancel.endMode < 0 || cancel.endMode > 2 || (withSystemNumber && Param(c.params, 2) != 1))
+      return {err::kParameter, {}};
+    TFields f(c.rest);
+    std::vector<std::string> fields;
+    while (auto line = f.Line())
+      fields.push_back(*line);
+    const std::size_t base = withSystemNumber ? 1 : 0;
+    if (!f.Rest().empty() || (fields.size() != base && fields.size() != base + 2))
+      return {err::kReceiptText, {}};
+    if (fields.size() == base + 2) {
+      cancel.cashRegister = fields[0];
+      cancel.cashier = fields[1];
+    }
+    if (withSystemNumber)
+      cancel.systemNumber = fields.back();
     if (!tx_.open)
       return {};  // nothing open: a cancel is harmless
-    return {CancelReceipt(), {}};
+    return {CancelReceipt(cancel), {}};
   }
   if (first != 1)
     return {err::kParameter, {}};
@@ -1127,14 +1158,52 @@ TPrinterModel::TResult TPrinterModel::EndWithForms1(const TCommand& c) {
       name += " " + names[i - 1];
     close.payments.push_back({kForms[i], name, amounts[2 + i]});
   }
-  // Deposits given in the closing itself.
-  if (used[4] && amounts[6] > 0)
-    tx_.deposits.push_back({6, amounts[6], "", ""});
-  if (used[5] && amounts[7] > 0)
-    tx_.deposits.push_back({10, amounts[7], "", ""});
+  // The closing's deposit amounts describe the receipt's deposits. Those
+  // already registered by "$d" commands or "P" lines are the same deposits,
+  // so the amounts must agree with them; without any, the closing registers
+  // its amounts.
+  const std::size_t depositsBefore = tx_.deposits.size();
+  for (int i = 0; i < 2; ++i) {
+    if (!used[4 + i])
+      continue;
+    const bool taken = i == 0;
+    const std::int64_t amount = amounts[6 + i];
+    if (auto registered = RegisteredDeposits(taken)) {
+      if (*registered != amount) {
+        tx_.deposits.resize(depositsBefore);
+        return {err::kDepositValue, {}};
+      }
+    } else if (amount > 0) {
+      tx_.deposits.push_back({taken ? 6 : 10, amount, "", ""});
+    }
+  }
   if (used[6])
     close.change = amounts[8];
-  return {CloseReceipt(std::move(close)), {}};
+  int e = CloseReceipt(std::move(close));
+  if (e != 0)
+    tx_.deposits.resize(depositsBefore);  // a refused closing registers nothing
+  return {e, {}};
+}
+
+std::optional<std::int64_t> TPrinterModel::RegisteredDeposits(bool taken) const {
+  const int plus = taken ? 6 : 10;
+  const int minus = taken ? 7 : 11;
+  bool any = false;
+  std::int64_t net = 0;
+  auto count = [&](int kind, std::int64_t value) {
+    if (kind == plus || kind == minus) {
+      any = true;
+      net += kind == plus ? value : -value;
+    }
+  };
+  for (const auto& d : tx_.deposits)
+    count(d.kind, d.value);
+  for (const auto& l : tx_.lines)
+    if (l.depositLine)
+      count(l.depositKind, l.gross);
+  if (!any)
+    return std::nullopt;
+  return net;
 }
 
 TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
@@ -1220,10 +1289,13 @@ TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
     return {err::kPaymentValue, {}};
   if (changeUsed)
     close.change = *change;
+  const std::size_t depositsBefore = tx_.deposits.size();
   for (int i = 0; i < dt + dr; ++i) {
     auto amount = f.Amount();
-    if (!amount || *amount <= 0)
+    if (!amount || *amount <= 0) {
+      tx_.deposits.resize(depositsBefore);
       return {err::kDepositValue, {}};
+    }
     bool taken = i < dt;
     int index = taken ? i : i - dt;
     int base = taken ? 0 : 2 * dt;
@@ -1231,7 +1303,10 @@ TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
     tx_.deposits.push_back(
         {taken ? 6 : 10, *amount, depositTexts[base + index], depositTexts[base + count + index]});
   }
-  return {CloseReceipt(std::move(close)), {}};
+  int e = CloseReceipt(std::move(close));
+  if (e != 0)
+    tx_.deposits.resize(depositsBefore);  // a refused closing registers nothing
+  return {e, {}};
 }
 
 int TPrinterModel::CloseReceipt(TClose close) {
@@ -1244,6 +1319,10 @@ int TPrinterModel::CloseReceipt(TClose close) {
   for (auto v : byRate)
     if (v < 0)
       return err::kStorno;
+  // The closing's total is the sum before the discount the closing itself
+  // carries: the printer works that discount out and prints it. A discount
+  // given earlier ("$n", "$Y") is already part of the total the closing names.
+  const bool ownDiscount = close.discountKind != 0;
   // The transaction discount ("$n") applies when the closing gives none.
   if (close.discountKind == 0 && tx_.discountKind != 0) {
     close.discountKind = tx_.discountKind;
@@ -1251,27 +1330,30 @@ int TPrinterModel::CloseReceipt(TClose close) {
     if (close.discountName.empty())
       close.discountName = tx_.discountName;
   }
+  // A percentage works on each rate's sales, rounded per rate (as the
+  // receipt editor reckons it); an amount is spread over the rates below.
+  std::array<std::int64_t, kRateCount> after = byRate;
   std::int64_t adjustment = 0;  // negative for a discount
-  switch (close.discountKind) {
-    case 1:
-      adjustment = -MulDivRound(subtotal, close.discountValue, 10000);
-      break;
-    case 2:
-      adjustment = MulDivRound(subtotal, close.discountValue, 10000);
-      break;
-    case 3:
-      adjustment = -close.discountValue;
-      break;
-    case 4:
-      adjustment = close.discountValue;
-      break;
-    default:
-      break;
+  const bool percentDiscount = close.discountKind == 1 || close.discountKind == 2;
+  if (percentDiscount) {
+    for (int i = 0; i < kRateCount; ++i) {
+      if (byRate[i] <= 0)
+        continue;
+      std::int64_t part = MulDivRound(byRate[i], close.discountValue, 10000);
+      if (close.discountKind == 1)
+        part = -part;
+      after[i] += part;
+      adjustment += part;
+    }
+  } else if (close.discountKind == 3) {
+    adjustment = -close.discountValue;
+  } else if (close.discountKind == 4) {
+    adjustment = close.discountValue;
   }
   if (-adjustment >= subtotal && adjustment != 0)
     return err::kDiscount;
   std::int64_t total = subtotal + adjustment;
-  if (close.total != total)
+  if (close.total != (ownDiscount ? subtotal : total))
     return err::kTotalOrDiscount;
   std::int64_t depositsTaken = 0, depositsReturned = 0;
   for (const auto& d : tx_.deposits) {
@@ -1327,9 +1409,8 @@ int TPrinterModel::CloseReceipt(TClose close) {
   if (state_.cash + cashPaid - change - payout < 0)
     return err::kNotEnoughCash;
 
-  // Spread the discount over the rates in proportion, the last rate taking the rest.
-  std::array<std::int64_t, kRateCount> after = byRate;
-  if (adjustment != 0 && subtotal > 0) {
+  // Spread an amount discount over the rates in proportion, the last rate taking the rest.
+  if (!percentDiscount && adjustment != 0 && subtotal > 0) {
     std::int64_t spread = 0;
     int last = -1;
     for (int i = 0; i < kRateCount; ++i)
@@ -1366,7 +1447,9 @@ int TPrinterModel::CloseReceipt(TClose close) {
     std::string name = FromPrinter(l.name);
     std::string amount =
         Money(l.gross) + (l.depositLine ? "  " : std::string(" ") + RateLetter(l.rate));
-    std::string qty = FormatQuantity(l.quantity) + " x " + Money(l.price);
+    std::string qty = FormatQuantity(l.quantity) +
+                      (l.unit.empty() ? std::string() : " " + FromPrinter(l.unit)) + " x " +
+                      Money(l.price);
     if (l.depositLine)
       name =
           (l.depositKind == 6 || l.depositKind == 7 ? "Opak. pobrane " : "Opak. zwrócone ") + name;
@@ -1437,7 +1520,7 @@ int TPrinterModel::CloseReceipt(TClose close) {
   return 0;
 }
 
-int TPrinterModel::CancelReceipt() {
+int TPrinterModel::CancelReceipt(const TCancel& cancel) {
   TDocumentBuilder b(TDocumentKind::CancelledReceipt, state_.printoutNumber + 1);
   PrintHeader(b, ReceiptTitle(), kStyleDoubleWidth);
   b.Rule();
@@ -1453,7 +1536,19 @@ int TPrinterModel::CancelReceipt() {
   b.Columns("ANULOWANO", Money(sum), kStyleDoubleWidth);
   b.Center(tx_.kind == TTransaction::Kind::Invoice ? "FAKTURA ANULOWANA" : "PARAGON ANULOWANY",
            kStyleDoubleWidth);
+  if (!cancel.systemNumber.empty())
+    b.Left("Nr sys.: " + FromPrinter(cancel.systemNumber));
+  if (!cancel.cashRegister.empty() || !cancel.cashier.empty())
+    b.Columns("Kasa " + FromPrinter(cancel.cashRegister), "Kasjer " + FromPrinter(cancel.cashier));
   b.Center(state_.uniqueNumber);
+  if (cancel.endMode == 2) {
+    // The end mode "print the header of a new receipt": the next receipt's
+    // header follows at once, so the paper can be torn off above it.
+    b.Rule();
+    for (const auto& l : state_.header)
+      b.Center(Cp1250ToUtf8(l));
+    b.Center("NIP " + state_.nip);
+  }
   ++state_.dailyCancelled;
   state_.lastTransactionOk = false;
   tx_ = TTransaction{};

@@ -64,6 +64,7 @@ struct TPrinterState {
 struct TSaleLine {
   std::string name;             // as received (printer character set)
   std::int64_t quantity = 0;    // thousandths
+  std::string unit;             // the unit typed after the quantity ("kg"), printer character set
   int rate = 0;                 // 0..6 = A..G
   std::int64_t price = 0;       // grosze
   std::int64_t gross = 0;       // grosze, price x quantity
@@ -227,7 +228,9 @@ class TPrinterModel {
   TResult Header(const TCommand& c);
   TResult ReadHeader(const TCommand& c);
   TResult BeginReceipt(const TCommand& c);
-  TResult ReceiptLine(const TCommand& c);
+  // `depositRates`: a PTU beginning with "P" makes a deposit line (every
+  // layout except the Kosovo one).
+  TResult ReceiptLine(const TCommand& c, bool depositRates = true);
   TResult DepositOrDrawer(const TCommand& c);
   TResult EndOrCancel(const TCommand& c);
   TResult EndWithForms1(const TCommand& c);
@@ -290,7 +293,20 @@ class TPrinterModel {
     std::string systemNumber;
   };
   int CloseReceipt(TClose close);
-  int CancelReceipt();
+  // What a cancellation carries: how the printout ends (0 and 1 feed the
+  // paper, 2 prints the header of the next receipt), the optional cash desk
+  // and cashier names and the system number.
+  struct TCancel {
+    int endMode = 0;
+    std::string cashRegister;
+    std::string cashier;
+    std::string systemNumber;
+  };
+  int CancelReceipt(const TCancel& cancel);
+  // The net deposits of one direction already registered in the open receipt
+  // ("$d" commands and "P" lines): taken (kinds 6 and 7) or returned (10 and
+  // 11); nullopt when none of that direction was registered.
+  std::optional<std::int64_t> RegisteredDeposits(bool taken) const;
   int CanPrint() const;
   void Print(TPrintedDocument doc);
   void PrintHeader(TDocumentBuilder& b, const std::string& title, std::uint32_t titleStyle);

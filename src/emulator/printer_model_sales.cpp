@@ -401,7 +401,9 @@ TPrinterModel::TResult TPrinterModel::SaleLine(const TCommand& c) {
       if (!(*more)->empty())
         plain.rest += " " + **more;
     plain.rest += '\r' + f.Rest();
-    return ReceiptLine(plain);
+    // No deposit lines in this layout: a PTU "P6" is a rate symbol like any
+    // other, and no rate has it.
+    return ReceiptLine(plain, false);
   }
   return ReceiptLine(c);
 }
@@ -994,9 +996,13 @@ TPrinterModel::TResult TPrinterModel::Advance(const TCommand& c) {
 }
 
 TPrinterModel::TResult TPrinterModel::InvoiceKid(const TCommand& c) {
-  // "@e" identifier CR: the e-document identifier (KID) of the open invoice.
-  if (!tx_.open || tx_.kind != TTransaction::Kind::Invoice)
+  // "@e" identifier CR: the transaction identifier (KID) of the open receipt
+  // or invoice, for its electronic copy; printed under the header. The
+  // receipt editor sends it right after opening the receipt.
+  if (!tx_.open)
     return {err::kReceiptNotStarted, {}};
+  if (!c.params.empty())
+    return {err::kParameterCount, {}};
   TFields f(c.rest);
   auto id = f.Line();
   if (!id || id->empty() || !f.Rest().empty())
@@ -1310,11 +1316,23 @@ TPrinterModel::TResult TPrinterModel::Taxi(const TCommand& c) {
     return {};
   }
   if (m == "@tc") {
+    // The optional cash desk and cashier names, as after "0$e".
+    TFields f(c.rest);
+    std::vector<std::string> names;
+    while (auto line = f.Line())
+      names.push_back(*line);
+    if (!f.Rest().empty() || (!names.empty() && names.size() != 2))
+      return {err::kReceiptText, {}};
     if (!tx_.open)
       return {};  // nothing open: a cancel is harmless, as with "0$e"
     if (!taxiOpen)
       return {err::kNotAllowedInState, {}};
-    return {CancelReceipt(), {}};
+    TCancel cancel;
+    if (names.size() == 2) {
+      cancel.cashRegister = names[0];
+      cancel.cashier = names[1];
+    }
+    return {CancelReceipt(cancel), {}};
   }
   if (!tx_.open)
     return {m == "@te" ? err::kEndNotStarted : err::kReceiptNotStarted, {}};

@@ -268,7 +268,7 @@ const std::vector<TCloseCase>& CloseCases() {
          ctl::TCloseTransaction c;
          c.cashierCode = "00A";
          c.discount = "10";
-         c.total = "9.81";
+         c.total = "10.90";  // before the discount: the printer takes it off
          t.Ok(ctl::CloseTransaction(t.opts, c));
        },
        {"Podsuma", "Rabat 10,00%", "-1,09", "9,81"},
@@ -293,7 +293,7 @@ const std::vector<TCloseCase>& CloseCases() {
          c.discountSign = 3;
          c.discount = "1.00";
          c.cash = "10.00";
-         c.total = "9.90";
+         c.total = "10.90";
          t.Ok(ctl::CloseTransaction(t.opts, c));
        },
        {"Rabat", "-1,00", "9,90", "Gotówka"},

@@ -280,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"kenyan opening twice", {"0;0;0;0;0;0$hk"}, "0;0;0;0;0;0$hk", 1002},
         TErrorCase{"kenyan kind 5", {}, "0;0;0;0;0;5$hk", 4},
         TErrorCase{"kenyan customer type without id", {}, "0;0;0;1;0;0$hk", 15},
-        TErrorCase{"KID outside an invoice", {"0$h"}, "@eKID-1\r", 21},
+        TErrorCase{"KID without a receipt", {}, "@eKID-1\r", 21},
+        TErrorCase{"KID without its text", {"0$h"}, "@e", 15},
         TErrorCase{
             "authorized payment without a receipt", {}, "0;1;0;0;0$b5.00/Visa\rPLN\r5.00/0/", 21},
         TErrorCase{
