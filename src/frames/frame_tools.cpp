@@ -14,8 +14,11 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextEdit>
+
+#include <algorithm>
 
 #include "frames/frame_base.h"
 
@@ -37,6 +40,36 @@ QString Section(const QWidget* root) {
   return root->objectName();
 }
 
+// A grid column whose cells are picked from a list.
+class TItemListDelegate : public QStyledItemDelegate {
+ public:
+  TItemListDelegate(const std::vector<std::string>& items, QObject* parent)
+      : QStyledItemDelegate(parent) {
+    for (const auto& item : items) {
+      items_ << QString::fromStdString(item);
+    }
+  }
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                        const QModelIndex&) const override {
+    auto* combo = new QComboBox(parent);
+    combo->addItems(items_);
+    return combo;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    auto* combo = static_cast<QComboBox*>(editor);
+    combo->setCurrentIndex(std::max<qsizetype>(0, items_.indexOf(index.data().toString())));
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override {
+    model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+  }
+
+ private:
+  QStringList items_;
+};
+
+}  // namespace
+
 QString CellText(const QTableWidget* grid, int row, int column) {
   const QTableWidgetItem* item = grid->item(row, column);
   return item ? item->text() : QString();
@@ -50,7 +83,9 @@ void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
   }
 }
 
-}  // namespace
+void SetColumnItems(QTableWidget* grid, int column, const std::vector<std::string>& items) {
+  grid->setItemDelegateForColumn(column, new TItemListDelegate(items, grid));
+}
 
 void SetControlState(QWidget* control, bool enabled, bool visible, bool focus) {
   control->setVisible(visible);

@@ -39,6 +39,11 @@ struct TColumnLayout {
   std::vector<int> lefts;
 };
 TColumnLayout ColumnLayout(int count, int pageWidth);
+// A cell's text ("" when the cell has no item) and setting it (making the item).
+QString CellText(const QTableWidget* grid, int row, int column);
+void SetCell(QTableWidget* grid, int row, int column, const QString& text);
+// The cells of `column` are picked from `items` in a drop-down list.
+void SetColumnItems(QTableWidget* grid, int column, const std::vector<std::string>& items);
 void FitColumns(QTableWidget* grid);
 // The highest data row with a non-empty cell; 0 when none has one.
 int LastUsedRow(const QTableWidget* grid);

@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "controller/kx400.h"
-#include "frames/page_declaration.h"
 #include "frames/console_page.h"
+#include "frames/page_declaration.h"
 #include "frames/raw_pages.h"
 #include "frames/sales_pages.h"
 
@@ -30,12 +30,8 @@ std::vector<std::string> ErrorHandlingItems() {
 std::vector<TPageSpec> Declarations() {
   std::vector<TPageSpec> pages;
 
-  TPageSpec setClock;
-  setClock.number = 1;
-  setClock.sheetName = "TS001UstawienieDatyIGodziny";
-  setClock.className = "TSetDateAndTimeFrame";
-  setClock.title = "Ustawienie daty i czasu";
-  setClock.kind = TPageKind::Send;
+  TPageSpec setClock = DeclarePage(1, "TS001UstawienieDatyIGodziny", "TSetDateAndTimeFrame",
+                                   "Ustawienie daty i czasu");
   setClock.inputs = {{TInputKind::DateTime, "DateAndTime", "Data i czas", "", {}}};
   setClock.build = [](const TValues& v, const controller::TDocumentOptions& o) -> TPackets {
     const auto t = ParseDateTimeValue(v.at("DateAndTime"));
@@ -54,21 +50,13 @@ std::vector<TPageSpec> Declarations() {
   };
   pages.push_back(setClock);
 
-  TPageSpec errorList;
-  errorList.number = 15;
-  errorList.sheetName = "TS015WykazBledow";
-  errorList.className = "TErrorListFrame";
-  errorList.title = "Wykaz błędów";
+  TPageSpec errorList = DeclarePage(15, "TS015WykazBledow", "TErrorListFrame", "Wykaz błędów");
   errorList.kind = TPageKind::Custom;
   errorList.create = Hand<TErrorListFrame>();
   pages.push_back(errorList);
 
-  TPageSpec errorHandling;
-  errorHandling.number = 22;
-  errorHandling.sheetName = "TS022ObslugaBledow";
-  errorHandling.className = "TErrorHandlingFrame";
-  errorHandling.title = "Obsługa błędów";
-  errorHandling.kind = TPageKind::Send;
+  TPageSpec errorHandling =
+      DeclarePage(22, "TS022ObslugaBledow", "TErrorHandlingFrame", "Obsługa błędów");
   errorHandling.inputs = {
       {TInputKind::Combo, "ErrorHandlingType", "Typ obsługi", "0", ErrorHandlingItems()}};
   errorHandling.build = [](const TValues& v, const controller::TDocumentOptions&) -> TPackets {
@@ -79,11 +67,7 @@ std::vector<TPageSpec> Declarations() {
   };
   pages.push_back(errorHandling);
 
-  TPageSpec clock;
-  clock.number = 23;
-  clock.sheetName = "TS023Zegar";
-  clock.className = "TReadDateAndTimeFrame";
-  clock.title = "Zegar drukarki";
+  TPageSpec clock = DeclarePage(23, "TS023Zegar", "TReadDateAndTimeFrame", "Zegar drukarki");
   clock.kind = TPageKind::Query;
   clock.inputs = {{TInputKind::Output, "DateAndTime", "Data i czas", "", {}}};
   clock.query = [](const TValues&, const controller::TDocumentOptions& o) -> TPackets {
@@ -95,20 +79,12 @@ std::vector<TPageSpec> Declarations() {
   };
   pages.push_back(clock);
 
-  TPageSpec status;
-  status.number = 44;
-  status.sheetName = "TS044Status";
-  status.className = "TDLEAndENQStatusFrame";
-  status.title = "Status";
+  TPageSpec status = DeclarePage(44, "TS044Status", "TDLEAndENQStatusFrame", "Status");
   status.kind = TPageKind::Custom;
   status.create = Hand<TDLEAndENQStatusFrame>();
   pages.push_back(status);
 
-  TPageSpec lastError;
-  lastError.number = 45;
-  lastError.sheetName = "TS045OstatniBlad";
-  lastError.className = "TReadLastErrorFrame";
-  lastError.title = "Ostatni błąd";
+  TPageSpec lastError = DeclarePage(45, "TS045OstatniBlad", "TReadLastErrorFrame", "Ostatni błąd");
   lastError.kind = TPageKind::Query;
   lastError.check = TAnswerCheck::FrameOnly;
   lastError.inputs = {{TInputKind::Output, "ErrorCode", "Odesłany kod błędu:", "", {}},
@@ -122,20 +98,14 @@ std::vector<TPageSpec> Declarations() {
   };
   pages.push_back(lastError);
 
-  TPageSpec sent;
-  sent.number = 47;
-  sent.sheetName = "TS047SekwencjaWyslana";
-  sent.className = "TSentSequenceFrame";
-  sent.title = "Sekwencja wysłana";
+  TPageSpec sent =
+      DeclarePage(47, "TS047SekwencjaWyslana", "TSentSequenceFrame", "Sekwencja wysłana");
   sent.kind = TPageKind::Custom;
   sent.create = Hand<TSentSequenceFrame>();
   pages.push_back(sent);
 
-  TPageSpec read;
-  read.number = 57;
-  read.sheetName = "TS057SekwencjaOdebrana";
-  read.className = "TReadSequenceFrame";
-  read.title = "Sekwencja odebrana";
+  TPageSpec read =
+      DeclarePage(57, "TS057SekwencjaOdebrana", "TReadSequenceFrame", "Sekwencja odebrana");
   read.kind = TPageKind::Custom;
   read.create = Hand<TReadSequenceFrame>();
   pages.push_back(read);
@@ -157,12 +127,7 @@ std::vector<TPageSpec> Declarations() {
        Hand<TDLEAndENQTestFrame>()},
   };
   for (const auto& h : hidden) {
-    TPageSpec spec;
-    spec.number = h.number;
-    spec.sheetName = h.sheet;
-    spec.className = h.className;
-    spec.title = h.title;
-    spec.marks = pmDisabled;
+    TPageSpec spec = DeclarePage(h.number, h.sheet, h.className, h.title, pmDisabled);
     spec.kind = TPageKind::Custom;
     spec.create = h.create;
     pages.push_back(spec);

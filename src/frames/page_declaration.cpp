@@ -192,6 +192,18 @@ void TDeclaredPage::SetGridCell(const std::string& key, const std::string& value
   }
 }
 
+TPageSpec DeclarePage(int number, const char* sheetName, const char* className, const char* title,
+                      TPageMarks marks) {
+  TPageSpec spec;
+  spec.number = number;
+  spec.sheetName = sheetName;
+  spec.className = className;
+  spec.title = title;
+  spec.marks = marks;
+  spec.kind = TPageKind::Send;
+  return spec;
+}
+
 const TPageSpec* FindPage(int number) {
   for (const TPageSpec& spec : PageCatalogue()) {
     if (spec.number == number) {

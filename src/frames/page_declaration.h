@@ -82,6 +82,10 @@ struct TPageSpec {
   std::string ObjectName() const { return className.empty() ? className : className.substr(1); }
 };
 
+// A send page's declaration with its names filled in; the caller adds the rest.
+TPageSpec DeclarePage(int number, const char* sheetName, const char* className, const char* title,
+                      TPageMarks marks = 0);
+
 // The controls of a declared page and their values.
 class TDeclaredPage {
  public:

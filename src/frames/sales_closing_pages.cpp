@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "frames/declared_frame.h"
+#include "frames/frame_tools.h"
 #include "frames/sales_closing_builders.h"
 #include "frames/sales_pages.h"
 
@@ -35,18 +36,6 @@ TInputSpec Text(const std::string& name, const std::string& caption) {
 }
 TInputSpec Output(const std::string& name, const std::string& caption) {
   return {TInputKind::Output, name, caption};
-}
-
-TPageSpec Page(int number, const char* sheet, const char* className, const char* title,
-               TPageMarks marks = 0) {
-  TPageSpec p;
-  p.number = number;
-  p.sheetName = sheet;
-  p.className = className;
-  p.title = title;
-  p.marks = marks;
-  p.kind = TPageKind::Send;
-  return p;
 }
 
 template <class W>
@@ -96,46 +85,18 @@ void DescriptionRule(TDeclaredPage& page) {
   QObject::connect(number, &QLineEdit::textChanged, text, update);
 }
 
-// A grid column whose cells are picked from a list.
-class TItemListDelegate : public QStyledItemDelegate {
- public:
-  TItemListDelegate(const std::vector<std::string>& items, QObject* parent)
-      : QStyledItemDelegate(parent) {
-    for (const auto& i : items) {
-      items_ << QString::fromStdString(i);
-    }
-  }
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                        const QModelIndex&) const override {
-    auto* combo = new QComboBox(parent);
-    combo->addItems(items_);
-    return combo;
-  }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    auto* combo = static_cast<QComboBox*>(editor);
-    combo->setCurrentIndex(std::max<qsizetype>(0, items_.indexOf(index.data().toString())));
-  }
-  void setModelData(QWidget* editor, QAbstractItemModel* model,
-                    const QModelIndex& index) const override {
-    model->setData(index, static_cast<QComboBox*>(editor)->currentText());
-  }
-
- private:
-  QStringList items_;
-};
-
 // --- Discounts -----------------------------------------------------------------
 
 void AppendDiscountPages(std::vector<TPageSpec>& pages) {
-  TPageSpec p = Page(69, "TS069RabatNarzutWTrakcieTransakcji", "TDiscountInTransactionFrame",
-                     "Rabat / narzut w trakcie transakcji");
+  TPageSpec p = DeclarePage(69, "TS069RabatNarzutWTrakcieTransakcji", "TDiscountInTransactionFrame",
+                            "Rabat / narzut w trakcie transakcji");
   p.inputs = {Combo("Kind", "Rodzaj", kDiscountKindItems, "1"), Edit("Name", "Nazwa", "Rabat"),
               Edit("Value", "Wartość", "10")};
   p.build = DiscountInTransactionPackets;
   pages.push_back(p);
 
-  p = Page(70, "TS070RabatNarzutDoTowarowWDanejStawcePTU", "TDiscountInTaxGroupFrame",
-           "Rabat / narzut do towarów w danej stawce PTU");
+  p = DeclarePage(70, "TS070RabatNarzutDoTowarowWDanejStawcePTU", "TDiscountInTaxGroupFrame",
+                  "Rabat / narzut do towarów w danej stawce PTU");
   p.inputs = {
       Combo("Rate", "Stawka PTU", kRateLetterItems), Combo("Kind", "Rodzaj", kGroupDiscountItems),
       Edit("Total", "Suma sprzedaży w stawce", "0"), Edit("Value", "Wartość", "10"),
@@ -144,7 +105,8 @@ void AppendDiscountPages(std::vector<TPageSpec>& pages) {
   p.customize = DescriptionRule;
   pages.push_back(p);
 
-  p = Page(71, "TS071RabatNarzutOdPodsumy", "TSubtotalDiscountFrame", "Rabat / narzut od podsumy");
+  p = DeclarePage(71, "TS071RabatNarzutOdPodsumy", "TSubtotalDiscountFrame",
+                  "Rabat / narzut od podsumy");
   p.inputs = {
       Combo("Kind", "Rodzaj",
             {"Brak", "Rabat procentowy", "Narzut procentowy", "Rabat kwotowy", "Narzut kwotowy"},
@@ -156,8 +118,8 @@ void AppendDiscountPages(std::vector<TPageSpec>& pages) {
   pages.push_back(p);
 
   // Reached from the document editors only: it has no item in the tree.
-  p = Page(90, "TS090RabatNarzutDoPozycjiParagonu", "TDiscountInReceiptItemFrame",
-           "Rabat / narzut do pozycji paragonu");
+  p = DeclarePage(90, "TS090RabatNarzutDoPozycjiParagonu", "TDiscountInReceiptItemFrame",
+                  "Rabat / narzut do pozycji paragonu");
   p.inputs = {Edit("ItemName", "Nazwa towaru"),
               Edit("ItemValue", "Wartość pozycji", "0"),
               Combo("Kind", "Rodzaj", kGroupDiscountItems),
@@ -240,13 +202,13 @@ void TransactionEnd3Rules(TDeclaredPage& page) {
   EnableWith(page, "DiscountDescriptionUsed", "DiscountDescription");
   EnableWith(page, "FooterUsed", "Footer");
   if (auto* grid = Find<QTableWidget>(page, "Payments")) {
-    grid->setItemDelegateForColumn(0, new TItemListDelegate(kPaymentKindItems, grid));
+    SetColumnItems(grid, 0, kPaymentKindItems);
   }
 }
 
 void AppendEndPages(std::vector<TPageSpec>& pages) {
-  TPageSpec p =
-      Page(10, "TS010AkceptacjaTransakcji", "TTransactionEnd1Frame", "Akceptacja transakcji");
+  TPageSpec p = DeclarePage(10, "TS010AkceptacjaTransakcji", "TTransactionEnd1Frame",
+                            "Akceptacja transakcji");
   p.inputs = {Combo("Version", "Wersja rozkazu", kTransactionEnd1Items),
               Edit("CashierCode", "Kod kasjera", "00A"),
               Combo("DiscountKind", "Rodzaj rabatu", kDiscountKindItems),
@@ -271,8 +233,8 @@ void AppendEndPages(std::vector<TPageSpec>& pages) {
   p.customize = TransactionEnd1Rules;
   pages.push_back(p);
 
-  p = Page(30, "TS030AkceptacjaTransakcjiZFormamiPlatnosci1", "TTransactionEnd2Frame",
-           "Akceptacja transakcji z formami płatności (1)");
+  p = DeclarePage(30, "TS030AkceptacjaTransakcjiZFormamiPlatnosci1", "TTransactionEnd2Frame",
+                  "Akceptacja transakcji z formami płatności (1)");
   p.inputs = {Combo("Version", "Wersja rozkazu",
                     {"3 - 5 linii dodatkowych", "3, 4 - 3 linie dodatkowe", "Macedońska"}),
               Edit("Cashier", "Kasjer", "00A"),
@@ -307,8 +269,8 @@ void AppendEndPages(std::vector<TPageSpec>& pages) {
   p.customize = TransactionEnd2Rules;
   pages.push_back(p);
 
-  p = Page(11, "TS011AkceptacjaTransakcjiZFormamiPlatnosci2", "TTransactionEnd3Frame",
-           "Akceptacja transakcji z formami płatności (2)");
+  p = DeclarePage(11, "TS011AkceptacjaTransakcjiZFormamiPlatnosci2", "TTransactionEnd3Frame",
+                  "Akceptacja transakcji z formami płatności (2)");
   p.inputs = {
       Edit("CashDesk", "Kasa", "01"),
       Edit("Cashier", "Kasjer"),
@@ -336,7 +298,7 @@ void AppendEndPages(std::vector<TPageSpec>& pages) {
   p.customize = TransactionEnd3Rules;
   pages.push_back(p);
 
-  p = Page(9, "TS009AnulowanieTransakcji", "TReceiptCancelFrame", "Anulowanie transakcji");
+  p = DeclarePage(9, "TS009AnulowanieTransakcji", "TReceiptCancelFrame", "Anulowanie transakcji");
   p.inputs = {Combo("EndMode", "Sposób zakończenia",
                     {"Zakończenie drukowania i wysunięcie papieru",
                      "Zakończenie drukowania i wysunięcie papieru",
@@ -365,34 +327,34 @@ std::vector<TInputSpec> EftInputs() {
 }
 
 void AppendAroundPages(std::vector<TPageSpec>& pages) {
-  TPageSpec p = Page(35, "TS035ZwrotKaucji", "TDepositReturnFrame", "Zwrot kaucji");
+  TPageSpec p = DeclarePage(35, "TS035ZwrotKaucji", "TDepositReturnFrame", "Zwrot kaucji");
   p.inputs = {Edit("DepositValue", "Wartość kaucji", "0")};
   p.build = DepositReturnPackets;
   pages.push_back(p);
 
-  p = Page(36, "TS036ZwrotTowaru", "TArticleReturnFrame", "Zwrot towaru", pmDisabled);
+  p = DeclarePage(36, "TS036ZwrotTowaru", "TArticleReturnFrame", "Zwrot towaru", pmDisabled);
   p.inputs = {Edit("Amount", "Kwota", "0")};
   p.build = ArticleReturnPackets;
   pages.push_back(p);
 
-  p = Page(31, "TS031PokwitowanieSprzedazy", "TEFTSaleReceiptFrame", "Pokwitowanie sprzedaży",
-           pmDisabled);
+  p = DeclarePage(31, "TS031PokwitowanieSprzedazy", "TEFTSaleReceiptFrame",
+                  "Pokwitowanie sprzedaży", pmDisabled);
   p.inputs = EftInputs();
   p.build = [](const TValues& v, const TDocumentOptions& o) {
     return EftReceiptPackets(v, o, false);
   };
   pages.push_back(p);
 
-  p = Page(32, "TS032TransakcjaUznania", "TEFTRefundReceiptFrame", "Transakcja uznania",
-           pmDisabled);
+  p = DeclarePage(32, "TS032TransakcjaUznania", "TEFTRefundReceiptFrame", "Transakcja uznania",
+                  pmDisabled);
   p.inputs = EftInputs();
   p.build = [](const TValues& v, const TDocumentOptions& o) {
     return EftReceiptPackets(v, o, true);
   };
   pages.push_back(p);
 
-  p = Page(77, "TS077ParagonJednopozycyjny", "TSingleLineReceiptFrame", "Paragon jednopozycyjny",
-           pmDisabled);
+  p = DeclarePage(77, "TS077ParagonJednopozycyjny", "TSingleLineReceiptFrame",
+                  "Paragon jednopozycyjny", pmDisabled);
   p.kind = TPageKind::Query;
   p.inputs = {Combo("PaymentForm", "Forma płatności", kPaymentFormItems),
               Edit("Name", "Nazwa towaru"),
@@ -408,14 +370,14 @@ void AppendAroundPages(std::vector<TPageSpec>& pages) {
   p.parse = [](const ByteString& body, int) { return ParseSingleLineReceiptAnswer(body); };
   pages.push_back(p);
 
-  p = Page(65, "TS065LinieDodatkoweNaParagonie", "TReceiptAdditionalLinesFrame",
-           "Linie dodatkowe na paragonie");
+  p = DeclarePage(65, "TS065LinieDodatkoweNaParagonie", "TReceiptAdditionalLinesFrame",
+                  "Linie dodatkowe na paragonie");
   p.inputs = {Text("Lines", "Linie dodatkowe (najwyżej 10)")};
   p.build = AdditionalLinesPackets;
   pages.push_back(p);
 
-  p = Page(97, "TS097WeryfikacjaFaktury", "TInvoiceVerificationFrame", "Weryfikacja faktury",
-           pmDisabled);
+  p = DeclarePage(97, "TS097WeryfikacjaFaktury", "TInvoiceVerificationFrame", "Weryfikacja faktury",
+                  pmDisabled);
   p.kind = TPageKind::Query;
   p.inputs = {
       TInputSpec::Grid("Lines", "Pozycje faktury", {"Nazwa towaru", "Ilość", "PTU", "Brutto"}, 20),
@@ -441,14 +403,15 @@ class TTaxiLinesFrame : public TDeclaredSendFrame {
 };
 
 void AppendTaxiPages(std::vector<TPageSpec>& pages) {
-  TPageSpec p = Page(163, "TS163RozpoczecieParagonu", "TTaxiReceiptOpenFrame",
-                     "Rozpoczęcie paragonu taxi", pmTaxi);
+  TPageSpec p = DeclarePage(163, "TS163RozpoczecieParagonu", "TTaxiReceiptOpenFrame",
+                            "Rozpoczęcie paragonu taxi", pmTaxi);
   p.inputs = {Combo("Tariff", "Taryfa", {"1", "2", "3", "4"}),
               Edit("RegistrationNumber", "Nr rejestracyjny"), Edit("Driver", "Kierowca")};
   p.build = TaxiOpenPackets;
   pages.push_back(p);
 
-  p = Page(164, "TS164PozycjeParagonu", "TTaxiReceiptLinesFrame", "Pozycje paragonu taxi", pmTaxi);
+  p = DeclarePage(164, "TS164PozycjeParagonu", "TTaxiReceiptLinesFrame", "Pozycje paragonu taxi",
+                  pmTaxi);
   p.inputs = {Edit("LineNumber", "Nr linii", "1"), Edit("Name", "Nazwa", "Kurs"),
               Edit("Quantity", "Ilość [km]", "1"), Combo("Rate", "PTU", kRateLetterItems),
               Edit("Price", "Cena", "0"),          Edit("Gross", "Wartość", "0")};
@@ -458,14 +421,14 @@ void AppendTaxiPages(std::vector<TPageSpec>& pages) {
   };
   pages.push_back(p);
 
-  p = Page(165, "TS165ZakonczenieParagonu", "TTaxiReceiptCloseFrame", "Zakończenie paragonu taxi",
-           pmTaxi);
+  p = DeclarePage(165, "TS165ZakonczenieParagonu", "TTaxiReceiptCloseFrame",
+                  "Zakończenie paragonu taxi", pmTaxi);
   p.inputs = {Edit("Driver", "Kierowca"), Edit("Total", "Razem", "0"), Edit("Cash", "Wpłata", "0")};
   p.build = TaxiClosePackets;
   pages.push_back(p);
 
-  p = Page(166, "TS166AnulowanieParagonu", "TTaxiReceiptCancelFrame", "Anulowanie paragonu taxi",
-           pmTaxi);
+  p = DeclarePage(166, "TS166AnulowanieParagonu", "TTaxiReceiptCancelFrame",
+                  "Anulowanie paragonu taxi", pmTaxi);
   p.build = TaxiCancelPackets;
   pages.push_back(p);
 }

@@ -39,35 +39,6 @@ QPushButton* Button(const char* caption, const char* name) {
   return b;
 }
 
-// A grid column whose cells are picked from a fixed list.
-class TItemsDelegate : public QStyledItemDelegate {
- public:
-  TItemsDelegate(const std::vector<std::string>& items, QObject* parent)
-      : QStyledItemDelegate(parent) {
-    for (const auto& item : items) {
-      items_ << Q(item);
-    }
-  }
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                        const QModelIndex&) const override {
-    auto* combo = new QComboBox(parent);
-    combo->addItems(items_);
-    return combo;
-  }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    auto* combo = static_cast<QComboBox*>(editor);
-    combo->setCurrentIndex(
-        std::max<int>(0, static_cast<int>(items_.indexOf(index.data().toString()))));
-  }
-  void setModelData(QWidget* editor, QAbstractItemModel* model,
-                    const QModelIndex& index) const override {
-    model->setData(index, static_cast<QComboBox*>(editor)->currentText());
-  }
-
- private:
-  QStringList items_;
-};
-
 // A cell editor that hands every keystroke to the grid, so that a payment row
 // is worked out while the user types, not only when the cell is left.
 class TLiveEditDelegate : public QStyledItemDelegate {
@@ -82,19 +53,6 @@ class TLiveEditDelegate : public QStyledItemDelegate {
     return edit;
   }
 };
-
-QString CellText(const QTableWidget* grid, int row, int column) {
-  const QTableWidgetItem* item = grid->item(row, column);
-  return item ? item->text() : QString();
-}
-
-void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
-  if (QTableWidgetItem* item = grid->item(row, column)) {
-    item->setText(text);
-  } else {
-    grid->setItem(row, column, new QTableWidgetItem(text));
-  }
-}
 
 // Files the page reads are small; anything bigger is not one of them.
 constexpr qint64 kLinesFileLimit = 16 * 1024 * 1024;
@@ -416,7 +374,7 @@ void TInvoiceOpenFrame::LoadFromIni(QSettings& file) {
 TDepositsFrame::TDepositsFrame(const TPageSpec& spec, QWidget* parent)
     : TDeclaredSendFrame(spec, parent) {
   auto* grid = qobject_cast<QTableWidget*>(Control("Deposits"));
-  grid->setItemDelegateForColumn(0, new TItemsDelegate(DepositKindItems(), grid));
+  SetColumnItems(grid, 0, DepositKindItems());
   FillKinds();
 }
 
@@ -441,12 +399,12 @@ TPaymentFormsFrame::TPaymentFormsFrame(const TPageSpec& spec, QWidget* parent)
   for (const auto& f : PaymentFormNames()) {
     forms.push_back(f);
   }
-  grid->setItemDelegateForColumn(pcKind, new TItemsDelegate(forms, grid));
-  grid->setItemDelegateForColumn(pcChange, new TItemsDelegate({"", "Tak"}, grid));
+  SetColumnItems(grid, pcKind, forms);
+  SetColumnItems(grid, pcChange, {"", "Tak"});
   for (int column : {pcAmount, pcCurrencyAmount, pcRate}) {
     grid->setItemDelegateForColumn(column, new TLiveEditDelegate(grid));
   }
-  grid->setItemDelegateForColumn(pcPrecision, new TItemsDelegate({"", "Tak"}, grid));
+  SetColumnItems(grid, pcPrecision, {"", "Tak"});
   QObject::connect(grid, &QTableWidget::cellChanged, this,
                    [this](int row, int column) { CellChanged(row, column); });
 }

@@ -33,16 +33,6 @@ std::function<TBasicFrame*(const TPageSpec&, QWidget*)> Make() {
       [](const TPageSpec& spec, QWidget* parent) -> TBasicFrame* { return new Page(spec, parent); };
 }
 
-TPageSpec Page(int number, const char* sheet, const char* className, const char* title) {
-  TPageSpec spec;
-  spec.number = number;
-  spec.sheetName = sheet;
-  spec.className = className;
-  spec.title = title;
-  spec.kind = TPageKind::Send;
-  return spec;
-}
-
 // One builder result as the page's command list.
 template <class F>
 TBuildFunction One(F f) {
@@ -56,7 +46,8 @@ TBuildFunction One(F f) {
 void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   using K = TInputKind;
 
-  TPageSpec open = Page(7, "TS007PoczatekParagonu", "TReceiptOpenFrame", "Początek paragonu");
+  TPageSpec open =
+      DeclarePage(7, "TS007PoczatekParagonu", "TReceiptOpenFrame", "Początek paragonu");
   open.inputs = {
       In(K::Combo, "Protocol", "Wersja protokołu",
          std::to_string(static_cast<int>(TReceiptOpenProtocol::V5)), ReceiptOpenProtocolItems()),
@@ -73,7 +64,8 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   open.create = Make<TReceiptOpenFrame>();
   pages.push_back(open);
 
-  TPageSpec invoice = Page(95, "TS095PoczatekFaktury", "TInvoiceOpenFrame", "Początek faktury");
+  TPageSpec invoice =
+      DeclarePage(95, "TS095PoczatekFaktury", "TInvoiceOpenFrame", "Początek faktury");
   invoice.inputs = {
       In(K::Text, "AdditionalLines", "Linie danych adresowych nabywcy"),
       In(K::Combo, "InvoiceType", "Typ faktury", "0", InvoiceTypeItems()),
@@ -96,7 +88,8 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   invoice.create = Make<TInvoiceOpenFrame>();
   pages.push_back(invoice);
 
-  TPageSpec lines = Page(8, "TS008PozycjeParagonu", "TReceiptLinesFrame", "Pozycje paragonu");
+  TPageSpec lines =
+      DeclarePage(8, "TS008PozycjeParagonu", "TReceiptLinesFrame", "Pozycje paragonu");
   lines.inputs = {
       In(K::Combo, "Protocol", "Wersja protokołu", "0", ReceiptLinesVersionItems()),
       GridIn("Lines", "Linie paragonu",
@@ -112,8 +105,8 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   lines.create = Make<TReceiptLinesFrame>();
   pages.push_back(lines);
 
-  TPageSpec pharmacy = Page(139, "TS139PozycjeParagonuAptecznego", "TPharmacyReceiptLinesFrame",
-                            "Pozycje paragonu aptecznego");
+  TPageSpec pharmacy = DeclarePage(139, "TS139PozycjeParagonuAptecznego",
+                                   "TPharmacyReceiptLinesFrame", "Pozycje paragonu aptecznego");
   pharmacy.inputs = {
       GridIn("Lines", "Linie paragonu", PharmacyLinesColumns(), kPharmacyLinesRowCount),
       In(K::Edit, "LineNumber", "Nr linii", "1"),
@@ -126,14 +119,14 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   pages.push_back(pharmacy);
 
   TPageSpec deposits =
-      Page(29, "TS029KaucjaPobranaZwrocona", "TDepositsFrame", "Kaucja pobrana / zwrócona");
+      DeclarePage(29, "TS029KaucjaPobranaZwrocona", "TDepositsFrame", "Kaucja pobrana / zwrócona");
   deposits.inputs = {GridIn("Deposits", "Kaucje", DepositColumns(), kDepositRowCount)};
   deposits.build = DepositCommands;
   deposits.create = Make<TDepositsFrame>();
   pages.push_back(deposits);
 
   TPageSpec payments =
-      Page(46, "TS046ObslugaFormPlatnosci", "TPaymentFormsFrame", "Obsługa form platności");
+      DeclarePage(46, "TS046ObslugaFormPlatnosci", "TPaymentFormsFrame", "Obsługa form platności");
   payments.inputs = {
       In(K::Combo, "Protocol", "Protokół", "0", PaymentFormsProtocolItems()),
       In(K::Combo, "Operation", "Operacja", "0", PaymentFormsOperationItems()),
@@ -144,8 +137,8 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   pages.push_back(payments);
 
   TPageSpec authorized =
-      Page(171, "TS171ObslugaFormPlatnosciZAutoryzacja", "TPaymentFormsWithAuthorizationFrame",
-           "Obsługa form płatności z autoryzacją");
+      DeclarePage(171, "TS171ObslugaFormPlatnosciZAutoryzacja",
+                  "TPaymentFormsWithAuthorizationFrame", "Obsługa form płatności z autoryzacją");
   authorized.inputs = {
       In(K::Combo, "Operation", "Operacja", "0", AuthorizedPaymentOperationItems()),
       In(K::Combo, "PaymentForm", "Forma płatności", "1", PaymentFormNames()),
@@ -159,7 +152,7 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   authorized.build = One(AuthorizedPaymentCommand);
   pages.push_back(authorized);
 
-  TPageSpec options = Page(96, "TS096OpcjeFaktury", "TInvoiceOptionsFrame", "Opcje faktury");
+  TPageSpec options = DeclarePage(96, "TS096OpcjeFaktury", "TInvoiceOptionsFrame", "Opcje faktury");
   options.inputs = {
       In(K::Combo, "Protocol", "Wersja protokołu", "0", InvoiceOptionsProtocolItems()),
       In(K::Combo, "IdentifierType", "Typ identyfikatora", "0", IdentifierTypeItems()),
@@ -183,8 +176,8 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   options.create = Make<TInvoiceOptionsFrame>();
   pages.push_back(options);
 
-  TPageSpec after = Page(92, "TS092WydrukDrukowanyPoParagonie", "TPrintouAfterReceiptFrame",
-                         "Wydruk drukowany po paragonie");
+  TPageSpec after = DeclarePage(92, "TS092WydrukDrukowanyPoParagonie", "TPrintouAfterReceiptFrame",
+                                "Wydruk drukowany po paragonie");
   after.inputs = {
       In(K::Combo, "Action", "Operacja", "0", PrintoutAfterReceiptActionItems()),
       GridIn("Lines", "Wiersze wydruku", {"Tekst"}, kPrintoutAfterReceiptRows),
@@ -193,8 +186,8 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   after.create = Make<TPrintouAfterReceiptFrame>();
   pages.push_back(after);
 
-  TPageSpec buyer =
-      Page(114, "TS114IdentyfikatorNabywcy", "TBuyerIdentifierFrame", "Identyfikator nabywcy");
+  TPageSpec buyer = DeclarePage(114, "TS114IdentyfikatorNabywcy", "TBuyerIdentifierFrame",
+                                "Identyfikator nabywcy");
   buyer.inputs = {
       In(K::Combo, "IdentifierType", "Typ identyfikatora", "0", BuyerIdentifierTypeItems()),
       In(K::Edit, "Identifier", "Identyfikator"),
@@ -202,7 +195,7 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   buyer.build = One(BuyerIdentifierCommand);
   pages.push_back(buyer);
 
-  TPageSpec advance = Page(118, "TS118Zaliczka", "TAdvanceFrame", "Zaliczka");
+  TPageSpec advance = DeclarePage(118, "TS118Zaliczka", "TAdvanceFrame", "Zaliczka");
   advance.inputs = {
       In(K::Combo, "Action", "Operacja", "0", AdvanceActionItems()),
       In(K::Edit, "ArticleName", "Nazwa towaru"),
