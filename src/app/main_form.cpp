@@ -142,6 +142,8 @@ TMainForm::TMainForm(const QString& executable, QWidget* parent)
   Action("ActionSettings")->setStatusTip(Translator().TranslateText("Ustawienia..."));
   versionText_ = VersionText(executable_);
   setWindowTitle(Translator().TranslateText(kCaption) + versionText_);
+  // The workbench's own picture on its windows, the editors' included.
+  QApplication::setWindowIcon(Glyph(QColor(0x1f, 0x4e, 0x79), "K"));
   LoadSettings();
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateDocumentActions(); });
   UpdateDocumentActions();
@@ -227,7 +229,7 @@ void TMainForm::BuildActions() {
     }
   });
   onTrigger(
-      MakeAction("ActionFileSend", "&Wyślij do drukarki", Glyph(QColor(0x23, 0x9b, 0x56), "⎙")),
+      MakeAction("ActionFileSend", "&Wyślij do drukarki", Glyph(QColor(0x23, 0x9b, 0x56), "➜")),
       [this] {
         if (documents::TReceiptForm* editor = ActiveReceiptEditor()) {
           editor->SendDocument();

@@ -188,6 +188,8 @@ TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent) : QWidget(pa
   sendKid_->setObjectName(QStringLiteral("SendTransactionID"));
   kid_ = new QLineEdit(QStringLiteral("882231900000038"), this);
   kid_->setObjectName(QStringLiteral("TransactionID"));
+  // Wide enough for a whole identifier, with room for the frame.
+  kid_->setMinimumWidth(kid_->fontMetrics().horizontalAdvance(QStringLiteral("8822319000000388")));
   footer_ = new QPlainTextEdit(this);
   footer_->setObjectName(QStringLiteral("FooterStringsME"));
 

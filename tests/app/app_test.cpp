@@ -226,9 +226,11 @@ TEST_F(WorkbenchTest, StartsEveryWindowInOrderOnTheEmulatorAndClosesCleanly) {
     Main().resize(1000, 640);
     Main().grab().save(shots + "/main_form.png");
     bench_->OperationsDlg()->show();
-    bench_->OperationsDlg()->SelectOperation(1);
-    QCoreApplication::processEvents();
-    bench_->OperationsDlg()->grab().save(shots + "/operations_dlg.png");
+    for (int page : {1, 7, 8, 10, 11, 46}) {
+      bench_->OperationsDlg()->SelectOperation(page);
+      QCoreApplication::processEvents();
+      bench_->OperationsDlg()->grab().save(shots + QString("/operations_dlg_%1.png").arg(page));
+    }
     bench_->OperationsDlg()->hide();
     bench_->OptionsDlg()->show();
     QCoreApplication::processEvents();
