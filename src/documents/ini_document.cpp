@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -17,89 +16,6 @@
 
 namespace kestra::documents {
 namespace {
-
-// Unicode code points of the bytes 0x80 … 0xFF. The five bytes the code page
-// leaves unassigned (0x81, 0x83, 0x88, 0x90, 0x98) map to the C1 control of
-// the same number, as the Windows conversion routines do.
-constexpr std::array<char16_t, 128> kUpperHalf = {
-    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,  // 88
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x0098, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,  // 98
-    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,  // A0
-    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,  // A8
-    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // B0
-    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,  // B8
-    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,  // C0
-    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,  // C8
-    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,  // D0
-    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,  // D8
-    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,  // E0
-    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,  // E8
-    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,  // F0
-    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // F8
-};
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Decodes one UTF-8 sequence at `pos`; returns its length, 0 when invalid.
-std::size_t DecodeUtf8(std::string_view s, std::size_t pos, char32_t& out) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  if (b0 < 0x80) {
-    out = b0;
-    return 1;
-  }
-  std::size_t len = 0;
-  char32_t c = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, c = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, c = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, c = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (pos + len > s.size())
-    return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[pos + i]);
-    if ((b & 0xC0) != 0x80)
-      return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    return 0;
-  out = c;
-  return len;
-}
-
-int EncodeWindows1250(char32_t c) {
-  if (c < 0x80)
-    return static_cast<int>(c);
-  for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
-    if (kUpperHalf[i] == c)
-      return static_cast<int>(0x80 + i);
-  }
-  return -1;
-}
 
 // Lower case of a Windows-1250 byte (ASCII and the letters of the upper half).
 unsigned char LowerWindows1250(unsigned char b) {
@@ -163,14 +79,13 @@ std::string DecodeLine(std::string_view raw, bool utf8) {
   std::string out;
   out.reserve(raw.size());
   for (std::size_t pos = 0; pos < raw.size();) {
-    char32_t c = 0;
-    const std::size_t len = DecodeUtf8(raw, pos, c);
-    if (len == 0) {
+    const protocol::TUtf8Char c = protocol::DecodeUtf8(raw, pos);
+    if (!c.valid) {
       out += Windows1250ToUtf8(raw.substr(pos, 1));
       ++pos;
     } else {
-      out.append(raw.substr(pos, len));
-      pos += len;
+      out.append(raw.substr(pos, c.length));
+      pos += c.length;
     }
   }
   return out;
@@ -179,44 +94,6 @@ std::string DecodeLine(std::string_view raw, bool utf8) {
 std::atomic<bool> g_failNextRename{false};
 
 }  // namespace
-
-std::string Windows1250ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 4);
-  for (const char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      out += ch;
-    } else {
-      AppendUtf8(out, kUpperHalf[b - 0x80]);
-    }
-  }
-  return out;
-}
-
-std::string Utf8ToWindows1250(std::string_view utf8, std::size_t* replaced) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    char32_t c = 0;
-    std::size_t len = DecodeUtf8(utf8, pos, c);
-    int byte = -1;
-    if (len == 0) {
-      len = 1;
-    } else {
-      byte = EncodeWindows1250(c);
-    }
-    if (byte < 0) {
-      out += '?';
-      if (replaced)
-        ++*replaced;
-    } else {
-      out += static_cast<char>(byte);
-    }
-    pos += len;
-  }
-  return out;
-}
 
 std::string FoldNameCase(std::string_view utf8) {
   std::string bytes = Utf8ToWindows1250(utf8);

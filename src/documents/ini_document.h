@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/code_page.h"
 #include "protocol/errors.h"
 
 namespace kestra::documents {
@@ -21,13 +22,12 @@ KESTRA_DECLARE_ERROR(EDocumentFileError, protocol::EKestraError);
 // The byte 0xA8 of Windows-1250 ("¨" in UTF-8) that marks a grid cell as absent.
 inline constexpr const char* kMissingCell = "\xC2\xA8";
 
-// Windows-1250 bytes to UTF-8. Every byte maps to one character: the five bytes
-// Windows-1250 leaves unassigned become the C1 control of the same number, so
-// that any file survives a read and a write unchanged.
-std::string Windows1250ToUtf8(std::string_view bytes);
-// UTF-8 to Windows-1250. A character the code page cannot hold, and every byte
-// that is not valid UTF-8, becomes "?"; `replaced` (when given) counts them.
-std::string Utf8ToWindows1250(std::string_view utf8, std::size_t* replaced = nullptr);
+// The documents' code page conversions are the protocol core's: the five bytes
+// Windows-1250 leaves unassigned read as the C1 control of the same number, so
+// any file survives a read and a write unchanged; what the code page cannot
+// hold is written as a counted "?".
+using protocol::Utf8ToWindows1250;
+using protocol::Windows1250ToUtf8;
 
 // A private-profile document held in memory: sections in file order, keys in
 // file order within them, and every line the document does not understand

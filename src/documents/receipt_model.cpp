@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "controller/decimal_separator.h"
+#include "protocol/code_page.h"
 
 namespace kestra::documents {
 
@@ -62,103 +63,6 @@ TAmount ApplyPercent(TAmount value, TAmount percent, int method) {
   }
   // value - round2(value × p/100)
   return value - Round2Wide(static_cast<TWide>(value) * percent);
-}
-
-// --- UTF-8 -------------------------------------------------------------------------
-
-// Decodes one UTF-8 character at `pos`; invalid bytes decode as 0xFFFD, one byte each.
-char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  int extra = 0;
-  char32_t cp = 0;
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  }
-  if ((b0 & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = b0 & 0x07;
-  } else {
-    ++pos;
-    return 0xFFFD;
-  }
-  if (pos + extra >= s.size()) {
-    ++pos;
-    return 0xFFFD;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    const auto b = static_cast<unsigned char>(s[pos + i]);
-    if ((b & 0xC0) != 0x80) {
-      ++pos;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  pos += extra + 1;
-  return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Windows-1251 bytes 0x80 … 0xFF. The one unassigned byte (0x98) stands for
-// the C1 control of the same number so that nothing is lost on the way back.
-constexpr std::array<char16_t, 128> kWindows1251 = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
-    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
-    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
-    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
-    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
-    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
-
-std::string Utf8ToWindows1251(std::string_view utf8) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    const char32_t cp = NextCodePoint(utf8, pos);
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-      continue;
-    }
-    const auto it = std::find(kWindows1251.begin(), kWindows1251.end(), cp);
-    out += it == kWindows1251.end() ? '?' : static_cast<char>(0x80 + (it - kWindows1251.begin()));
-  }
-  return out;
-}
-
-std::string Windows1251ToUtf8(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    AppendUtf8(out, b < 0x80 ? char32_t(b) : char32_t(kWindows1251[b - 0x80]));
-  }
-  return out;
 }
 
 // The parsed cells of one row.
@@ -297,8 +201,8 @@ std::optional<int> VatGroup(std::string_view cell) {
   if (cell.empty()) {
     return std::nullopt;
   }
-  std::size_t pos = 0;
-  const char32_t c = NextCodePoint(cell, pos);
+  const protocol::TUtf8Char first = protocol::DecodeUtf8(cell, 0);
+  const char32_t c = first.valid ? first.codePoint : U'\uFFFD';
   if (c >= U'A' && c <= U'G') {
     return static_cast<int>(c - U'A');
   }
@@ -505,7 +409,7 @@ std::optional<std::string> ValidateForSend(const TSendInput& input) {
   }
   std::size_t cashierLength = 0;
   for (std::size_t pos = 0; pos < r.cashier.size(); ++cashierLength) {
-    NextCodePoint(r.cashier, pos);
+    pos += protocol::DecodeUtf8(r.cashier, pos).length;
   }
   if (cashierLength != 3) {
     return "Kod kasjera musi mieć dokładnie 3 znaki: 2 cyfry numeru kasy i literę kasjera "
@@ -825,11 +729,11 @@ std::vector<controller::TCommand> BuildDatabaseCheck(const std::vector<TReceiptR
 // --- Texts ---------------------------------------------------------------------------------
 
 std::string ToCodePage(std::string_view utf8, bool macedonian) {
-  return macedonian ? Utf8ToWindows1251(utf8) : Utf8ToWindows1250(utf8);
+  return macedonian ? protocol::Utf8ToWindows1251(utf8) : protocol::Utf8ToWindows1250(utf8);
 }
 
 std::string FromCodePage(std::string_view bytes, bool macedonian) {
-  return macedonian ? Windows1251ToUtf8(bytes) : Windows1250ToUtf8(bytes);
+  return macedonian ? protocol::Windows1251ToUtf8(bytes) : protocol::Windows1250ToUtf8(bytes);
 }
 
 std::vector<TReceiptRow> CharacterTestRows(bool macedonian) {

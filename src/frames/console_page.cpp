@@ -18,11 +18,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 
 #include "controller/command_builders.h"
 #include "controller/kx400.h"
 #include "protocol/charset.h"
+#include "protocol/code_page.h"
 #include "protocol/notation.h"
 #include "protocol/text.h"
 
@@ -40,20 +40,6 @@ constexpr int kPieceWaitMs = 1010;
 // byte) fits in the 1024 bytes read at once.
 constexpr std::size_t kReadChunk = 256;
 constexpr std::size_t kMaxAnswer = 1024;
-
-// Windows-1250 0x80..0xFF in Unicode; 0 marks the five unassigned bytes.
-constexpr std::array<char16_t, 128> kWindows1250 = {
-    0x20AC, 0,      0x201A, 0,      0x201E, 0x2026, 0x2020, 0x2021, 0,      0x2030, 0x0160, 0x2039,
-    0x015A, 0x0164, 0x017D, 0x0179, 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0,      0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8, 0x0141,
-    0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
-    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB,
-    0x013D, 0x02DD, 0x013E, 0x017C, 0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
-    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3,
-    0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
-    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB,
-    0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
-    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9};
 
 protocol::CharsetColumn PrinterColumn(protocol::CharacterSet set) {
   switch (set) {
@@ -181,47 +167,35 @@ std::uint32_t NotificationFlags(const ByteString& body) {
 }
 
 ByteString ConsoleTextBytes(const QString& text) {
+  // The page's lines end in CR LF on the wire.
+  const ByteString windows1250 = protocol::Utf8ToWindows1250(text.toStdString());
   ByteString bytes;
-  bytes.reserve(static_cast<std::size_t>(text.size()));
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u == u'\n') {
+  bytes.reserve(windows1250.size());
+  for (const char c : windows1250) {
+    if (c == '\n') {
       bytes += "\r\n";
-    } else if (u < 0x80) {
-      bytes += static_cast<char>(u);
     } else {
-      const auto it = std::find(kWindows1250.begin(), kWindows1250.end(), u);
-      if (it != kWindows1250.end()) {
-        bytes += static_cast<char>(0x80 + (it - kWindows1250.begin()));
-      } else if (u < 0xA0 && kWindows1250[u - 0x80] == 0) {
-        bytes += static_cast<char>(u);  // an unassigned byte comes back as it went
-      } else {
-        bytes += '?';
-      }
+      bytes += c;
     }
   }
   return bytes;
 }
 
 QString ConsoleBytesText(const ByteString& windows1250) {
-  QString text;
-  text.reserve(static_cast<qsizetype>(windows1250.size()));
+  ByteString lines;
+  lines.reserve(windows1250.size());
   for (std::size_t i = 0; i < windows1250.size(); ++i) {
-    const auto b = static_cast<unsigned char>(windows1250[i]);
-    if (b == '\r') {
+    if (windows1250[i] == '\r') {
       // CR LF and a lone CR both end a line of the page.
       if (i + 1 < windows1250.size() && windows1250[i + 1] == '\n') {
         ++i;
       }
-      text += QLatin1Char('\n');
-    } else if (b < 0x80) {
-      text += QChar(b);
+      lines += '\n';
     } else {
-      const char16_t u = kWindows1250[b - 0x80];
-      text += QChar(u != 0 ? u : static_cast<char16_t>(b));
+      lines += windows1250[i];
     }
   }
-  return text;
+  return QString::fromStdString(protocol::Windows1250ToUtf8(lines));
 }
 
 // --- TConsoleFrame -------------------------------------------------------------

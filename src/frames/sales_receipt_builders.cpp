@@ -7,6 +7,7 @@
 #include <map>
 
 #include "controller/decimal_separator.h"
+#include "protocol/code_page.h"
 
 namespace kestra::frames {
 
@@ -20,108 +21,16 @@ __extension__ typedef __int128 TWide;
 
 // --- Windows-1250 -----------------------------------------------------------------
 // The page values are UTF-8; the controller's conversion to the printer's set
-// starts from Windows-1250. (A local copy: no shared converter exists yet.)
-
-const char32_t kWindows1250High[128] = {
-    0x20AC, 0,      0x201A, 0,      0x201E, 0x2026, 0x2020, 0x2021, 0,      0x2030, 0x0160, 0x2039,
-    0x015A, 0x0164, 0x017D, 0x0179, 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0,      0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8, 0x0141,
-    0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
-    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB,
-    0x013D, 0x02DD, 0x013E, 0x017C, 0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
-    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3,
-    0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
-    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB,
-    0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
-    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9};
-
-// The code points of a UTF-8 text; nothing when it is not valid UTF-8.
-std::optional<std::u32string> DecodeUtf8(const std::string& text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    int extra = 0;
-    char32_t cp = 0;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return std::nullopt;
-    }
-    if (i + static_cast<std::size_t>(extra) >= text.size()) {
-      return std::nullopt;  // cut short
-    }
-    for (int k = 1; k <= extra; ++k) {
-      const auto b = static_cast<unsigned char>(text[i + k]);
-      if ((b & 0xC0) != 0x80) {
-        return std::nullopt;
-      }
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    out += cp;
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return out;
-}
-
-// UTF-8 to Windows-1250; a character the code page lacks becomes "?".
-std::string Windows1250(const std::string& utf8) {
-  const auto decoded = DecodeUtf8(utf8);
-  if (!decoded) {
-    return utf8;  // already single-byte text
-  }
-  std::string out;
-  for (char32_t cp : *decoded) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-      continue;
-    }
-    const auto* hit = std::find(std::begin(kWindows1250High), std::end(kWindows1250High), cp);
-    out += hit == std::end(kWindows1250High)
-               ? '?'
-               : static_cast<char>(0x80 + (hit - std::begin(kWindows1250High)));
-  }
-  return out;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+// starts from Windows-1250.
 
 // A file's text as UTF-8: kept when it is UTF-8, read as Windows-1250 otherwise.
 std::string FileTextAsUtf8(const std::string& text) {
-  if (DecodeUtf8(text)) {
-    return text;
-  }
-  std::string out;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    const char32_t cp = c < 0x80 ? c : kWindows1250High[c - 0x80];
-    AppendUtf8(out, cp == 0 ? U'?' : cp);
-  }
-  return out;
+  return protocol::IsValidUtf8(text) ? text : protocol::Windows1250ToUtf8(text);
 }
 
 // A text field: converted to the printer's character set.
 ByteString Text(const controller::TDocumentOptions& o, const std::string& utf8) {
-  return o.Convert(Windows1250(utf8));
+  return o.Convert(protocol::Utf8ToWindows1250(utf8));
 }
 
 std::string Get(const TValues& v, const std::string& key) {
@@ -752,15 +661,15 @@ TLinesCommands PharmacyLinesCommands(const TValues& v, const controller::TDocume
     controller::TPharmacyLine line;
     line.lineNumber = static_cast<int>(number);
     // The controller's builder converts from Windows-1250.
-    line.name = Windows1250(Cell(row, 0));
-    line.quantity = Windows1250(Cell(row, 1));
-    line.prescription = Windows1250(Cell(row, 2));
+    line.name = protocol::Utf8ToWindows1250(Cell(row, 0));
+    line.quantity = protocol::Utf8ToWindows1250(Cell(row, 1));
+    line.prescription = protocol::Utf8ToWindows1250(Cell(row, 2));
     line.ptu = Cell(row, 3);
     line.price = Cell(row, 4);
     line.value = Cell(row, 5);
     line.payment = Cell(row, 6);
     if (!Cell(row, 7).empty()) {
-      line.secondName = Windows1250(Cell(row, 7));
+      line.secondName = protocol::Utf8ToWindows1250(Cell(row, 7));
     }
     out.packets.push_back(controller::PharmacyLine(o, line).body);
     ++number;
