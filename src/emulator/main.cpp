@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   bool paperOut = false, mechanismError = false, echo = false;
   int charset = -1;
   bool nonFiscal = false;
+  std::string consoleInput;
 
   app.add_option("--tcp", tcp, "Nasłuchuj na ADRES:PORT (port 0: dowolny wolny)")
       ->type_name("ADRES:PORT");
@@ -88,6 +89,11 @@ int main(int argc, char** argv) {
   app.add_flag("--paper-out", paperOut, "Brak papieru od startu");
   app.add_flag("--mechanism-error", mechanismError, "Błąd mechanizmu od startu");
   app.add_option("--force-error", forceError, "Pierwszy rozkaz kończy się tym kodem błędu");
+  app.add_option("--console-input", consoleInput,
+                 "Tekst wpisany na klawiaturze konsoli drukarki zaraz po starcie (kanał 99, "
+                 "czeka na odczyt rozkazem ^x; strona konsoli odbiera go jak naciśnięte "
+                 "klawisze), np. --console-input $'1234\\r'")
+      ->type_name("TEKST");
   CLI11_PARSE(app, argc, argv);
 
   TEmulatorOptions options;
@@ -177,6 +183,9 @@ int main(int argc, char** argv) {
       server.WithModel([](TPrinterModel& m) { m.MutableState().fiscal = false; });
     if (charset >= 0)
       server.WithModel([charset](TPrinterModel& m) { m.MutableState().characterSet = charset; });
+    // Typed after the code page is set: the keys arrive in the printer's own set.
+    if (!consoleInput.empty())
+      server.WithModel([&consoleInput](TPrinterModel& m) { m.TypeOnConsole(consoleInput); });
   } catch (const std::exception& e) {
     std::cerr << "kestra-emu: " << e.what() << "\n";
     return 1;
@@ -200,6 +209,8 @@ int main(int argc, char** argv) {
     }
     if (!rollFile.empty())
       std::cout << "Rolka: " << rollFile << "\n";
+    if (!consoleInput.empty())
+      std::cout << "Konsola: wpisany tekst czeka na odczyt (kanał 99).\n";
     std::cout << "Zakończenie: Ctrl+C." << std::endl;
   }
 
