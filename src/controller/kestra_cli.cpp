@@ -6,9 +6,11 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
+#include "protocol/code_page.h"
 #include "protocol/notation.h"
 #include "protocol/printer_errors.h"
 #include "protocol/status.h"
@@ -26,6 +28,25 @@ void PrintLines(const std::vector<std::string>& lines) {
   for (const auto& l : lines) {
     std::cout << l << '\n';
   }
+}
+
+// The command line is UTF-8, the printer's texts start from Windows-1250 as
+// they do in the workbench: notation typed with national letters is turned
+// into those bytes before it is decoded. A character Windows-1250 lacks (or a
+// byte that is not UTF-8) stops the run: a "?" sent in its place would print
+// a wrong document without a word.
+std::optional<std::string> CommandLineNotation(const std::string& utf8) {
+  std::size_t replaced = 0;
+  std::string windows1250 = protocol::Utf8ToWindows1250(utf8, &replaced);
+  if (replaced > 0) {
+    // The text is echoed with "?" where it cannot go, so the culprits show.
+    std::cerr << "Nie można wysłać \"" << protocol::Windows1250ToUtf8(windows1250)
+              << "\": " << replaced
+              << " znak(ów) spoza strony kodowej Windows-1250 lub błędny zapis UTF-8; "
+                 "wpisz je kodem <#$hh>.\n";
+    return std::nullopt;
+  }
+  return windows1250;
 }
 
 // "YY;MM;DD;HH;NN;SS" + "$c" for a local time.
@@ -85,6 +106,14 @@ int main(int argc, char** argv) {
 
   CLI11_PARSE(cli, argc, argv);
 
+  std::optional<std::string> notation;
+  if (*send || *raw) {
+    notation = CommandLineNotation(*send ? body : rawText);
+    if (!notation) {
+      return 2;
+    }
+  }
+
   std::unique_ptr<emulator::TEmulatorServer> emu;
   try {
     if (useEmulator) {
@@ -116,13 +145,13 @@ int main(int argc, char** argv) {
     }
 
     if (*send) {
-      const std::string bytes = protocol::FromNotation(body, protocol::NotationTable::Short);
+      const std::string bytes = protocol::FromNotation(*notation, protocol::NotationTable::Short);
       kx.SendCommand(bytes, static_cast<protocol::SendFlags>(flags));
       if (read) {
         std::cout << Shown(kx.ReceiveAnswer("\\", 65536)) << '\n';
       }
     } else if (*raw) {
-      kx.SendRaw(protocol::FromNotation(rawText, protocol::NotationTable::Short));
+      kx.SendRaw(protocol::FromNotation(*notation, protocol::NotationTable::Short));
     } else if (*status) {
       PrintLines(kx.ReadPrinterStatus().lines);
       if (kx.LastStatusHadError()) {

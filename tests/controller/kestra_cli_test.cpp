@@ -2,12 +2,19 @@
 // kestra-cli driven as a process: against its in-process emulator and over a
 // pty to a separately started kestra-emu.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -93,6 +100,100 @@ TEST(KestraCli, OverAPtyToASeparateEmulator) {
   EXPECT_EQ(clock.out, "2024-03-01 12:30\n");
   emu.terminate();
   emu.waitForFinished(5000);
+}
+
+// A pseudo-terminal whose master side the test plays as the printer.
+class TPtyPrinter {
+ public:
+  TPtyPrinter() {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+      return;
+    }
+    path_ = ::ttyname(slave_);
+    termios t{};
+    ::tcgetattr(slave_, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave_, TCSANOW, &t);
+  }
+  ~TPtyPrinter() {
+    ::close(master_);
+    ::close(slave_);
+  }
+  TPtyPrinter(const TPtyPrinter&) = delete;
+  TPtyPrinter& operator=(const TPtyPrinter&) = delete;
+
+  bool Ok() const { return master_ >= 0; }
+  QString Path() const { return QString::fromStdString(path_); }
+
+  // Runs the client to its end, collecting every byte it writes; an ENQ is
+  // answered with "last command done", as a printer at rest does.
+  std::string Serve(QProcess& client) {
+    std::string wire;
+    while (client.state() != QProcess::NotRunning) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) {
+        char buf[256];
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n > 0) {
+          wire.append(buf, static_cast<std::size_t>(n));
+          if (wire.back() == '\x05') {
+            const char enq = 0x64;
+            EXPECT_EQ(::write(master_, &enq, 1), 1);
+          }
+        }
+      }
+      client.waitForFinished(10);
+    }
+    return wire;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string path_;
+};
+
+TEST(KestraCli, CommandLineTextGoesOutInWindows1250) {
+  App();
+  struct Case {
+    const char* what;
+    QString shellArgs;  // after "--pty PATH", as a shell would pass them
+    int code;
+    std::string text;  // what the printer gets before the status query
+    const char* err;
+  };
+  const Case cases[] = {
+      {"raw packet with Polish letters", "raw '<ESC>PZażółć<ESC>\\'", 0,
+       "\x1BPZa\xBF\xF3\xB3\xE6\x1B\\", ""},
+      {"command body without a frame", "send '$lŁódź €' --flags 0", 0,
+       "$l\xA3\xF3"
+       "d\x9F \x80",
+       ""},
+      {"notation still writes any byte", "raw '<#$B9>ą'", 0, "\xB9\xB9", ""},
+      {"a character Windows-1250 lacks", "send '$l日本'", 2, "",
+       "Nie można wysłać \"$l??\": 2 znak(ów) spoza strony kodowej Windows-1250"},
+      {"a byte that is not UTF-8", "raw \"$(printf 'a\\271')\"", 2, "",
+       "Nie można wysłać \"a?\": 1 znak(ów)"},
+  };
+  for (const Case& c : cases) {
+    TPtyPrinter printer;
+    ASSERT_TRUE(printer.Ok());
+    QProcess cli;
+    cli.start("/bin/sh", {"-c", "exec \"$0\" --pty \"$1\" " + c.shellArgs,
+                          Binary("src/controller/kestra-cli"), printer.Path()});
+    ASSERT_TRUE(cli.waitForStarted(5000)) << c.what;
+    const std::string wire = printer.Serve(cli);
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    EXPECT_EQ(cli.exitCode(), c.code) << c.what << ": " << err.toStdString();
+    // After the text only the status query (control bytes) may follow.
+    EXPECT_EQ(wire.substr(0, c.text.size()), c.text) << c.what;
+    const std::string after = wire.substr(std::min(wire.size(), c.text.size()));
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](char b) { return b > 0 && b < 0x20; }))
+        << c.what;
+    // A refused text never reaches the printer; a sent one is followed by ENQ.
+    EXPECT_EQ(c.code == 0 ? wire.find('\x05') != std::string::npos : wire.empty(), true) << c.what;
+    EXPECT_TRUE(err.contains(QString::fromUtf8(c.err))) << c.what << ": " << err.toStdString();
+  }
 }
 
 }  // namespace
