@@ -1684,9 +1684,11 @@ TPrinterModel::TResult TPrinterModel::DatabaseCheck(const TCommand& c) {
       auto rate = f.Value();
       if (!name || name->empty())
         return {err::kItemName, {}};
-      if (!rate || rate->size() != 1 || (*rate)[0] < 'A' || (*rate)[0] > 'G')
+      // The same rate symbols as in a sale line, the Macedonian editor's Cyrillic included.
+      auto slot = rate ? detail::RateOfSymbol(*rate) : std::nullopt;
+      if (!slot)
         return {err::kRateSymbol, {}};
-      database_[*name] = (*rate)[0] - 'A';
+      database_[*name] = *slot;
       return {};
     }
     case 2:

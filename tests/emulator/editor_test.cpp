@@ -402,6 +402,19 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"Cyrillic Ж is no rate", "1", "\xC6", "1.00", "1.00", 39, ""},
         TLineCase{"H is no rate", "1", "H", "1.00", "1.00", 39, ""}));
 
+TEST_F(TEditorTest, DatabaseCheckTakesTheEditorsRateSymbols) {
+  const struct {
+    const char* symbol;
+    int error;
+  } cases[] = {{"A", 0}, {"\xC0", 0}, {"\x81", 0}, {"\xC5", 0}, {"Z", 0}, {"H", 39}, {"AB", 39}};
+  Ok(ctl::DatabaseCheckStart());
+  for (const auto& c : cases) {
+    Send(ctl::DatabaseCheckItem(opts, "Ser", c.symbol));
+    EXPECT_EQ(Error(), c.error) << protocol::ToNotation(c.symbol, protocol::NotationTable::Short);
+  }
+  Ok(ctl::DatabaseCheckEnd(opts));
+}
+
 TEST_F(TEditorTest, CyrillicRateRefusedWhenItsSlotIsUnused) {
   Ok(ctl::BeginTransaction(opts, 0));
   Send(Item(1, "Ser", "1", "\x81", "1.00", "1.00"));  // F, not in use on a fresh printer
