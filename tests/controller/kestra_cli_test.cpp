@@ -1,11 +1,7 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// kestra-cli driven as a process: against its in-process emulator and over a
-// pty to a separately started kestra-emu.
+// kestra-cli driven as a process: against its in-process emulator, over a pty
+// to a separately started kestra-emu, and over a pty the test answers itself.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -15,6 +11,8 @@
 
 #include <algorithm>
 #include <string>
+
+#include "link/link/pty_peer.h"
 
 namespace {
 
@@ -102,56 +100,21 @@ TEST(KestraCli, OverAPtyToASeparateEmulator) {
   emu.waitForFinished(5000);
 }
 
-// A pseudo-terminal whose master side the test plays as the printer.
-class TPtyPrinter {
- public:
-  TPtyPrinter() {
-    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
-      return;
+// Plays the printer on the master side of `peer` until `client` ends,
+// collecting every byte it writes; an ENQ is answered with "last command
+// done", as a printer at rest does.
+std::string ServeAsPrinter(const kestra::link::testing::PtyPeer& peer, QProcess& client) {
+  std::string wire;
+  while (client.state() != QProcess::NotRunning) {
+    const std::string got = peer.Read(4096, 20);
+    wire += got;
+    if (!got.empty() && got.back() == '\x05') {
+      peer.Write("\x64");
     }
-    path_ = ::ttyname(slave_);
-    termios t{};
-    ::tcgetattr(slave_, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(slave_, TCSANOW, &t);
+    client.waitForFinished(10);
   }
-  ~TPtyPrinter() {
-    ::close(master_);
-    ::close(slave_);
-  }
-  TPtyPrinter(const TPtyPrinter&) = delete;
-  TPtyPrinter& operator=(const TPtyPrinter&) = delete;
-
-  bool Ok() const { return master_ >= 0; }
-  QString Path() const { return QString::fromStdString(path_); }
-
-  // Runs the client to its end, collecting every byte it writes; an ENQ is
-  // answered with "last command done", as a printer at rest does.
-  std::string Serve(QProcess& client) {
-    std::string wire;
-    while (client.state() != QProcess::NotRunning) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) {
-        char buf[256];
-        const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n > 0) {
-          wire.append(buf, static_cast<std::size_t>(n));
-          if (wire.back() == '\x05') {
-            const char enq = 0x64;
-            EXPECT_EQ(::write(master_, &enq, 1), 1);
-          }
-        }
-      }
-      client.waitForFinished(10);
-    }
-    return wire;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-};
+  return wire;
+}
 
 TEST(KestraCli, CommandLineTextGoesOutInWindows1250) {
   App();
@@ -176,13 +139,14 @@ TEST(KestraCli, CommandLineTextGoesOutInWindows1250) {
        "Nie można wysłać \"a?\": 1 znak(ów)"},
   };
   for (const Case& c : cases) {
-    TPtyPrinter printer;
+    kestra::link::testing::PtyPeer printer;
     ASSERT_TRUE(printer.Ok());
     QProcess cli;
-    cli.start("/bin/sh", {"-c", "exec \"$0\" --pty \"$1\" " + c.shellArgs,
-                          Binary("src/controller/kestra-cli"), printer.Path()});
+    cli.start("/bin/sh",
+              {"-c", "exec \"$0\" --pty \"$1\" " + c.shellArgs, Binary("src/controller/kestra-cli"),
+               QString::fromStdString(printer.Path())});
     ASSERT_TRUE(cli.waitForStarted(5000)) << c.what;
-    const std::string wire = printer.Serve(cli);
+    const std::string wire = ServeAsPrinter(printer, cli);
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     EXPECT_EQ(cli.exitCode(), c.code) << c.what << ": " << err.toStdString();
     // After the text only the status query (control bytes) may follow.

@@ -171,38 +171,51 @@ TEST(CodePageTest, DecodeTakesOneCharacterOrTheLongestInvalidStart) {
 }
 
 TEST(CodePageTest, UnrepresentableAndInvalidInputBecomesCountedQuestionMarks) {
+  const CodePage& w1250 = kCodePages[0];
+  const CodePage& w1251 = kCodePages[1];
   struct Case {
     const char* what;
+    const CodePage& page;
     std::string utf8;
-    std::string windows1250;
+    std::string bytes;
     std::size_t replaced;
   };
   const Case cases[] = {
-      {"Polish letters", "Zażółć gęślą jaźń ŁÓDŹ",
+      {"Polish letters", w1250, "Zażółć gęślą jaźń ŁÓDŹ",
        "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1 \xA3\xD3"
        "D\x8F",
        0},
-      {"euro, diaeresis, dashes", "€ ¨ – —", "\x80 \xA8 \x96 \x97", 0},
-      {"empty", "", "", 0},
-      {"characters the page lacks", "日本", "??", 2},
-      {"one character outside the plane",
+      {"euro, diaeresis, dashes", w1250, "€ ¨ – —", "\x80 \xA8 \x96 \x97", 0},
+      {"empty", w1250, "", "", 0},
+      {"characters the page lacks", w1250, "日本", "??", 2},
+      {"one character outside the plane", w1250,
        "a\xF0\x9F\x98\x80"
        "b",
        "a?b", 1},
-      {"beyond the plane, low bits those of \"Ą\"", "\xF0\x90\x84\x84", "?", 1},
-      {"C1 control that has a byte of its own", "\xC2\x80", "?", 1},
-      {"cut sequence before ASCII", "x\xC3y", "x?y", 1},
-      {"cut sequence at the end", "ok\xE2\x82", "ok?", 1},
-      {"cut sequence before a letter", "\xE2\x82ą", "?\xB9", 1},
-      {"encoded surrogate", "\xED\xA0\x80", "???", 3},
-      {"overlong slash", "\xC0\xAF", "??", 2},
-      {"Windows-1250 bytes taken for UTF-8", "\xB9\xE6", "??", 2},
+      {"beyond the plane, low bits those of \"Ą\"", w1250, "\xF0\x90\x84\x84", "?", 1},
+      {"C1 control that has a byte of its own", w1250, "\xC2\x80", "?", 1},
+      {"cut sequence before ASCII", w1250, "x\xC3y", "x?y", 1},
+      {"cut sequence at the end", w1250, "ok\xE2\x82", "ok?", 1},
+      {"cut sequence before a letter", w1250, "\xE2\x82ą", "?\xB9", 1},
+      {"encoded surrogate", w1250, "\xED\xA0\x80", "???", 3},
+      {"overlong slash", w1250, "\xC0\xAF", "??", 2},
+      {"Windows-1250 bytes taken for UTF-8", w1250, "\xB9\xE6", "??", 2},
+      {"Macedonian letters", w1251, "Ѓорѓи Ќосе Љубљана Њујорк Ѕвезда Џамија",
+       "\x81\xEE\xF0\x83\xE8 \x8D\xEE\xF1\xE5 \x8A\xF3\xE1\x9A\xE0\xED\xE0 "
+       "\x8C\xF3\xBC\xEE\xF0\xEA \xBD\xE2\xE5\xE7\xE4\xE0 \x8F\xE0\xEC\xE8\xBC\xE0",
+       0},
+      {"euro and numero", w1251, "€ №", "\x88 \xB9", 0},
+      {"Polish letters are not in 1251", w1251, "Łódź", "??d?", 3},
+      {"invalid byte in 1251", w1251, "\xD0", "?", 1},
   };
   for (const Case& c : cases) {
     std::size_t replaced = 0;
-    EXPECT_EQ(Utf8ToWindows1250(c.utf8, &replaced), c.windows1250) << c.what;
+    EXPECT_EQ(c.page.fromUtf8(c.utf8, &replaced), c.bytes) << c.what;
     EXPECT_EQ(replaced, c.replaced) << c.what;
-    EXPECT_EQ(Utf8ToWindows1250(c.utf8), c.windows1250) << c.what << " (not counted)";
+    EXPECT_EQ(c.page.fromUtf8(c.utf8, nullptr), c.bytes) << c.what << " (not counted)";
+    if (c.replaced == 0) {
+      EXPECT_EQ(c.page.toUtf8(c.bytes), c.utf8) << c.what;
+    }
   }
 }
 
@@ -213,33 +226,6 @@ TEST(CodePageTest, ReplacementsAddUpOverCalls) {
   Utf8ToWindows1251("ą ż", &replaced);
   Utf8ToWindows1251("Ж", &replaced);
   EXPECT_EQ(replaced, 8u);
-}
-
-TEST(CodePageTest, CyrillicTextsOfTheMacedonianPrinters) {
-  struct Case {
-    const char* what;
-    std::string utf8;
-    std::string windows1251;
-    std::size_t replaced;
-  };
-  const Case cases[] = {
-      {"Macedonian letters", "Ѓорѓи Ќосе Љубљана Њујорк Ѕвезда Џамија",
-       "\x81\xEE\xF0\x83\xE8 \x8D\xEE\xF1\xE5 \x8A\xF3\xE1\x9A\xE0\xED\xE0 "
-       "\x8C\xF3\xBC\xEE\xF0\xEA "
-       "\xBD\xE2\xE5\xE7\xE4\xE0 \x8F\xE0\xEC\xE8\xBC\xE0",
-       0},
-      {"euro and numero", "€ №", "\x88 \xB9", 0},
-      {"Polish letters are not there", "Łódź", "??d?", 3},
-      {"invalid byte", "\xD0", "?", 1},
-  };
-  for (const Case& c : cases) {
-    std::size_t replaced = 0;
-    EXPECT_EQ(Utf8ToWindows1251(c.utf8, &replaced), c.windows1251) << c.what;
-    EXPECT_EQ(replaced, c.replaced) << c.what;
-    if (c.replaced == 0) {
-      EXPECT_EQ(Windows1251ToUtf8(c.windows1251), c.utf8) << c.what;
-    }
-  }
 }
 
 TEST(CodePageTest, AnyByteStringSurvivesTheWayThereAndBack) {
