@@ -81,4 +81,15 @@ std::int64_t MulDivRound(std::int64_t value, std::int64_t numerator, std::int64_
   return static_cast<std::int64_t>(result);
 }
 
+std::int64_t RoundToHalfUnit(std::int64_t grosze) {
+  const std::int64_t magnitude = grosze < 0 ? -grosze : grosze;
+  std::int64_t rounded = magnitude / 100 * 100;
+  const std::int64_t fraction = magnitude % 100;
+  if (fraction >= 75)
+    rounded += 100;
+  else if (fraction >= 25)
+    rounded += 50;
+  return grosze < 0 ? -rounded : rounded;
+}
+
 }  // namespace kestra::emulator

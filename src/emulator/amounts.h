@@ -26,6 +26,9 @@ inline std::string FormatAmount(std::int64_t grosze, char separator = '.') {
 }
 // A quantity without trailing zero decimals: 1000 -> "1", 2500 -> "2.5".
 std::string FormatQuantity(std::int64_t thousandths, char separator = ',');
+// Grosze rounded to half units (Macedonian receipts): a fraction below 0.25
+// goes down, 0.75 or more up, anything between to .50.
+std::int64_t RoundToHalfUnit(std::int64_t grosze);
 // value * numerator / denominator rounded half away from zero.
 std::int64_t MulDivRound(std::int64_t value, std::int64_t numerator, std::int64_t denominator);
 

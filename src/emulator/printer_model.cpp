@@ -826,11 +826,16 @@ TPrinterModel::TResult TPrinterModel::BeginReceipt(const TCommand& c) {
   int k = c.params.size() >= 2 ? Param(c.params, 1) : 0;
   if (k < 0 || k > 10)
     return {err::kLineCount, {}};
+  // Three parameters are the Macedonian opening: lines;0;<return>.
+  const bool macedonian = c.params.size() == 3;
+  if (macedonian && (k != 0 || Param(c.params, 2) < 0 || Param(c.params, 2) > 1))
+    return {err::kParameter, {}};
   TFields f(c.rest);
   TTransaction tx;
   if (!f.Lines(k, tx.extraLines))
     return {err::kReceiptText, {}};
   tx.open = true;
+  tx.macedonian = macedonian;
   tx_ = std::move(tx);
   return {};
 }
@@ -1353,7 +1358,15 @@ int TPrinterModel::CloseReceipt(TClose close) {
   if (-adjustment >= subtotal && adjustment != 0)
     return err::kDiscount;
   std::int64_t total = subtotal + adjustment;
-  if (close.total != (ownDiscount ? subtotal : total))
+  // A Macedonian receipt names its totals rounded to half units, and the
+  // buyer pays the rounded amount; the sales stay exact.
+  std::int64_t named = ownDiscount ? subtotal : total;
+  std::int64_t payable = total;
+  if (tx_.macedonian) {
+    named = RoundToHalfUnit(named);
+    payable = RoundToHalfUnit(total);
+  }
+  if (close.total != named)
     return err::kTotalOrDiscount;
   std::int64_t depositsTaken = 0, depositsReturned = 0;
   for (const auto& d : tx_.deposits) {
@@ -1383,7 +1396,7 @@ int TPrinterModel::CloseReceipt(TClose close) {
     return err::kDepositValue;
   if (total == 0 && depositsTaken == 0 && depositsReturned == 0)
     return err::kZeroSale;
-  std::int64_t toPay = total + depositsTaken - depositsReturned;
+  std::int64_t toPay = payable + depositsTaken - depositsReturned;
   std::vector<TPayment> payments = tx_.declaredPayments;
   for (auto& p : close.payments)
     payments.push_back(p);
@@ -1478,6 +1491,8 @@ int TPrinterModel::CloseReceipt(TClose close) {
   }
   PrintTaxSummary(b, after);
   b.Columns("SUMA PLN", Money(total), kStyleDoubleWidth);
+  if (payable != total)
+    b.Columns("Zaokrąglenie", Money(payable - total));
   if (depositsTaken != 0 || depositsReturned != 0) {
     for (const auto& d : tx_.deposits) {
       const char* what = d.kind == 6    ? "Kaucja pobrana"
@@ -1490,8 +1505,9 @@ int TPrinterModel::CloseReceipt(TClose close) {
       bool minus = d.kind == 7 || d.kind == 10;
       b.Columns(text, (minus ? "-" : "") + Money(d.value));
     }
-    b.Columns("Do zapłaty", Money(toPay));
   }
+  if (depositsTaken != 0 || depositsReturned != 0 || payable != total)
+    b.Columns("Do zapłaty", Money(toPay));
   b.Rule();
   for (const auto& p : payments)
     b.Columns(p.name, Money(p.amount));

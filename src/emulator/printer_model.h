@@ -105,6 +105,9 @@ struct TTransaction {
   bool open = false;
   Kind kind = Kind::Receipt;
   std::string invoiceNumber;  // as received (printer character set)
+  // Opened in the Macedonian form "n;0;<return>$h": the amount to pay is
+  // rounded to half units, as the Macedonian receipt editor reckons it.
+  bool macedonian = false;
   std::int64_t cashback = 0;  // paid out of the drawer with the card payments at the close
   std::vector<std::string> extraLines;
   std::vector<TSaleLine> lines;

@@ -199,6 +199,67 @@ TEST_F(TEditorTest, ClosingTotalAfterItsOwnDiscountIsRefused) {
   Ok(ctl::CloseTransaction(opts, Closing("10.00", 1, "9.81", "10.90")));
 }
 
+// ------------------------------------------------------------ Macedonian totals
+
+// The Macedonian editor opens with "n;0;<return>$h" and names its totals
+// rounded to half units; the buyer pays the rounded amount.
+struct TRoundingCase {
+  const char* what;
+  bool macedonian;  // the opening's form
+  std::string price;
+  std::string named;  // the closing's total and cash
+  int error;
+  std::string rounding;  // the printed rounding, when accepted and not zero
+};
+
+void PrintTo(const TRoundingCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class TRoundingTest : public TEditorTest, public ::testing::WithParamInterface<TRoundingCase> {};
+
+TEST_P(TRoundingTest, MacedonianReceiptsPayHalfUnits) {
+  const TRoundingCase& c = GetParam();
+  ctl::TDocumentOptions o = opts;
+  o.macedonian = c.macedonian;
+  Ok(ctl::BeginTransaction(o, 0));
+  Ok(Item(1, "Leb", "1", "\xC0", c.price, c.price));
+  const std::int64_t cashBefore = model.State().cash;
+  SendBody("1;0$e00A\r" + c.named + "/" + c.named + "/");
+  ASSERT_EQ(Error(), c.error) << c.what;
+  if (c.error != 0)
+    return;
+  const std::string text = LastDocument();
+  EXPECT_EQ(FormatAmount(DailySum()), c.price) << c.what << ": the sales stay exact";
+  EXPECT_EQ(FormatAmount(model.State().cash - cashBefore), c.named) << c.what;
+  EXPECT_EQ(Contains(text, "Zaokrąglenie"), !c.rounding.empty()) << c.what << "\n" << text;
+  if (!c.rounding.empty()) {
+    EXPECT_TRUE(Contains(text, c.rounding)) << c.what << "\n" << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Totals, TRoundingTest,
+    ::testing::Values(
+        TRoundingCase{"10.30 to 10.50", true, "10.30", "10.50", 0, "0,20"},
+        TRoundingCase{"10.20 to 10.00", true, "10.20", "10.00", 0, "-0,20"},
+        TRoundingCase{"10.80 to 11.00", true, "10.80", "11.00", 0, "0,20"},
+        TRoundingCase{"10.75 to 11.00", true, "10.75", "11.00", 0, "0,25"},
+        TRoundingCase{"10.50 stays", true, "10.50", "10.50", 0, ""},
+        TRoundingCase{"the exact total is not the one named", true, "10.30", "10.30", 27, ""},
+        TRoundingCase{"a Polish receipt is not rounded", false, "10.30", "10.50", 27, ""}));
+
+TEST_F(TEditorTest, MacedonianOpeningTakesOnlyItsOwnForm) {
+  for (const char* body : {"0;1;0$hLinia\r", "0;0;2$h"}) {
+    SendBody(body);
+    EXPECT_EQ(Error(), 4) << body;
+    EXPECT_FALSE(model.Transaction().open) << body;
+  }
+  SendBody("0;0;1$h");  // a return
+  EXPECT_EQ(Error(), 0);
+  EXPECT_TRUE(model.Transaction().macedonian);
+}
+
 // ------------------------------------------------------------ deposits in "$x"
 
 // The editor registers each deposit row with "$d" during the receipt and
