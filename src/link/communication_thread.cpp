@@ -2,13 +2,17 @@
 // The I/O thread loop and its serial, TCP/IP and hub devices.
 #include "link/communication_thread.h"
 
-#include <sys/file.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <QMetaObject>
-#include <QSerialPort>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <cerrno>
+#include <utility>
+#include <vector>
 
+#include "link/channel_posix.h"
+#include "link/communication_logger.h"
+#include "link/mpx_comm_device.h"
 #include "link/port_names.h"
 
 namespace kestra::link {
@@ -37,128 +41,224 @@ void TCommunicationThread::RequestPump() {
       this,
       [this] {
         pumpQueued_ = false;
+        Arm();
         Pump();
       },
       Qt::QueuedConnection);
 }
 
 void TCommunicationThread::LinkLost() {
+  {
+    // The channel counts the link as open only once the device is open and
+    // then asks for the first pass; a loss reported before that (a server
+    // that hangs up at once) would find a link not yet open and be lost.
+    std::lock_guard lock(lossMutex_);
+    if (!armed_) {
+      lossPending_ = true;
+      return;
+    }
+  }
   if (onLinkLost)
     onLinkLost();
 }
 
+void TCommunicationThread::Arm() {
+  bool pending = false;
+  {
+    std::lock_guard lock(lossMutex_);
+    armed_ = true;
+    pending = std::exchange(lossPending_, false);
+  }
+  if (pending && onLinkLost)
+    onLinkLost();
+}
+
 // ---- serial ----------------------------------------------------------------
+
+namespace {
+
+// The channel's line settings in the form the serial platform applies.
+TLineSettings LineSettingsOf(const TChannelSettings& s) {
+  TLineSettings line;
+  line.baudRate = static_cast<std::uint32_t>(s.speed > 0 ? s.speed : 9600);
+  line.dataBits = s.dataBits;
+  switch (s.parity) {
+    case 'O':
+      line.parity = 1;
+      break;
+    case 'E':
+      line.parity = 2;
+      break;
+    case 'M':
+      line.parity = 3;
+      break;
+    case 'S':
+      line.parity = 4;
+      break;
+    default:
+      line.parity = 0;
+      break;
+  }
+  line.stopBits = s.stopBits == 2 ? 2 : s.stopBits == 3 ? 1 : 0;
+  TMPXDCBFlags flags{dcbBinary};
+  if (line.parity != 0)
+    flags = TMPXDCBFlags::FromWord(flags.Word() | TMPXDCBFlags{dcbParity}.Word());
+  if (s.flowControl == 'H') {
+    // DTR and RTS raised, output held while CTS is low. A DSR-driven output
+    // hold has no counterpart in termios; the printers' cables tie DSR to
+    // DTR anyway, so CTS alone carries the handshake.
+    flags = TMPXDCBFlags::FromWord(flags.Word() |
+                                   TMPXDCBFlags{dcbOutxCtsFlow, dcbDtrEnable, dcbRtsEnable}.Word());
+  } else if (s.flowControl == 'X') {
+    flags = TMPXDCBFlags::FromWord(flags.Word() | TMPXDCBFlags{dcbOutX, dcbInX}.Word());
+  }
+  line.flags = flags.Word();
+  line.xonChar = 0x11;
+  line.xoffChar = 0x13;
+  return line;
+}
+
+bool Complete(const TIoOutcome& o, std::size_t size) {
+  return o.error == 0 && !o.timedOut && !o.aborted && o.count == size;
+}
+
+}  // namespace
 
 TCPortCommunicationThread::TCPortCommunicationThread(TIOBuffer& input, TIOBuffer& output,
                                                      TChannelSettings settings)
     : TCommunicationThread(input, output), settings_(std::move(settings)) {}
 
 TCPortCommunicationThread::~TCPortCommunicationThread() {
-  delete port_;
+  CloseDevice();
 }
 
 bool TCPortCommunicationThread::OpenDevice() {
   const std::string path = PortDevicePath(settings_.portName);
-  port_ = new QSerialPort;
-  port_->setPortName(QString::fromStdString(path));
-  if (!port_->open(QIODevice::ReadWrite)) {
-    int err = EIO;
-    switch (port_->error()) {
-      case QSerialPort::DeviceNotFoundError:
-        err = ENOENT;
-        break;
-      case QSerialPort::PermissionError:
-        // Qt says the same for a missing right and for a port in use.
-        err = ::access(path.c_str(), R_OK | W_OK) != 0 ? EACCES : EBUSY;
-        break;
-      default:
-        break;
-    }
+  port_ = CreateSerialPlatform();
+  // The platform takes the port with the serial device's own exclusive
+  // lock: one program per port, whoever it runs as.
+  if (const int err = port_->Open(path, true); err != 0) {
     openError_ = PortOpenHint(path, err);
-    delete port_;
-    port_ = nullptr;
+    port_.reset();
     return false;
   }
-  // The same advisory lock the serial device takes: one program per port,
-  // whoever it runs as.
-  if (::flock(static_cast<int>(port_->handle()), LOCK_EX | LOCK_NB) != 0) {
-    openError_ = PortOpenHint(path, EBUSY);
-    port_->close();
-    delete port_;
-    port_ = nullptr;
+  std::string missing;
+  const int err = port_->Apply(LineSettingsOf(settings_), &missing);
+  if (err == EOPNOTSUPP && !missing.empty()) {
+    // The rest of the settings took and the port works; the technician
+    // learns from the log why the line may not match the printer.
+    Log("Port szeregowy " + settings_.portName + ": nie udało się ustawić: " + missing);
+  } else if (err != 0) {
+    openError_ = PortOpenHint(path, err);
+    port_->Close();
+    port_.reset();
     return false;
   }
-  port_->setBaudRate(settings_.speed);
-  port_->setDataBits(static_cast<QSerialPort::DataBits>(settings_.dataBits));
-  port_->setStopBits(settings_.stopBits == 2   ? QSerialPort::TwoStop
-                     : settings_.stopBits == 3 ? QSerialPort::OneAndHalfStop
-                                               : QSerialPort::OneStop);
-  switch (settings_.parity) {
-    case 'O':
-      port_->setParity(QSerialPort::OddParity);
-      break;
-    case 'E':
-      port_->setParity(QSerialPort::EvenParity);
-      break;
-    case 'M':
-      port_->setParity(QSerialPort::MarkParity);
-      break;
-    case 'S':
-      port_->setParity(QSerialPort::SpaceParity);
-      break;
-    default:
-      port_->setParity(QSerialPort::NoParity);
-      break;
-  }
-  if (settings_.flowControl == 'H') {
-    port_->setFlowControl(QSerialPort::HardwareControl);
-    port_->setDataTerminalReady(true);
-  } else if (settings_.flowControl == 'X') {
-    port_->setFlowControl(QSerialPort::SoftwareControl);
-  } else {
-    port_->setFlowControl(QSerialPort::NoFlowControl);
-  }
-  port_->clear();  // stale bytes from before the open belong to nobody
-  QObject::connect(port_, &QSerialPort::readyRead, this, [this] { Pump(); });
-  QObject::connect(port_, &QSerialPort::errorOccurred, this,
-                   [this](QSerialPort::SerialPortError e) {
-                     // A port that went away reports read errors on every wake-up (a pty
-                     // whose far side closed, an unplugged adapter): the link is over.
-                     const bool fatal = e == QSerialPort::ResourceError ||
-                                        e == QSerialPort::ReadError || e == QSerialPort::WriteError;
-                     if (fatal && port_ && port_->isOpen()) {
-                       port_->close();
-                       LinkLost();
-                     }
-                   });
+  port_->Flush(true, true);  // stale bytes from before the open belong to nobody
+  // Started by the event loop, that is after the channel has cleared its
+  // buffers, so nothing the reader takes in is thrown away with them.
+  QMetaObject::invokeMethod(
+      this, [this] { StartReader(); }, Qt::QueuedConnection);
   return true;
 }
 
+void TCPortCommunicationThread::StartReader() {
+  if (!port_ || !port_->IsOpen() || reader_.joinable())
+    return;
+  stopReader_ = false;
+  port_->ResetCancelRead();
+  {
+    std::lock_guard lock(readerMutex_);
+    readerRunning_ = true;
+  }
+  reader_ = std::thread([this] { ReaderLoop(); });
+}
+
+void TCPortCommunicationThread::ReaderLoop() {
+  ::pthread_setname_np(::pthread_self(), "comm-io");
+  std::vector<char> buffer(4096);
+  bool lost = false;
+  for (;;) {
+    const TIoOutcome o = port_->Read(buffer.data(), buffer.size(), -1);
+    if (stopReader_)
+      break;
+    if (o.count > 0) {
+      input_.Append(std::string(buffer.data(), o.count));
+      if (onDataArrived)
+        onDataArrived();
+      continue;
+    }
+    if (o.aborted || o.timedOut) {
+      std::lock_guard lock(readerMutex_);
+      if (purgeRequested_) {
+        // The I/O thread waits for this, so no write is under way either.
+        port_->Flush(true, true);
+        input_.Clear();
+        purgeRequested_ = false;
+        readerCv_.notify_all();
+      }
+      continue;
+    }
+    // A hang-up or an I/O error: the far side closed the pty, the adapter
+    // was unplugged. The port cannot come back under this descriptor.
+    lost = true;
+    break;
+  }
+  {
+    std::lock_guard lock(readerMutex_);
+    readerRunning_ = false;
+  }
+  readerCv_.notify_all();
+  if (lost)
+    LinkLost();
+}
+
+void TCPortCommunicationThread::StopReader() {
+  if (!reader_.joinable())
+    return;
+  stopReader_ = true;
+  port_->CancelRead();
+  reader_.join();
+}
+
 void TCPortCommunicationThread::CloseDevice() {
+  StopReader();
   if (port_)
-    port_->close();
-  delete port_;
-  port_ = nullptr;
+    port_->Close();
+  port_.reset();
 }
 
 bool TCPortCommunicationThread::WriteBytes(const std::string& bytes) {
-  if (!port_ || !port_->isOpen())
-    return false;
-  if (port_->write(bytes.data(), static_cast<qint64>(bytes.size())) < 0)
+  if (!port_ || !port_->IsOpen())
     return false;
   // Each piece leaves as its own write, within the port's write time-out.
-  return port_->waitForBytesWritten(settings_.writeTimeout);
+  return Complete(port_->Write(bytes.data(), bytes.size(), settings_.writeTimeout), bytes.size());
 }
 
 std::string TCPortCommunicationThread::ReadAvailable() {
-  if (!port_ || !port_->isOpen())
-    return {};
-  return port_->readAll().toStdString();
+  return {};
 }
 
 void TCPortCommunicationThread::PurgeDevice() {
-  if (port_ && port_->isOpen())
-    port_->clear();
+  if (!port_ || !port_->IsOpen())
+    return;
+  std::unique_lock lock(readerMutex_);
+  if (!readerRunning_) {
+    lock.unlock();
+    port_->Flush(true, true);
+    return;
+  }
+  // The reader does it between two reads, so that no byte it has already
+  // taken from the driver survives the purge.
+  purgeRequested_ = true;
+  port_->CancelRead();
+  readerCv_.wait(lock, [this] { return !purgeRequested_ || !readerRunning_; });
+  if (purgeRequested_) {
+    // The reader ended first (the link was lost); nobody reads any more.
+    purgeRequested_ = false;
+    lock.unlock();
+    port_->Flush(true, true);
+  }
 }
 
 // ---- TCP/IP ----------------------------------------------------------------
@@ -168,45 +268,58 @@ TTCPIPCommunicationThread::TTCPIPCommunicationThread(TIOBuffer& input, TIOBuffer
     : TCommunicationThread(input, output), settings_(std::move(settings)) {}
 
 TTCPIPCommunicationThread::~TTCPIPCommunicationThread() {
-  delete socket_;
+  CloseDevice();
 }
 
 bool TTCPIPCommunicationThread::OpenDevice() {
-  socket_ = new QTcpSocket;
-  socket_->connectToHost(QString::fromStdString(settings_.host),
-                         static_cast<quint16>(settings_.port));
-  if (!socket_->waitForConnected(settings_.connectionTimeout)) {
-    delete socket_;
-    socket_ = nullptr;
+  const TTcpConnection c = TcpConnect(settings_.host, settings_.port, settings_.connectionTimeout);
+  if (c.fd < 0)
     return false;
-  }
-  socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);  // Nagle off
-  QObject::connect(socket_, &QTcpSocket::readyRead, this, [this] { Pump(); });
-  QObject::connect(socket_, &QTcpSocket::disconnected, this, [this] { LinkLost(); });
+  fd_ = c.fd;
+  lost_ = false;
+  notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+  QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { Pump(); });
   return true;
 }
 
 void TTCPIPCommunicationThread::CloseDevice() {
-  if (socket_) {
-    QObject::disconnect(socket_, nullptr, this, nullptr);
-    socket_->abort();
-  }
-  delete socket_;
-  socket_ = nullptr;
+  delete notifier_;
+  notifier_ = nullptr;
+  if (fd_ >= 0)
+    ::close(fd_);
+  fd_ = -1;
+}
+
+void TTCPIPCommunicationThread::Lost() {
+  if (lost_)
+    return;
+  lost_ = true;
+  // The notifier would report the closed socket as readable for ever.
+  if (notifier_)
+    notifier_->setEnabled(false);
+  QMetaObject::invokeMethod(
+      this, [this] { LinkLost(); }, Qt::QueuedConnection);
 }
 
 bool TTCPIPCommunicationThread::WriteBytes(const std::string& bytes) {
-  if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
+  if (fd_ < 0 || lost_)
     return false;
-  if (socket_->write(bytes.data(), static_cast<qint64>(bytes.size())) < 0)
-    return false;
-  return socket_->flush() || socket_->bytesToWrite() == 0;
+  // A server that takes no bytes for as long as it may stay silent in
+  // answering is treated as not taking them at all.
+  const TIoOutcome o = TcpSend(fd_, bytes.data(), bytes.size(), settings_.tcpipTimeout);
+  if (o.error != 0)
+    Lost();
+  return Complete(o, bytes.size());
 }
 
 std::string TTCPIPCommunicationThread::ReadAvailable() {
-  if (!socket_)
+  if (fd_ < 0 || lost_)
     return {};
-  return socket_->readAll().toStdString();
+  bool closed = false;
+  std::string got = TcpReceiveAvailable(fd_, closed);
+  if (closed)
+    Lost();
+  return got;
 }
 
 // ---- hub -------------------------------------------------------------------

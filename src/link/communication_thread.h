@@ -6,16 +6,19 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "link/comm_hub.h"
 #include "link/config_string.h"
 #include "link/io_buffer.h"
+#include "link/serial_platform.h"
 
-class QSerialPort;
-class QTcpSocket;
+class QSocketNotifier;
 
 namespace kestra::link {
 
@@ -49,15 +52,25 @@ class TCommunicationThread : public QObject {
   void RequestPump();
 
  protected:
+  // Reports the loss through onLinkLost; from any thread. A loss seen
+  // before the first requested pass is held back until that pass.
   void LinkLost();
   TIOBuffer& input_;
   TIOBuffer& output_;
 
  private:
+  void Arm();
+
   std::atomic<bool> pumpQueued_{false};
+  std::mutex lossMutex_;
+  bool armed_ = false;        // guarded by lossMutex_
+  bool lossPending_ = false;  // guarded by lossMutex_
 };
 
-// Serial port through Qt SerialPort.
+// Serial port through the serial platform (termios). The platform offers a
+// blocking read that a cancel ends, not a descriptor an event loop could
+// watch, so a reader thread of its own sleeps in that read and hands every
+// byte to the input buffer at once; writes stay on the I/O thread.
 class TCPortCommunicationThread : public TCommunicationThread {
   Q_OBJECT
  public:
@@ -66,18 +79,32 @@ class TCPortCommunicationThread : public TCommunicationThread {
   bool OpenDevice() override;
   void CloseDevice() override;
   bool WriteBytes(const std::string& bytes) override;
+  // Received bytes reach the input buffer from the reader thread as they
+  // come, so a pass of the loop finds nothing left to collect.
   std::string ReadAvailable() override;
-  // Drops the driver's queued bytes both ways (runs in the thread).
+  // Drops the driver's queued bytes both ways and whatever the reader took
+  // in meanwhile (runs in the thread).
   void PurgeDevice();
   const std::string& OpenError() const { return openError_; }
 
  private:
+  void StartReader();
+  void StopReader();
+  void ReaderLoop();
+
   TChannelSettings settings_;
-  QSerialPort* port_ = nullptr;
+  std::unique_ptr<ISerialPlatform> port_;
   std::string openError_;
+  std::thread reader_;
+  std::mutex readerMutex_;
+  std::condition_variable readerCv_;
+  bool readerRunning_ = false;   // guarded by readerMutex_
+  bool purgeRequested_ = false;  // guarded by readerMutex_
+  std::atomic<bool> stopReader_{false};
 };
 
-// TCP/IP client.
+// TCP/IP client on a plain non-blocking socket, watched by the thread's
+// event loop.
 class TTCPIPCommunicationThread : public TCommunicationThread {
   Q_OBJECT
  public:
@@ -89,8 +116,14 @@ class TTCPIPCommunicationThread : public TCommunicationThread {
   std::string ReadAvailable() override;
 
  private:
+  // The far side is gone: stop watching the socket and end the link once
+  // the current pass has delivered what came before.
+  void Lost();
+
   TChannelSettings settings_;
-  QTcpSocket* socket_ = nullptr;
+  int fd_ = -1;
+  QSocketNotifier* notifier_ = nullptr;
+  bool lost_ = false;
 };
 
 // A channel of the communication hub.

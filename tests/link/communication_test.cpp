@@ -1,18 +1,22 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// The communication channel over a real pty (Qt SerialPort), loopback TCP and
-// an in-process hub, and the packet reader on top of it.
+// The communication channel over a real pty, loopback TCP and an in-process
+// hub, and the packet reader on top of it.
 #include "link/communication.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <termios.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "link/channel_posix.h"
 #include "link/communication_logger.h"
 #include "link/fiscal_printer_data_reader.h"
 #include "link/link_errors.h"
@@ -175,6 +179,125 @@ TEST_F(ChannelOnPty, VanishingPortEndsTheLink) {
   EXPECT_TRUE(channel.Close());
 }
 
+// The line settings of the config string must reach the device: read back
+// from the terminal itself. A pseudo-terminal always keeps 8 data bits and
+// drops the parity enable, so those two are checked through what it keeps:
+// the odd, mark and space bits, stop bits, rate and flow control.
+struct LineCase {
+  const char* config;
+  speed_t speed;
+  tcflag_t cflagSet, cflagClear;
+  tcflag_t iflagSet, iflagClear;
+};
+
+TEST(ChannelLine, ConfigStringSettingsReachTheTerminal) {
+  const LineCase cases[] = {
+      {"Speed=9600;DataBits=7;Parity=E;StopBits=2;FlowControl=N;", B9600, CSTOPB,
+       PARODD | CMSPAR | CRTSCTS, 0, IXON | IXOFF},
+      {"Speed=19200;DataBits=8;Parity=O;StopBits=1;FlowControl=H;", B19200, PARODD | CRTSCTS,
+       CSTOPB | CMSPAR, 0, IXON | IXOFF},
+      {"Speed=115200;DataBits=8;Parity=N;StopBits=1;FlowControl=X;", B115200, 0,
+       PARODD | CMSPAR | CSTOPB | CRTSCTS, IXON | IXOFF, 0},
+      {"Speed=4800;DataBits=6;Parity=M;StopBits=1;FlowControl=N;", B4800, PARODD | CMSPAR,
+       CSTOPB | CRTSCTS, 0, IXON | IXOFF},
+      {"Speed=57600;DataBits=5;Parity=S;StopBits=2;FlowControl=N;", B57600, CMSPAR | CSTOPB,
+       PARODD | CRTSCTS, 0, IXON | IXOFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.config);
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    // Start from the opposite of what is expected, so that nothing passes
+    // by being left as it was.
+    termios t{};
+    ASSERT_EQ(::tcgetattr(peer.SlaveFd(), &t), 0);
+    t.c_cflag = (t.c_cflag | c.cflagClear) & ~c.cflagSet;
+    t.c_iflag = (t.c_iflag | c.iflagClear) & ~c.iflagSet;
+    t.c_lflag |= ICANON;
+    ::cfsetospeed(&t, B1200);
+    ::cfsetispeed(&t, B1200);
+    ASSERT_EQ(::tcsetattr(peer.SlaveFd(), TCSANOW, &t), 0);
+    TCommunication channel;
+    channel.SetConfigString("PortName=" + peer.Path() + ";" + c.config);
+    ASSERT_TRUE(channel.Open());
+    ASSERT_EQ(::tcgetattr(peer.SlaveFd(), &t), 0);
+    EXPECT_EQ(::cfgetospeed(&t), c.speed);
+    EXPECT_EQ(t.c_cflag & c.cflagSet, c.cflagSet);
+    EXPECT_EQ(t.c_cflag & c.cflagClear, 0u);
+    EXPECT_EQ(t.c_iflag & c.iflagSet, c.iflagSet);
+    EXPECT_EQ(t.c_iflag & c.iflagClear, 0u);
+    EXPECT_EQ(t.c_lflag & ICANON, 0u);  // raw: bytes come as they are
+    if (c.iflagSet & IXON) {
+      EXPECT_EQ(t.c_cc[VSTART], 0x11);
+      EXPECT_EQ(t.c_cc[VSTOP], 0x13);
+    }
+    channel.Close();
+  }
+}
+
+TEST(ChannelLine, UnsupportedSettingIsLoggedAndThePortStillWorks) {
+  ScratchLog log;
+  PtyPeer peer;
+  TCommunication channel;
+  channel.SetConfigString("PortName=" + peer.Path() +
+                          ";Speed=115200;StopBits=1.5;ReadTimeout=500;");
+  ASSERT_TRUE(channel.Open());
+  channel.SendData("\x10");
+  EXPECT_EQ(peer.Read(1, 1000), "\x10");
+  channel.Close();
+  EXPECT_NE(
+      log.Text().find("Port szeregowy " + peer.Path() + ": nie udało się ustawić: 1,5 bitu stopu"),
+      std::string::npos)
+      << log.Text();
+}
+
+TEST_F(ChannelOnPty, PurgeDropsWhatCameBeforeAndReadsOnAfter) {
+  Open(200);
+  peer.Write("stale answer");
+  // Wait until the bytes have left the terminal for the channel's reader.
+  for (int i = 0; i < 200 && channel.Input().Size() < 12; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(channel.Input().Size(), 12u);
+  channel.Purge();
+  EXPECT_EQ(channel.Input().Size(), 0u);
+  std::string got;
+  EXPECT_FALSE(channel.ReadCount(got, 1));
+  peer.Write("\x64");
+  ASSERT_TRUE(channel.ReadCount(got, 1));  // the reader goes on after a purge
+  EXPECT_EQ(got, "\x64");
+}
+
+TEST_F(ChannelOnPty, QueuedPacketsAndBytesAllLeaveInOrder) {
+  Open();
+  const std::string p1 = protocol::BuildPacket("#s"), p2 = protocol::BuildPacket("#n");
+  channel.Output().Append(p1 + p2);
+  channel.SendData("\x05");
+  EXPECT_EQ(peer.Read(p1.size() + p2.size() + 1, 2000), p1 + p2 + "\x05");
+  EXPECT_EQ(channel.Output().Size(), 0u);
+}
+
+TEST(Channel, ReopensOnAnotherPortAfterTheFirstVanished) {
+  TCommunication channel;
+  {
+    PtyPeer first;
+    channel.SetConfigString(SerialConfig(first.Path(), 300));
+    ASSERT_TRUE(channel.Open());
+    first.CloseMaster();
+    for (int i = 0; i < 200 && channel.IsOpen(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(channel.IsOpen());
+  }
+  PtyPeer second;
+  channel.SetConfigString(SerialConfig(second.Path(), 1000));
+  ASSERT_TRUE(channel.Open());
+  channel.SendData("\x10");
+  EXPECT_EQ(second.Read(1, 1000), "\x10");
+  second.Write("\x74");
+  std::string got;
+  ASSERT_TRUE(channel.ReadCount(got, 1));
+  EXPECT_EQ(got, "\x74");
+}
+
 TEST(Channel, PortHeldByTheSerialDeviceIsRefused) {
   PtyPeer peer;
   TMPXCommDevice holder;
@@ -283,6 +406,130 @@ TEST(ChannelTcp, ExchangesAndNoticesTheServerLeaving) {
             std::string::npos);
   EXPECT_NE(text.find("Zakończono połączenie z portem " + port + " hosta 127.0.0.1"),
             std::string::npos);
+}
+
+int ListeningSocket(int backlog, int* port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  *port = ntohs(a.sin_port);
+  ::listen(s, backlog);
+  return s;
+}
+
+TEST(TcpClient, ConnectedSocketIsNonBlockingWithNagleOff) {
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    int port = 0;
+    const int listener = ListeningSocket(1, &port);
+    const TTcpConnection c = TcpConnect(host, port, 2000);
+    ASSERT_GE(c.fd, 0) << c.error;
+    int nodelay = 0;
+    socklen_t len = sizeof nodelay;
+    ASSERT_EQ(::getsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &len), 0);
+    EXPECT_NE(nodelay, 0);
+    EXPECT_NE(::fcntl(c.fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(c.fd, F_GETFD) & FD_CLOEXEC, 0);
+    ::close(c.fd);
+    ::close(listener);
+  }
+}
+
+TEST(TcpClient, FailuresReturnNoSocket) {
+  int port = 0;
+  const int listener = ListeningSocket(1, &port);
+  ::close(listener);  // nobody listens there any more
+  struct Case {
+    const char* host;
+    int port;
+    int error;
+  } cases[] = {
+      {"127.0.0.1", port, ECONNREFUSED},
+      {"127.0.0.1", 0, EINVAL},
+      {"127.0.0.1", 65536, EINVAL},
+      {"", 5000, EINVAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + ":" + std::to_string(c.port));
+    const TTcpConnection r = TcpConnect(c.host, c.port, 1000);
+    EXPECT_EQ(r.fd, -1);
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+TEST(TcpClient, ConnectGivesUpAfterItsTimeOut) {
+  // A server whose accept queue is full drops further connection requests,
+  // so the third client's handshake never completes.
+  int port = 0;
+  const int listener = ListeningSocket(0, &port);
+  std::vector<int> queued;
+  for (int i = 0; i < 2; ++i) {
+    const TTcpConnection c = TcpConnect("127.0.0.1", port, 300);
+    if (c.fd >= 0)
+      queued.push_back(c.fd);
+  }
+  const auto start = Clock::now();
+  const TTcpConnection c = TcpConnect("127.0.0.1", port, 300);
+  const auto took = MsSince(start);
+  EXPECT_EQ(c.fd, -1);
+  EXPECT_EQ(c.error, ETIMEDOUT);
+  EXPECT_GE(took, 290);
+  EXPECT_LT(took, 3000);  // bounded by the time-out, not by the system's own retries
+  for (int fd : queued)
+    ::close(fd);
+  ::close(listener);
+}
+
+TEST(ChannelTcp, LargeOutputArrivesWhole) {
+  std::string payload(4 << 20, '\0');
+  for (std::size_t i = 0; i < payload.size(); ++i)
+    payload[i] = static_cast<char>('A' + i % 23);
+  std::string received;
+  LoopbackServer server([&](int c) {
+    // A slow start fills the client's send queue before anything is taken.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    received = RecvSome(c, payload.size());
+    ::send(c, "\x06", 1, 0);
+  });
+  TCommunication channel;
+  channel.SetConfigString("PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
+                          ";ConnectionTimeout=2000;TCPIPTimeout=5000;");
+  ASSERT_TRUE(channel.Open());
+  channel.SendData(payload);
+  std::string got;
+  ASSERT_TRUE(channel.ReadCount(got, 1));
+  EXPECT_EQ(got, "\x06");
+  EXPECT_TRUE(received == payload) << received.size() << " of " << payload.size() << " bytes";
+}
+
+TEST(ChannelTcp, ReopensAfterTheServerLeft) {
+  TCommunication channel;
+  {
+    LoopbackServer gone([](int) {});
+    channel.SetConfigString("PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(gone.Port()) +
+                            ";ConnectionTimeout=2000;TCPIPTimeout=500;");
+    ASSERT_TRUE(channel.Open());
+    for (int i = 0; i < 200 && channel.IsOpen(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(channel.IsOpen());
+  }
+  LoopbackServer server([](int c) {
+    if (RecvSome(c, 1) == "\x05")
+      ::send(c, "\x64", 1, 0);
+  });
+  channel.SetConfigString("PortName=TCP/IP;Host=localhost;Port=" + std::to_string(server.Port()) +
+                          ";ConnectionTimeout=2000;TCPIPTimeout=500;");
+  ASSERT_TRUE(channel.Open());
+  EXPECT_TRUE(channel.IsOpen());
+  channel.SendData("\x05");
+  std::string got;
+  ASSERT_TRUE(channel.ReadCount(got, 1));
+  EXPECT_EQ(got, "\x64");
+  channel.Close();
 }
 
 TEST(ChannelTcp, NobodyListeningMeansNotOpen) {
