@@ -74,6 +74,9 @@ std::string PercentText(int hundredths) {
   return FormatScaled(hundredths, 2, ',');
 }
 
+// The payment of the Macedonian closings' second cash amount.
+const char* const kSecondCash = "Gotówka w innej walucie";
+
 const char* PaymentFormName(int form) {
   static const char* const kNames[] = {"Gotówka", "Karta",   "Czek",          "Bon",
                                        "Inna",    "Kredyt",  "Konto klienta", "Waluta",
@@ -1109,6 +1112,10 @@ TPrinterModel::TResult TPrinterModel::EndOrCancel(const TCommand& c) {
   }
   if (*paid > 0)
     close.payments.push_back({0, PaymentFormName(0), *paid});
+  // The Macedonian form ends with the cash paid in the other currency (W),
+  // reckoned in the receipt's own units.
+  if (auto secondCash = f.Amount(); secondCash && *secondCash > 0)
+    close.payments.push_back({0, kSecondCash, *secondCash});
   return {CloseReceipt(std::move(close)), {}};
 }
 
@@ -1163,6 +1170,10 @@ TPrinterModel::TResult TPrinterModel::EndWithForms1(const TCommand& c) {
       name += " " + names[i - 1];
     close.payments.push_back({kForms[i], name, amounts[2 + i]});
   }
+  // The Macedonian version adds the cash paid in the other currency after the
+  // nine amounts (then the currencies of the forms, CR-ended).
+  if (auto secondCash = f.Amount(); secondCash && *secondCash > 0)
+    close.payments.push_back({0, kSecondCash, *secondCash});
   // The closing's deposit amounts describe the receipt's deposits. Those
   // already registered by "$d" commands or "P" lines are the same deposits,
   // so the amounts must agree with them; without any, the closing registers

@@ -249,6 +249,64 @@ INSTANTIATE_TEST_SUITE_P(
         TRoundingCase{"the exact total is not the one named", true, "10.30", "10.30", 27, ""},
         TRoundingCase{"a Polish receipt is not rounded", false, "10.30", "10.50", 27, ""}));
 
+TEST_F(TEditorTest, MacedonianSecondCashPaysItsShare) {
+  // "Gotówką w innej walucie" goes as the second cash amount W of "$e" and
+  // after the nine amounts of "$x"; with the cash it covers the total.
+  ctl::TDocumentOptions o = opts;
+  o.macedonian = true;
+  const struct {
+    const char* what;
+    std::function<ctl::TCommand()> closing;
+    int error;
+  } cases[] = {
+      {"$e",
+       [&] {
+         ctl::TCloseTransaction c;
+         c.cashierCode = "00A";
+         c.cash = "5.00";
+         c.total = "7.00";
+         c.secondCash = "2.00";
+         return ctl::CloseTransaction(o, c);
+       },
+       0},
+      {"$x",
+       [&] {
+         ctl::TClosePayments1 c;
+         c.cashier = "00A";
+         c.cash = true;
+         c.cashAmount = "5.00";
+         c.total = "7.00";
+         c.secondCash = "2.00";
+         return ctl::ClosePayments1(o, c);
+       },
+       0},
+      {"$e short of the total",
+       [&] {
+         ctl::TCloseTransaction c;
+         c.cashierCode = "00A";
+         c.cash = "4.00";
+         c.total = "7.00";
+         c.secondCash = "2.00";
+         return ctl::CloseTransaction(o, c);
+       },
+       26},
+  };
+  for (const auto& c : cases) {
+    Ok(ctl::BeginTransaction(o, 0));
+    Ok(Item(1, "Leb", "2", "\xC0", "3.50", "7.00"));
+    const std::int64_t cashBefore = model.State().cash;
+    Send(c.closing());
+    ASSERT_EQ(Error(), c.error) << c.what;
+    if (c.error != 0) {
+      Send(ctl::CancelTransaction(o));
+      continue;
+    }
+    EXPECT_EQ(model.State().cash - cashBefore, 700) << c.what;
+    EXPECT_TRUE(Contains(LastDocument(), "Gotówka w innej walucie")) << c.what << "\n"
+                                                                     << LastDocument();
+  }
+}
+
 TEST_F(TEditorTest, MacedonianOpeningTakesOnlyItsOwnForm) {
   for (const char* body : {"0;1;0$hLinia\r", "0;0;2$h"}) {
     SendBody(body);
