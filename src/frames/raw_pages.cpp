@@ -26,6 +26,7 @@
 #include <cctype>
 
 #include "controller/kx400.h"
+#include "protocol/code_page.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"
 
@@ -39,16 +40,22 @@ QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-// Notation texts hold Windows-1250 bytes for the printer; the window shows them
-// one byte per character so nothing typed is lost on the way.
 ByteString Bytes(const QString& text) {
-  return text.toLatin1().toStdString();
+  return NotationBytes(text);
 }
 QString Text(const ByteString& bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return NotationText(bytes);
 }
 
 }  // namespace
+
+ByteString NotationBytes(const QString& text) {
+  return protocol::Utf8ToWindows1250(text.toStdString());
+}
+
+QString NotationText(const ByteString& bytes) {
+  return QString::fromStdString(protocol::Windows1250ToUtf8(bytes));
+}
 
 // --- TSentSequenceFrame -------------------------------------------------------
 

@@ -14,6 +14,12 @@ class QRadioButton;
 
 namespace kestra::frames {
 
+// Notation texts as the windows show and take them: the bytes are Windows-1250
+// (the printer's side), the window's text is Unicode. Every byte survives the
+// round trip; a typed character Windows-1250 lacks becomes "?".
+ByteString NotationBytes(const QString& text);
+QString NotationText(const ByteString& bytes);
+
 // "Sekwencja wysłana": any byte sequence typed in control-character notation.
 class TSentSequenceFrame : public TSendFrame {
   Q_OBJECT

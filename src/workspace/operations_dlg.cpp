@@ -73,7 +73,7 @@ const TTreeEntry kTree[] = {
 constexpr int kNumberRole = Qt::UserRole;
 
 QString FromBytes(const std::string& bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return frames::NotationText(bytes);
 }
 
 // The number between "[" and "]"; -1 when it is not a number.

@@ -19,6 +19,7 @@
 #include "frames/frames_fixture.h"
 #include "frames/page_declaration.h"
 #include "frames/raw_pages.h"
+#include "protocol/notation.h"
 #include "protocol/packet.h"
 
 namespace kestra::frames {
@@ -253,6 +254,31 @@ TEST_F(TPagesTest, SentSequenceChecksumAndRawSend) {
   auto read = Page(23, kx_.get());
   read->findChild<QPushButton*>("ButtonRead")->click();
   EXPECT_EQ(read->findChild<QLineEdit*>("DateAndTime")->text().left(10), "2026-01-02");
+}
+
+TEST(NotationText, PolishLettersAreWindows1250BytesAndBack) {
+  const struct {
+    const char* shown;
+    ByteString bytes;
+  } cases[] = {
+      {"<ESC>P", "\x1bP"},
+      {"Zażółć", "Za\xbf\xf3\xb3\xe6"},
+      {"<#$A8>ą", "\xa8\xb9"},
+      {"€", "\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(protocol::FromNotation(NotationBytes(QString::fromUtf8(c.shown)),
+                                     protocol::NotationTable::Short),
+              c.bytes)
+        << c.shown;
+  }
+  // Every byte survives the window and back; a letter the code page lacks is "?".
+  ByteString all;
+  for (int b = 0; b < 256; ++b) {
+    all += static_cast<char>(b);
+  }
+  EXPECT_EQ(NotationBytes(NotationText(all)), all);
+  EXPECT_EQ(NotationBytes(QString::fromUtf8("я")), "?");
 }
 
 TEST(SentSequence, RawSequenceFileKeepsTheBytes) {
