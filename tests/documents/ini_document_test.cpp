@@ -1,8 +1,8 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// Tests of the private-profile document: code page, lookups, key writes and the atomic save.
+// Tests of the private-profile document: lookups, key writes and the atomic save (the code
+// page itself is tested with the protocol core).
 #include "documents/ini_document.h"
 
-#include <iconv.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,62 +15,6 @@ namespace kestra::documents {
 namespace {
 
 using testing::ScratchDirTest;
-
-// The system's own converter, as an independent reference for the code page.
-std::string IconvToUtf8(const std::string& cp1250) {
-  iconv_t cd = ::iconv_open("UTF-8", "CP1250");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string in = cp1250;
-  std::string out(in.size() * 4 + 4, '\0');
-  char* src = in.data();
-  char* dst = out.data();
-  std::size_t srcLeft = in.size();
-  std::size_t dstLeft = out.size();
-  const std::size_t rc = ::iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  ::iconv_close(cd);
-  if (rc == static_cast<std::size_t>(-1))
-    return "<invalid>";
-  out.resize(out.size() - dstLeft);
-  return out;
-}
-
-TEST(Windows1250Test, EveryAssignedByteMatchesTheSystemConverterAndRoundTrips) {
-  const std::string unassigned = "\x81\x83\x88\x90\x98";
-  std::string all;
-  for (int b = 1; b < 256; ++b) {
-    const std::string one(1, static_cast<char>(b));
-    all += one;
-    if (unassigned.find(one) != std::string::npos)
-      continue;
-    EXPECT_EQ(Windows1250ToUtf8(one), IconvToUtf8(one)) << "byte " << b;
-  }
-  std::size_t replaced = 0;
-  EXPECT_EQ(Utf8ToWindows1250(Windows1250ToUtf8(all), &replaced), all);
-  EXPECT_EQ(replaced, 0u);
-}
-
-TEST(Windows1250Test, UnrepresentableAndInvalidInputBecomesQuestionMarks) {
-  struct Case {
-    std::string utf8;
-    std::string cp1250;
-    std::size_t replaced;
-  };
-  const Case cases[] = {
-      {"Zażółć gęślą jaźń", "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1", 0},
-      {"€ ¨", "\x80 \xA8", 0},
-      {"日本", "??", 2},
-      {"a\xF0\x9F\x98\x80"
-       "b",
-       "a?b", 1},                  // one character outside the plane
-      {"x\xC3y", "x?y", 1},        // a cut sequence
-      {"\xED\xA0\x80", "???", 3},  // an encoded surrogate is not valid UTF-8
-  };
-  for (const auto& c : cases) {
-    std::size_t replaced = 0;
-    EXPECT_EQ(Utf8ToWindows1250(c.utf8, &replaced), c.cp1250) << c.utf8;
-    EXPECT_EQ(replaced, c.replaced) << c.utf8;
-  }
-}
 
 // Reading: one file, many lookups.
 TEST(IniDocumentReadTest, LookupsFollowTheProfileRules) {
