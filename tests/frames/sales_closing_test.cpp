@@ -525,7 +525,8 @@ TEST(ClosingBodiesOnThePrinter, AreAcceptedAndPrinted) {
           {"DiscountKind", "1"},
           {"Discount", "10"},
           {"Cash", "20"},
-          {"Total", "18.00"}},
+          // The total before the closing's own discount; the printer takes it off.
+          {"Total", "20.00"}},
          ""}},
        "Rabat 10,00%"},
       {"2, 3, 4 with the short summary",
@@ -553,7 +554,7 @@ TEST(ClosingBodiesOnThePrinter, AreAcceptedAndPrinted) {
           {"DiscountKind", "2"},
           {"Discount", "2"},
           {"Cash", "25"},
-          {"Total", "20.40"},
+          {"Total", "20.00"},
           {"Cash2", "0"}},
          ""}},
        "Narzut 2,00%"},
