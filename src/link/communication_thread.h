@@ -40,10 +40,11 @@ class TCommunicationThread : public QObject {
   // Slot 2: everything the device has now (empty when nothing).
   virtual std::string ReadAvailable() = 0;
 
-  // Called in the thread when the link is lost (the far side closed, the
-  // port vanished); the channel ends the link.
+  // Called when the link is lost (the far side closed, the port vanished),
+  // in the thread or in the serial reader; the channel ends the link.
   std::function<void()> onLinkLost;
-  // Called after received bytes went into the input buffer.
+  // Called after received bytes went into the input buffer (in the thread,
+  // or in the serial reader).
   std::function<void()> onDataArrived;
 
   // One pass of the loop: every queued piece out, everything waiting in.
