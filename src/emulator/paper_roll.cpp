@@ -4,38 +4,12 @@
 
 #include <cstdint>
 
+#include "protocol/code_page.h"
 #include "rendering/record_stream.h"
 
 namespace kestra::emulator {
 
 namespace {
-
-// Unicode code point and its Windows-1250 byte, for the letters a receipt uses.
-struct TCodePair {
-  char32_t unicode;
-  unsigned char cp1250;
-};
-
-constexpr TCodePair kPairs[] = {
-    {U'Ą', 0xA5}, {U'ą', 0xB9}, {U'Ć', 0xC6}, {U'ć', 0xE6}, {U'Ę', 0xCA}, {U'ę', 0xEA},
-    {U'Ł', 0xA3}, {U'ł', 0xB3}, {U'Ń', 0xD1}, {U'ń', 0xF1}, {U'Ó', 0xD3}, {U'ó', 0xF3},
-    {U'Ś', 0x8C}, {U'ś', 0x9C}, {U'Ź', 0x8F}, {U'ź', 0x9F}, {U'Ż', 0xAF}, {U'ż', 0xBF},
-    {U'€', 0x80}, {U'§', 0xA7}, {U'°', 0xB0}, {U'Ä', 0xC4}, {U'ä', 0xE4}, {U'Ö', 0xD6},
-    {U'ö', 0xF6}, {U'Ü', 0xDC}, {U'ü', 0xFC}, {U'ß', 0xDF}, {U'×', 0xD7},
-};
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Number of cells a Windows-1250 text takes.
 int Cells(const std::string& cp1250) {
@@ -45,69 +19,11 @@ int Cells(const std::string& cp1250) {
 }  // namespace
 
 std::string Utf8ToCp1250(const std::string& utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    unsigned char c = utf8[i];
-    char32_t cp = 0;
-    int extra = 0;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      extra = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      extra = 2;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      extra = 3;
-    } else {
-      out += '?';
-      ++i;
-      continue;
-    }
-    bool bad = false;
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char cc = i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0;
-      if ((cc & 0xC0) != 0x80) {
-        bad = true;
-        break;
-      }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (bad) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    i += 1 + extra;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-      continue;
-    }
-    char mapped = '?';
-    for (const auto& p : kPairs)
-      if (p.unicode == cp)
-        mapped = static_cast<char>(p.cp1250);
-    out += mapped;
-  }
-  return out;
+  return protocol::Utf8ToWindows1250(utf8);
 }
 
 std::string Cp1250ToUtf8(const std::string& cp1250) {
-  std::string out;
-  for (unsigned char c : cp1250) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    char32_t cp = U'?';
-    for (const auto& p : kPairs)
-      if (p.cp1250 == c)
-        cp = p.unicode;
-    AppendUtf8(out, cp);
-  }
-  return out;
+  return protocol::Windows1250ToUtf8(cp1250);
 }
 
 std::string TPrintedDocument::PlainText() const {
