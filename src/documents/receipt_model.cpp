@@ -428,6 +428,26 @@ std::optional<std::string> ValidateForSend(const TSendInput& input) {
       return "Kwota płatności \"" + label + "\" (" + amount + ") nie jest prawidłową kwotą.";
     }
   }
+  // An amount in a row the chosen closing does not carry would silently not
+  // be paid; the printer then refuses the closing and the receipt stays open.
+  static const char* const kClosingNames[] = {"Akceptacja bez form płatności",
+                                              "Akceptacja z formami płatności (1)",
+                                              "Akceptacja z formami płatności (2)"};
+  const int closing = std::clamp(r.closeEx2, 0, 2);
+  for (int i = 0; i < kPaymentRows; ++i) {
+    const bool carried = input.settings.macedonian ? (closing == 0 ? i == 0 || i == 4 : i <= 4)
+                                                   : (closing == 0   ? i == 0
+                                                      : closing == 1 ? i <= 3
+                                                                     : true);
+    const auto amount = ParseMoney(r.payments[i].amount, sep);
+    if (!carried && amount && *amount != 0) {
+      const std::string label =
+          input.settings.macedonian && i == 4 ? "Gotówką w innej walucie" : kPaymentNames[i];
+      return "Zamknięcie \"" + std::string(kClosingNames[closing]) +
+             "\" nie przesyła płatności \"" + label + "\" (" + r.payments[i].amount +
+             "). Wybierz inne zamknięcie albo usuń tę kwotę.";
+    }
+  }
   if (r.printCustomerIdentifier.value_or(false)) {
     std::string digits;
     for (char c : r.customerIdentifier.value_or("")) {

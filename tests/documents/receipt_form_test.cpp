@@ -334,6 +334,8 @@ TEST_F(TReceiptFormTest, ReceiptIsSavedReloadedIdenticallyAndPrintedInTwoCopies)
   SetCell(pay, 0, 1, "30.00");
   SetCell(pay, 1, 1, "5.00");
   SetCell(pay, 1, 2, "Visa");
+  // The card payment travels in the closing with payment forms.
+  form->ReceiptCloseCO()->setCurrentIndex(1);
   form->CopiesEd()->setText("2");
 
   saveAnswer_ = dir_.filePath("zakupy");

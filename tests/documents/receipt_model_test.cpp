@@ -545,6 +545,35 @@ TEST(ReceiptSendPlan, InputThatCannotBeSentIsNamedBeforeSending) {
       {"whole discount", [](TSendInput& in) { in.receipt.bonus = "10 proc"; },
        "Rabat (do całości)"},
       {"payment", [](TSendInput& in) { in.receipt.payments[1].amount = "dziesięć"; }, "Kartą"},
+      // Payments the chosen closing carries, and those it would drop.
+      {"card without payment forms", [](TSendInput& in) { in.receipt.payments[1].amount = "5"; },
+       "nie przesyła płatności \"Kartą\""},
+      {"zero card without payment forms",
+       [](TSendInput& in) { in.receipt.payments[1].amount = "0.00"; }, nullptr},
+      {"card with payment forms (1)",
+       [](TSendInput& in) {
+         in.receipt.closeEx2 = 1;
+         in.receipt.payments[1].amount = "5";
+       },
+       nullptr},
+      {"credit with payment forms (1)",
+       [](TSendInput& in) {
+         in.receipt.closeEx2 = 1;
+         in.receipt.payments[5].amount = "5";
+       },
+       "nie przesyła płatności \"Kredytem\""},
+      {"credit with payment forms (2)",
+       [](TSendInput& in) {
+         in.receipt.closeEx2 = 2;
+         in.receipt.payments[5].amount = "5";
+       },
+       nullptr},
+      {"Macedonian other currency without payment forms",
+       [](TSendInput& in) {
+         in.settings.macedonian = true;
+         in.receipt.payments[4].amount = "5";
+       },
+       nullptr},
       {"nip",
        [](TSendInput& in) {
          in.receipt.printCustomerIdentifier = true;
