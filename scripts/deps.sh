@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-serialport-dev qt6-translations-l10n
+  qt6-base-dev qt6-translations-l10n
   zlib1g-dev libpng-dev libjpeg-dev libqrencode-dev libzint-dev libhpdf-dev
   libssl-dev libpugixml-dev nlohmann-json3-dev libcli11-dev libfmt-dev
   libfreetype-dev

@@ -129,6 +129,10 @@ bool TCommunication::Open() {
   settings_ = ParseChannelSettings(config_);
   switch (settings_.kind) {
     case TLinkKind::TcpIp: {
+      // Set before the thread starts: a link lost at once ends on the I/O
+      // thread, which reads it.
+      endText_ = "Zakończono połączenie z portem " + std::to_string(settings_.port) + " hosta " +
+                 settings_.host;
       if (!StartThread(new TTCPIPCommunicationThread(input_, output_, settings_))) {
         StopThread();
         return false;
@@ -136,11 +140,10 @@ bool TCommunication::Open() {
       readTimeout_ = settings_.tcpipTimeout;
       Log("Nawiązano połączenie z portem " + std::to_string(settings_.port) + " hosta " +
           settings_.host);
-      endText_ = "Zakończono połączenie z portem " + std::to_string(settings_.port) + " hosta " +
-                 settings_.host;
       return true;
     }
     case TLinkKind::Serial: {
+      endText_ = "Port szeregowy " + settings_.portName + " został zamknięty";
       auto* worker = new TCPortCommunicationThread(input_, output_, settings_);
       if (!StartThread(worker)) {
         const std::string hint = worker->OpenError();
@@ -150,7 +153,6 @@ bool TCommunication::Open() {
       }
       readTimeout_ = settings_.readTimeout;
       Log("Port szeregowy został otwarty. Parametry: " + config_);
-      endText_ = "Port szeregowy " + settings_.portName + " został zamknięty";
       return true;
     }
     case TLinkKind::Hub: {
@@ -163,6 +165,7 @@ bool TCommunication::Open() {
         hub_.reset();
         return false;
       }
+      endText_ = "Zakończono połączenie za pośrednictwem VantorCommHub";
       if (!StartThread(new TVantorCommHubCommunicationThread(input_, output_, hubLink_))) {
         StopThread();
         hub_->Disconnect(hubLink_);
@@ -173,7 +176,6 @@ bool TCommunication::Open() {
       readTimeout_ = settings_.hubTimeout;
       Log("Nawiązano połączenie " + hubLink_->Name() +
           " za pośrednictwem VantorCommHub na kanale " + hubLink_->ChannelName());
-      endText_ = "Zakończono połączenie za pośrednictwem VantorCommHub";
       return true;
     }
   }
