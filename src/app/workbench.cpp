@@ -35,9 +35,11 @@ QPixmap SplashPicture() {
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setPen(QPen(QColor(255, 255, 255, 90), 2));
   p.drawRect(pixmap.rect().adjusted(6, 6, -7, -7));
+  // The regular face, spaced out: a bold one would be loaded from its own file
+  // just for this picture, which costs start-up more than the rest of it.
   QFont title = QApplication::font();
-  title.setBold(true);
   title.setPixelSize(46);
+  title.setLetterSpacing(QFont::AbsoluteSpacing, 6);
   p.setFont(title);
   p.setPen(Qt::white);
   p.drawText(QRect(0, 40, 420, 60), Qt::AlignCenter, "KESTRA");

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionHeader>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -34,6 +35,23 @@
 namespace kestra::documents {
 
 namespace {
+
+// A vertical header of plain row numbers whose size comes from the widest
+// number instead of from measuring every section.
+class TRowNumberHeader : public QHeaderView {
+ public:
+  explicit TRowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+  QSize sizeHint() const override {
+    const QString widest = QString::number(std::max(1, count()));
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.text = widest;
+    option.section = count() - 1;
+    const QSize text = fontMetrics().size(0, widest);
+    const QSize section = style()->sizeFromContents(QStyle::CT_HeaderSection, &option, text, this);
+    return {section.width(), defaultSectionSize() * std::max(1, count())};
+  }
+};
 
 QString Q(const std::string& utf8) {
   return QString::fromStdString(utf8);
@@ -146,7 +164,13 @@ TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent) : QWidget(pa
   top->addWidget(totalLabel_);
 
   // --- Lines grid -----------------------------------------------------------------
-  lines_ = new QTableWidget(kReceiptLineRows, kReceiptColumns, this);
+  // The row numbers 1 … 299 all fit the width of the widest; measuring each
+  // of them, as the stock header would, costs more than the rest of the
+  // window. The header goes in before the rows do.
+  lines_ = new QTableWidget(this);
+  lines_->setVerticalHeader(new TRowNumberHeader(lines_));
+  lines_->setRowCount(kReceiptLineRows);
+  lines_->setColumnCount(kReceiptColumns);
   lines_->setObjectName(QStringLiteral("ReceiptLinesSG"));
   QStringList headers;
   for (const char* h : kLineHeaders) {
@@ -307,20 +331,29 @@ void TReceiptForm::AdaptToPrinterVersion(int version) {
   StretchColumn(payments_, 2);
 }
 
-void TReceiptForm::FitColumns(QTableWidget* grid) {
+namespace {
+
+// The width of a column's widest text (header or cell) with a blank on each side.
+int FittedWidth(const QTableWidget* grid, int column) {
   const QFontMetrics metrics(grid->font());
-  for (int c = 0; c < grid->columnCount(); ++c) {
-    const QTableWidgetItem* header = grid->horizontalHeaderItem(c);
-    int widest = metrics.horizontalAdvance(
-        QLatin1Char(' ') + (header ? header->text() : QString()) + QLatin1Char(' '));
-    for (int r = 0; r < grid->rowCount(); ++r) {
-      const QTableWidgetItem* item = grid->item(r, c);
-      if (item && !item->text().isEmpty()) {
-        widest = std::max(
-            widest, metrics.horizontalAdvance(QLatin1Char(' ') + item->text() + QLatin1Char(' ')));
-      }
+  const QTableWidgetItem* header = grid->horizontalHeaderItem(column);
+  int widest = metrics.horizontalAdvance(QLatin1Char(' ') + (header ? header->text() : QString()) +
+                                         QLatin1Char(' '));
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    const QTableWidgetItem* item = grid->item(r, column);
+    if (item && !item->text().isEmpty()) {
+      widest = std::max(
+          widest, metrics.horizontalAdvance(QLatin1Char(' ') + item->text() + QLatin1Char(' ')));
     }
-    grid->setColumnWidth(c, widest);
+  }
+  return widest;
+}
+
+}  // namespace
+
+void TReceiptForm::FitColumns(QTableWidget* grid) {
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    grid->setColumnWidth(c, FittedWidth(grid, c));
   }
 }
 
@@ -334,10 +367,9 @@ void TReceiptForm::StretchColumn(QTableWidget* grid, int column) {
       others += grid->columnWidth(c);
     }
   }
-  const int rest = grid->viewport()->width() - others;
-  if (rest > grid->columnWidth(column)) {
-    grid->setColumnWidth(column, rest);
-  }
+  // The rest of the width, both ways, but never narrower than the column's text.
+  grid->setColumnWidth(column,
+                       std::max(FittedWidth(grid, column), grid->viewport()->width() - others));
 }
 
 bool TReceiptForm::eventFilter(QObject* watched, QEvent* event) {

@@ -232,20 +232,32 @@ QToolButton* TOperationsDlg::Button(const char* objectName) const {
 }
 
 void TOperationsDlg::CreatePages() {
-  // Sheets for every page at once; the pages themselves when first needed
-  // (shown, looked up by the recorder or a test), which keeps start-up quick
-  // however long the catalogue grows. A page once made lives as long as the
-  // dialog, so its inputs persist until the program ends.
+  // Sheets and pages are made when first needed (shown, looked up by the
+  // recorder or a test), which keeps start-up quick however long the
+  // catalogue grows. A page once made lives as long as the dialog, so its
+  // inputs persist until the program ends.
   for (const frames::TPageSpec& spec : frames::PageCatalogue()) {
-    auto* sheet = new QScrollArea(pageControl_);
-    sheet->setObjectName(QString::fromStdString(spec.sheetName));
-    sheet->setProperty("tag", spec.number);
-    sheet->setWidgetResizable(true);
-    sheet->setFrameShape(QFrame::NoFrame);
-    pageControl_->addWidget(sheet);
-    sheets_[spec.number] = sheet;
     specs_[spec.number] = &spec;
   }
+}
+
+QScrollArea* TOperationsDlg::MakeSheet(int number) const {
+  const auto it = sheets_.find(number);
+  if (it != sheets_.end()) {
+    return it->second;
+  }
+  const auto spec = specs_.find(number);
+  if (spec == specs_.end()) {
+    return nullptr;
+  }
+  auto* sheet = new QScrollArea(pageControl_);
+  sheet->setObjectName(QString::fromStdString(spec->second->sheetName));
+  sheet->setProperty("tag", number);
+  sheet->setWidgetResizable(true);
+  sheet->setFrameShape(QFrame::NoFrame);
+  pageControl_->addWidget(sheet);
+  sheets_[number] = sheet;
+  return sheet;
 }
 
 frames::TBasicFrame* TOperationsDlg::MakePage(int number) const {
@@ -256,7 +268,7 @@ frames::TBasicFrame* TOperationsDlg::MakePage(int number) const {
   // Amounts typed into the pages' start values go out with "." whatever the
   // desktop's separator; the guard also restores it when creation fails.
   controller::ScopedDecimalPoint decimalPoint;
-  auto* sheet = static_cast<QScrollArea*>(sheets_.at(number));
+  QScrollArea* sheet = MakeSheet(number);
   frames::TBasicFrame* page = frames::CreatePage(*spec->second, sheet);
   if (!page) {
     return nullptr;
@@ -376,8 +388,7 @@ frames::TBasicFrame* TOperationsDlg::PageBySheetNumber(int number) const {
 }
 
 QWidget* TOperationsDlg::SheetByNumber(int number) const {
-  const auto it = sheets_.find(number);
-  return it == sheets_.end() ? nullptr : it->second;
+  return MakeSheet(number);
 }
 
 int TOperationsDlg::ActiveSheetNumber() const {

@@ -13,6 +13,7 @@
 class QLabel;
 class QListWidget;
 class QLineEdit;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
@@ -73,6 +74,7 @@ class TOperationsDlg : public QDialog {
  private:
   void CreateControls();
   void CreatePages();
+  QScrollArea* MakeSheet(int number) const;
   kestra::frames::TBasicFrame* MakePage(int number) const;
   void LinkPages(int number) const;
   void PrepareTree();
@@ -89,7 +91,7 @@ class TOperationsDlg : public QDialog {
   QLabel* label0_ = nullptr;
   QStackedWidget* pageControl_ = nullptr;
   QWidget* noSheet_ = nullptr;
-  std::map<int, QWidget*> sheets_;
+  mutable std::map<int, QScrollArea*> sheets_;
   std::map<int, const kestra::frames::TPageSpec*> specs_;
   // Made on first use; see CreatePages.
   mutable std::map<int, kestra::frames::TBasicFrame*> pages_;

@@ -230,6 +230,11 @@ TEST_F(TReceiptFormTest, ColumnsFitTheirTextAndTheNameColumnTakesTheRest) {
   form->resize(1200, 700);
   QCoreApplication::processEvents();
   EXPECT_GT(lines->columnWidth(0), before);
+  // Narrower again: the name column gives the width back, down to its header.
+  form->resize(700, 500);
+  QCoreApplication::processEvents();
+  EXPECT_LT(lines->columnWidth(0), before);
+  EXPECT_GE(lines->columnWidth(0), m.horizontalAdvance(" Nazwa Towaru "));
 }
 
 // --- Editing --------------------------------------------------------------------------------
