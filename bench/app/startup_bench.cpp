@@ -64,8 +64,20 @@ void BM_KestraPLStartup(benchmark::State& state) {
   Measure(state, {KESTRA_PL_PATH, "--emulator", "--exit-when-idle"});
 }
 
-BENCHMARK(BM_BareQtMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_KestraPLStartup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// Single runs, repeated: the median is the figure to compare, since one run now
+// and then waits on a busy machine far longer than the rest.
+BENCHMARK(BM_BareQtMainWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_KestraPLStartup)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
