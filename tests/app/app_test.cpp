@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -601,6 +602,13 @@ TEST_F(WorkbenchTest, OpeningAsksTheTypeOnlyForAllFiles) {
   // Sent from the main window: the emulator prints the receipt.
   const int before = bench_->Emulator()->State().receiptNumber;
   Trigger("ActionFileSend");
+  // The emulator works on its own thread: the last command may still be on its way.
+  QElapsedTimer waited;
+  waited.start();
+  while (bench_->Emulator()->State().receiptNumber != before + 1 && waited.elapsed() < 3000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
   EXPECT_EQ(bench_->Emulator()->State().receiptNumber, before + 1);
   EXPECT_TRUE(prompts_->errors.empty()) << prompts_->errors.front();
   EXPECT_TRUE(editorBoxes.empty()) << editorBoxes.front();

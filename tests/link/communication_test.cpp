@@ -108,19 +108,21 @@ TEST_F(ChannelOnPty, StaleInputIsGoneAfterOpen) {
 }
 
 TEST_F(ChannelOnPty, TimeOutRunsFromTheLastArrival) {
-  Open(400);
+  // A byte every 100 ms for 2 s against a 700 ms time-out: the whole read takes
+  // far longer than the time-out, but no gap comes near it, even on a busy machine.
+  Open(700);
   std::atomic<bool> stop{false};
   std::thread dripper([&] {
-    for (int i = 0; i < 10 && !stop; ++i) {
+    for (int i = 0; i < 20 && !stop; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      peer.Write(std::string(1, static_cast<char>('0' + i)));
+      peer.Write(std::string(1, static_cast<char>('a' + i)));
     }
   });
   std::string got;
   const auto start = Clock::now();
-  EXPECT_TRUE(channel.ReadCount(got, 10));  // 1 s in all, never 400 ms without a byte
-  EXPECT_GE(MsSince(start), 900);
-  EXPECT_EQ(got, "0123456789");
+  EXPECT_TRUE(channel.ReadCount(got, 20));
+  EXPECT_GE(MsSince(start), 1900);
+  EXPECT_EQ(got, "abcdefghijklmnopqrst");
   stop = true;
   dripper.join();
 }
@@ -711,7 +713,8 @@ class ScriptedPrinter {
 
 class ReaderOnPty : public ChannelOnPty {
  protected:
-  void SetUp() override { Open(300); }
+  // Generous: a scripted answer on a busy machine must not miss its read.
+  void SetUp() override { Open(800); }
   TFiscalPrinterDataReader reader{&channel};
 };
 
