@@ -745,6 +745,72 @@ INSTANTIATE_TEST_SUITE_P(
                    27},
         TErrorCase{"taxi cancel of a receipt", {"0$h"}, "@tc", 82}));
 
+// The rules the discount commands and the closings share: the state of the
+// receipt, the description that follows a number above 15, the limits of a
+// discount, the fields every closing begins and ends with.
+INSTANTIATE_TEST_SUITE_P(
+    SharedRules, TSalesErrorTest,
+    ::testing::Values(
+        TErrorCase{"group discount after a payment",
+                   {"0$h", kItem, "1;0$b2.00/\r"},
+                   "0;1;0$L4.50/10/",
+                   91},
+        TErrorCase{"item discount after a payment",
+                   {"0$h", kItem, "1;0$b2.00/\r"},
+                   "1;0^dChleb\r4.50/10/",
+                   91},
+        TErrorCase{"group discount in pharmacy", {"0;0$s", kDrug}, "0;1;0$L5.00/10/", 82},
+        TErrorCase{"subtotal discount in pharmacy", {"0;0$s", kDrug}, "1;0$Y5.00/10/", 82},
+        TErrorCase{
+            "group discount without its description", {"0$h", kItem}, "0;1;16$L4.50/10/", 15},
+        TErrorCase{
+            "item discount without its description", {"0$h", kItem}, "1;16^dChleb\r4.50/10/", 15},
+        TErrorCase{
+            "subtotal discount without its description", {"0$h", kItem}, "1;16$Y4.50/10/", 15},
+        TErrorCase{"group discount of 100 %", {"0$h", kItem}, "0;1;0$L4.50/100.00/", 1004},
+        TErrorCase{"item discount of 100 %", {"0$h", kItem}, "1;0^dChleb\r4.50/100.00/", 1004},
+        TErrorCase{"subtotal discount of 100 %", {"0$h", kItem}, "1;0$Y4.50/100.00/", 1004},
+        TErrorCase{"group discount of nothing", {"0$h", kItem}, "0;1;0$L4.50/0/", 1004},
+        TErrorCase{"item discount with one parameter", {"0$h", kItem}, "1^dChleb\r4.50/10/", 3},
+        TErrorCase{"pharmacy storno of a drug never sold",
+                   {"0;0$s", kDrug},
+                   "0$aIbum\r1\rR\rA/5.00/5.00/2.00/",
+                   22},
+        TErrorCase{"receipt storno of an item never sold",
+                   {"0$h", kItem},
+                   "0$lMleko\r1\rA/4.50/4.50/",
+                   22},
+        TErrorCase{"receipt closing of 100 %", {"0$h", kItem}, "1;100$e00A\r0/4.50/", 1004},
+        TErrorCase{"receipt closing with footer of 100 %",
+                   {"0$h", kItem},
+                   "1;100;0;0$e00A\r0/4.50/",
+                   1004},
+        TErrorCase{"receipt closing without cashier", {"0$h", kItem}, "1$e", 25},
+        TErrorCase{"receipt closing without its footer", {"0$h", kItem}, "1;0;2;0$e00A\rX\r", 15},
+        TErrorCase{"receipt closing without payment", {"0$h", kItem}, "1$e00A\r", 26},
+        TErrorCase{"receipt closing without total", {"0$h", kItem}, "1$e00A\r0/", 27},
+        TErrorCase{"pharmacy closing without total", {"0;0$s", kDrug}, "1$e00A\r0/", 27},
+        TErrorCase{"pharmacy closing without cashier", {"0;0$s", kDrug}, "1$e", 25},
+        TErrorCase{"taxi close without driver",
+                   {"1@thWA 1\rJan\r", "1@tlKurs\r1\rA/3.00/3.00/"},
+                   "@te",
+                   25},
+        TErrorCase{"taxi close without total",
+                   {"1@thWA 1\rJan\r", "1@tlKurs\r1\rA/3.00/3.00/"},
+                   "@teJan\r0/",
+                   27},
+        TErrorCase{"invoice closing of 100 %",
+                   {kInvoiceOpen, kItem},
+                   "1;100;0;0;0;0;0;0;0;0;0;0;0;0;0$e00A\r\r\r\r0/4.50/",
+                   1004},
+        TErrorCase{"invoice closing without total",
+                   {kInvoiceOpen, kItem},
+                   "1;0;0;0;0;0;0;0;0;0;0;0;0;0;0$e00A\r\r\r\r0/",
+                   27},
+        // "$hk" is its own command, not "$h" followed by a "k".
+        TErrorCase{"kenyan opening with five parameters", {}, "0;0;0;0;0$hk", 3},
+        TErrorCase{"unknown command", {}, "0$q", 1022}));
+
 TEST_F(TSalesTest, AdditionalLinesArePrintedUnderTheSaleLines) {
   Ok(ctl::BeginTransaction(opts, 0));
   Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
