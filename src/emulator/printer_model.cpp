@@ -30,15 +30,6 @@ namespace {
 // A frame or XML packet longer than this is line noise, not a command.
 constexpr std::size_t kMaxPacket = 4 * 1024 * 1024;
 
-// Mnemonics the printer knows, longest first where one is a prefix of another.
-const char* const kMnemonics[] = {"#n", "#e", "$c", "#c", "$p", "#s", "#u", "#v", "$v", "$i",
-                                  "^c", "$f", "$h", "$l", "$d", "$e", "$x", "$y", "$b", "$n",
-                                  "#i", "#d", "#r", "#b", "$w", "^u", "^x", "^e"};
-// Sales commands of printer_model_sales.cpp ("$hk" is looked for before "$h").
-const char* const kSalesMnemonics[] = {"$hk", "$s",  "$a", "^a", "^l",  "@L1", "@L2", "$z", "@c",
-                                       "@e",  "@ws", "#g", "#h", "#w",  "#z",  "$Y",  "@z", "$L",
-                                       ">f",  "^t",  "^d", "$j", "@th", "@tl", "@te", "@tc"};
-
 // Commands a workbench frames without a checksum (send flags 2).
 bool SentWithoutChecksum(const std::string& mnemonic) {
   return mnemonic == "#s" || mnemonic == "#u" || mnemonic == "#c" || mnemonic == "#v" ||
@@ -281,21 +272,9 @@ void TPrinterModel::HandleFrame(const ByteString& frame, std::vector<TAnswer>& o
   }
   if (any)
     c.params.push_back(param);
-  for (const char* m : kSalesMnemonics) {
-    if (body.compare(pos, std::char_traits<char>::length(m), m) == 0) {
-      c.mnemonic = m;
-      break;
-    }
-  }
-  for (const char* m : kMnemonics) {
-    if (!c.mnemonic.empty())
-      break;
-    std::size_t len = std::char_traits<char>::length(m);
-    if (body.compare(pos, len, m) == 0) {
-      c.mnemonic = m;
-      break;
-    }
-  }
+  const TCommandEntry* entry = FindCommand(body, pos);
+  if (entry)
+    c.mnemonic = entry->mnemonic;
   c.rest = body.substr(std::min(body.size(), pos + c.mnemonic.size()));
   if (!checksumOk && !SentWithoutChecksum(c.mnemonic)) {
     // A body whose checksum does not match was damaged on the line.
@@ -340,102 +319,90 @@ void TPrinterModel::Finish(const TCommand* c, TResult r, bool statusQuery,
   }
 }
 
+// Every command the printer knows, by its mnemonic. Where one mnemonic begins
+// another ("$h" and "$hk") the longer one is meant.
+const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
+    {"#n", [](TPrinterModel& p, const TCommand& c) { return p.LastError(c); }},
+    {"#e", [](TPrinterModel& p, const TCommand& c) { return p.ErrorMode(c); }},
+    {"$c", [](TPrinterModel& p, const TCommand& c) { return p.SetClock(c); }},
+    {"#c", [](TPrinterModel& p, const TCommand& c) { return p.ReadClock(c); }},
+    {"$p", [](TPrinterModel& p, const TCommand& c) { return p.SetRates(c); }},
+    {"#s", [](TPrinterModel& p, const TCommand& c) { return p.CashStatus(c, false); }},
+    {"#u", [](TPrinterModel& p, const TCommand& c) { return p.CashStatus(c, true); }},
+    {"#v", [](TPrinterModel& p, const TCommand& c) { return p.Version(c); }},
+    {"$v", [](TPrinterModel& p, const TCommand& c) { return p.VersionHalvern(c); }},
+    {"$i", [](TPrinterModel& p, const TCommand& c) { return p.Info(c); }},
+    {"^c", [](TPrinterModel& p, const TCommand& c) { return p.Configuration(c); }},
+    {"$f", [](TPrinterModel& p, const TCommand& c) { return p.Header(c); }},
+    {"^u", [](TPrinterModel& p, const TCommand& c) { return p.ReadHeader(c); }},
+    // The parameter count tells an invoice and a receipt with a customer id
+    // from the plain receipt.
+    {"$h",
+     [](TPrinterModel& p, const TCommand& c) {
+       return c.params.size() == 11  ? p.BeginInvoice(c)
+              : c.params.size() == 5 ? p.BeginReceiptCustomer(c)
+                                     : p.BeginReceipt(c);
+     }},
+    {"$hk", [](TPrinterModel& p, const TCommand& c) { return p.BeginReceiptKenya(c); }},
+    {"$s", [](TPrinterModel& p, const TCommand& c) { return p.BeginPharmacy(c); }},
+    {"$a", [](TPrinterModel& p, const TCommand& c) { return p.PharmacyLine(c); }},
+    {"^a", [](TPrinterModel& p, const TCommand& c) { return p.PharmacyLine(c); }},
+    {"$l", [](TPrinterModel& p, const TCommand& c) { return p.SaleLine(c); }},
+    {"@L1", [](TPrinterModel& p, const TCommand& c) { return p.SaleLine(c); }},
+    {"^l", [](TPrinterModel& p, const TCommand& c) { return p.SaleLineCoded(c); }},
+    {"@L2", [](TPrinterModel& p, const TCommand& c) { return p.SaleLineCoded(c); }},
+    {"$z", [](TPrinterModel& p, const TCommand& c) { return p.BuyerIdentifier(c); }},
+    {"@c", [](TPrinterModel& p, const TCommand& c) { return p.InvoiceOptions(c); }},
+    {"@e", [](TPrinterModel& p, const TCommand& c) { return p.InvoiceKid(c); }},
+    {"$Y", [](TPrinterModel& p, const TCommand& c) { return p.SubtotalDiscount(c); }},
+    {"@z", [](TPrinterModel& p, const TCommand& c) { return p.Advance(c); }},
+    {"$L", [](TPrinterModel& p, const TCommand& c) { return p.RateGroupDiscount(c); }},
+    {">f", [](TPrinterModel& p, const TCommand& c) { return p.SingleLineReceipt(c); }},
+    {"@ws", [](TPrinterModel& p, const TCommand& c) { return p.PrintoutAfterReceipt(c); }},
+    {"^t", [](TPrinterModel& p, const TCommand& c) { return p.AdditionalLines(c); }},
+    {"^d", [](TPrinterModel& p, const TCommand& c) { return p.ItemDiscount(c); }},
+    {"$j", [](TPrinterModel& p, const TCommand& c) { return p.VerifyInvoice(c); }},
+    {"@th", [](TPrinterModel& p, const TCommand& c) { return p.Taxi(c); }},
+    {"@tl", [](TPrinterModel& p, const TCommand& c) { return p.Taxi(c); }},
+    {"@te", [](TPrinterModel& p, const TCommand& c) { return p.Taxi(c); }},
+    {"@tc", [](TPrinterModel& p, const TCommand& c) { return p.Taxi(c); }},
+    {"#g", [](TPrinterModel& p, const TCommand& c) { return p.EftSlip(c, false); }},
+    {"#h", [](TPrinterModel& p, const TCommand& c) { return p.EftSlip(c, true); }},
+    {"#w", [](TPrinterModel& p, const TCommand& c) { return p.CashReturn(c, true); }},
+    {"#z", [](TPrinterModel& p, const TCommand& c) { return p.CashReturn(c, false); }},
+    {"$d", [](TPrinterModel& p, const TCommand& c) { return p.DepositOrDrawer(c); }},
+    {"$e", [](TPrinterModel& p, const TCommand& c) { return p.EndSales(c); }},
+    {"$x", [](TPrinterModel& p, const TCommand& c) { return p.EndWithForms(c, 1); }},
+    {"$y", [](TPrinterModel& p, const TCommand& c) { return p.EndWithForms(c, 2); }},
+    {"$b", [](TPrinterModel& p, const TCommand& c) { return p.Payment(c); }},
+    {"$n", [](TPrinterModel& p, const TCommand& c) { return p.DiscountOrFiscalize(c); }},
+    {"#i", [](TPrinterModel& p, const TCommand& c) { return p.CashInOut(c, true); }},
+    {"#d", [](TPrinterModel& p, const TCommand& c) { return p.CashInOut(c, false); }},
+    {"#r", [](TPrinterModel& p, const TCommand& c) { return p.DailyReport(c); }},
+    {"#b", [](TPrinterModel& p, const TCommand& c) { return p.DatabaseCheck(c); }},
+    {"$w", [](TPrinterModel& p, const TCommand& c) { return p.NonFiscal(c); }},
+    {"^x", [](TPrinterModel& p, const TCommand& c) { return p.TunnelCommand(c); }},
+    {"^e", [](TPrinterModel& p, const TCommand& c) { return p.Notifications(c); }},
+};
+
+const TPrinterModel::TCommandEntry* TPrinterModel::FindCommand(std::string_view body,
+                                                               std::size_t pos) {
+  const TCommandEntry* found = nullptr;
+  std::size_t foundLength = 0;
+  for (const auto& entry : kCommands) {
+    std::size_t length = std::char_traits<char>::length(entry.mnemonic);
+    if (length > foundLength && body.compare(pos, length, entry.mnemonic) == 0) {
+      found = &entry;
+      foundLength = length;
+    }
+  }
+  return found;
+}
+
 TPrinterModel::TResult TPrinterModel::Execute(const TCommand& c) {
-  const std::string& m = c.mnemonic;
-  if (m == "#n")
-    return LastError(c);
-  if (m == "#e")
-    return ErrorMode(c);
-  if (m == "$c")
-    return SetClock(c);
-  if (m == "#c")
-    return ReadClock(c);
-  if (m == "$p")
-    return SetRates(c);
-  if (m == "#s")
-    return CashStatus(c, false);
-  if (m == "#u")
-    return CashStatus(c, true);
-  if (m == "#v")
-    return Version(c);
-  if (m == "$v")
-    return VersionHalvern(c);
-  if (m == "$i")
-    return Info(c);
-  if (m == "^c")
-    return Configuration(c);
-  if (m == "$f")
-    return Header(c);
-  if (m == "^u")
-    return ReadHeader(c);
-  if (m == "$h")
-    return c.params.size() == 11  ? BeginInvoice(c)
-           : c.params.size() == 5 ? BeginReceiptCustomer(c)
-                                  : BeginReceipt(c);
-  if (m == "$hk")
-    return BeginReceiptKenya(c);
-  if (m == "$s")
-    return BeginPharmacy(c);
-  if (m == "$a" || m == "^a")
-    return PharmacyLine(c);
-  if (m == "$l" || m == "@L1")
-    return SaleLine(c);
-  if (m == "^l" || m == "@L2")
-    return SaleLineCoded(c);
-  if (m == "$z")
-    return BuyerIdentifier(c);
-  if (m == "@c")
-    return InvoiceOptions(c);
-  if (m == "@e")
-    return InvoiceKid(c);
-  if (m == "$Y")
-    return SubtotalDiscount(c);
-  if (m == "@z")
-    return Advance(c);
-  if (m == "$L")
-    return RateGroupDiscount(c);
-  if (m == ">f")
-    return SingleLineReceipt(c);
-  if (m == "@ws")
-    return PrintoutAfterReceipt(c);
-  if (m == "^t")
-    return AdditionalLines(c);
-  if (m == "^d")
-    return ItemDiscount(c);
-  if (m == "$j")
-    return VerifyInvoice(c);
-  if (m == "@th" || m == "@tl" || m == "@te" || m == "@tc")
-    return Taxi(c);
-  if (m == "#g" || m == "#h")
-    return EftSlip(c, m == "#h");
-  if (m == "#w" || m == "#z")
-    return CashReturn(c, m == "#w");
-  if (m == "$d")
-    return DepositOrDrawer(c);
-  if (m == "$e")
-    return EndSales(c);
-  if (m == "$x")
-    return EndWithForms(c, 1);
-  if (m == "$y")
-    return EndWithForms(c, 2);
-  if (m == "$b")
-    return Payment(c);
-  if (m == "$n")
-    return DiscountOrFiscalize(c);
-  if (m == "#i")
-    return CashInOut(c, true);
-  if (m == "#d")
-    return CashInOut(c, false);
-  if (m == "#r")
-    return DailyReport(c);
-  if (m == "#b")
-    return DatabaseCheck(c);
-  if (m == "$w")
-    return NonFiscal(c);
-  if (m == "^x")
-    return TunnelCommand(c);
-  if (m == "^e")
-    return Notifications(c);
+  for (const auto& entry : kCommands)
+    if (c.mnemonic == entry.mnemonic)
+      return entry.run(*this, c);
   return {err::kUnknownCommand, {}};
 }
 

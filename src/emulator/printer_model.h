@@ -211,6 +211,15 @@ class TPrinterModel {
   void HandleFrame(const ByteString& frame, std::vector<TAnswer>& out);
   void HandleXml(const ByteString& packet, std::vector<TAnswer>& out);
   TResult Execute(const TCommand& c);
+  // A command the printer knows: its mnemonic and the handler that answers it.
+  struct TCommandEntry {
+    const char* mnemonic;
+    TResult (*run)(TPrinterModel& model, const TCommand& c);
+  };
+  static const TCommandEntry kCommands[];
+  // The command whose mnemonic stands at `pos` of `body`, the longest that
+  // fits; nullptr when none does.
+  static const TCommandEntry* FindCommand(std::string_view body, std::size_t pos);
   void Finish(const TCommand* c, TResult r, bool statusQuery, std::vector<TAnswer>& out);
 
   unsigned char EnqByte() const;
