@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "emulator/amounts.h"
+#include "emulator/error_codes.h"
 #include "emulator/printer_model.h"
 
 namespace kestra::emulator::detail {
@@ -36,6 +38,14 @@ class TFields {
         out.push_back(*line);
     }
     return true;
+  }
+  // The description CR that follows a discount whose description number is
+  // above 15 (an empty text for the lower numbers); nothing when it is
+  // missing.
+  std::optional<std::string> Description(int number) {
+    if (number <= 15)
+      return std::string();
+    return Line();
   }
   std::optional<std::string> Value() { return Take('/'); }
   std::optional<std::int64_t> Amount() {
@@ -136,6 +146,99 @@ inline std::int64_t VatOf(std::int64_t gross, const TTaxRate& rate) {
   if (rate.kind != TTaxRate::Kind::Percent)
     return 0;
   return MulDivRound(gross, rate.hundredths, 10000 + rate.hundredths);
+}
+
+// The printed name of a payment form (0 cash); "Inna" for a number no form has.
+inline const char* PaymentFormName(int form) {
+  static const char* const kNames[] = {"Gotówka", "Karta",   "Czek",          "Bon",
+                                       "Inna",    "Kredyt",  "Konto klienta", "Waluta",
+                                       "Przelew", "Mobilna", "Voucher"};
+  if (form >= 0 && form < static_cast<int>(std::size(kNames)))
+    return kNames[form];
+  return "Inna";
+}
+
+// A discount or markup as the discount commands ("$L", "^d", "$Y") and the
+// closings give it: kind 1 discount %, 2 markup %, 3 discount amount, 4 markup
+// amount (0 none); the value in hundredths of a percent or in grosze.
+struct TDiscount {
+  int kind = 0;
+  std::int64_t value = 0;
+
+  bool Percent() const { return kind == 1 || kind == 2; }
+  bool Markup() const { return kind == 2 || kind == 4; }
+  bool Lowers() const { return kind == 1 || kind == 3; }
+  // The size of the discount or markup on `base`, in grosze.
+  std::int64_t AmountOn(std::int64_t base) const {
+    return Percent() ? MulDivRound(base, value, 10000) : value;
+  }
+  // The signed change it makes to `base` (negative for a discount); nothing
+  // when it comes to nothing or a discount would take all of `base`.
+  std::optional<std::int64_t> ChangeOf(std::int64_t base) const {
+    if (Percent() && !Markup() && value >= 10000)
+      return std::nullopt;
+    const std::int64_t amount = AmountOn(base);
+    if (amount <= 0 || (!Markup() && amount >= base))
+      return std::nullopt;
+    return Markup() ? amount : -amount;
+  }
+  // " 10,00%" for a percentage, nothing for an amount.
+  std::string PercentSuffix() const {
+    return Percent() ? " " + FormatScaled(value, 2, ',') + "%" : std::string();
+  }
+};
+
+// The "<kind>;<description number>" a discount command's parameters end
+// with, kinds from `lowestKind` to 4; nothing when either is out of range.
+struct TDiscountParams {
+  int kind = 0;
+  int description = 0;
+};
+inline std::optional<TDiscountParams> DiscountParams(const std::vector<std::string>& params,
+                                                     int lowestKind) {
+  const std::size_t n = params.size();
+  if (n < 2)
+    return std::nullopt;
+  const TDiscountParams given{Param(params, n - 2), Param(params, n - 1)};
+  if (given.kind < lowestKind || given.kind > 4 || given.description < 0)
+    return std::nullopt;
+  return given;
+}
+
+// The percentage discount "R" of a closing's parameters, in hundredths;
+// nothing when unreadable or 100 % or more.
+inline std::optional<std::int64_t> ClosingPercent(const std::string& text) {
+  auto r = ParseScaled(text, 2);
+  if (!r || *r >= 10000)
+    return std::nullopt;
+  return r;
+}
+
+// What a closing's text begins with: the cashier CR and `k` footer lines CR
+// (empty ones left out when `skipEmpty`). 0, or the error of what is missing.
+inline int TakeCashierAndFooter(TFields& f, int k, std::string& cashier,
+                                std::vector<std::string>& footer, bool skipEmpty = false) {
+  auto line = f.Line();
+  if (!line)
+    return err::kCashierText;
+  cashier = *line;
+  if (!f.Lines(k, footer, skipEmpty))
+    return err::kReceiptText;
+  return 0;
+}
+
+// The cash paid/ and the total/ of a closing. 0, or the error of what is
+// missing.
+inline int TakeCashAndTotal(TFields& f, std::int64_t& cash, std::int64_t& total) {
+  auto paid = f.Amount();
+  if (!paid)
+    return err::kPaymentAmount;
+  auto sum = f.Amount();
+  if (!sum)
+    return err::kTotalOrDiscount;
+  cash = *paid;
+  total = *sum;
+  return 0;
 }
 
 }  // namespace kestra::emulator::detail

@@ -19,6 +19,7 @@ namespace kestra::emulator {
 
 using detail::Money;
 using detail::Param;
+using detail::PaymentFormName;
 using detail::TFields;
 using detail::ToInt;
 using detail::VatOf;
@@ -67,15 +68,6 @@ std::string PercentText(int hundredths) {
 
 // The payment of the Macedonian closings' second cash amount.
 const char* const kSecondCash = "Gotówka w innej walucie";
-
-const char* PaymentFormName(int form) {
-  static const char* const kNames[] = {"Gotówka", "Karta",   "Czek",          "Bon",
-                                       "Inna",    "Kredyt",  "Konto klienta", "Waluta",
-                                       "Przelew", "Mobilna", "Voucher"};
-  if (form >= 0 && form < static_cast<int>(std::size(kNames)))
-    return kNames[form];
-  return "Inna";
-}
 
 }  // namespace
 
@@ -880,13 +872,20 @@ TPrinterModel::TResult TPrinterModel::ReceiptLine(const TCommand& c, bool deposi
     line.adjustmentText = std::string(markup ? "narzut" : "rabat") +
                           (percent ? " " + PercentText(static_cast<int>(*value)) + "%" : "");
   }
-  if (lineNumber == 0 && !line.depositLine) {
-    // A cancellation (storno) of an earlier line with the same name, rate and value.
-    auto it = std::find_if(tx_.lines.begin(), tx_.lines.end(), [&](const TSaleLine& l) {
-      return !l.storno && !l.depositLine && l.name == line.name && l.rate == line.rate &&
-             l.gross + l.adjustment >= line.gross + line.adjustment;
-    });
-    if (it == tx_.lines.end())
+  // A cancellation (storno) undoes an earlier line with the same name, rate and value.
+  const bool storno = lineNumber == 0 && !line.depositLine;
+  return AddSaleLine(std::move(line), storno, [](const TSaleLine& l, const TSaleLine& undo) {
+    return !l.depositLine && l.name == undo.name && l.rate == undo.rate &&
+           l.gross + l.adjustment >= undo.gross + undo.adjustment;
+  });
+}
+
+TPrinterModel::TResult TPrinterModel::AddSaleLine(
+    TSaleLine line, bool storno,
+    const std::function<bool(const TSaleLine& earlier, const TSaleLine& undo)>& undoes) {
+  if (storno) {
+    if (std::none_of(tx_.lines.begin(), tx_.lines.end(),
+                     [&](const TSaleLine& l) { return !l.storno && undoes(l, line); }))
       return {err::kStorno, {}};
     line.storno = true;
   }
@@ -1033,19 +1032,12 @@ TPrinterModel::TResult TPrinterModel::EndOrCancel(const TCommand& c) {
   std::size_t n = c.params.size();
   int k = 0;
   bool withDiscountField = false;
-  if (n == 1 || n == 2) {
-    // "1$e" or "1;R$e": R is a percentage discount.
-    auto r = n == 2 ? ParseScaled(c.params[1], 2) : std::optional<std::int64_t>(0);
-    if (!r || *r >= 10000)
+  if (n == 1 || n == 2 || n == 4) {
+    // "1$e", "1;R$e" or "1;R;k;E$e": R is a percentage discount.
+    auto r = n == 1 ? std::optional<std::int64_t>(0) : detail::ClosingPercent(c.params[1]);
+    if (!r)
       return {err::kDiscount, {}};
-    close.discountKind = *r > 0 ? 1 : 0;
-    close.discountValue = *r;
-  } else if (n == 4) {
-    // "1;R;k;E$e"
-    auto r = ParseScaled(c.params[1], 2);
-    k = Param(c.params, 2);
-    if (!r || *r >= 10000)
-      return {err::kDiscount, {}};
+    k = n == 4 ? Param(c.params, 2) : 0;
     close.discountKind = *r > 0 ? 1 : 0;
     close.discountValue = *r;
   } else if (n == 5 || n == 6) {
@@ -1058,27 +1050,19 @@ TPrinterModel::TResult TPrinterModel::EndOrCancel(const TCommand& c) {
   }
   if (k < 0 || k > 10 || close.discountKind < 0 || close.discountKind > 4)
     return {err::kParameter, {}};
-  auto cashier = f.Line();
-  if (!cashier)
-    return {err::kCashierText, {}};
-  close.cashier = *cashier;
-  if (!f.Lines(k, close.footer))
-    return {err::kReceiptText, {}};
-  auto paid = f.Amount();
-  if (!paid)
-    return {err::kPaymentAmount, {}};
-  auto total = f.Amount();
-  if (!total)
-    return {err::kTotalOrDiscount, {}};
-  close.total = *total;
+  std::int64_t paid = 0;
+  if (int e = detail::TakeCashierAndFooter(f, k, close.cashier, close.footer))
+    return {e, {}};
+  if (int e = detail::TakeCashAndTotal(f, paid, close.total))
+    return {e, {}};
   if (withDiscountField) {
     auto value = f.Amount();
     if (close.discountKind != 0 && !value)
       return {err::kDiscount, {}};
     close.discountValue = value.value_or(0);
   }
-  if (*paid > 0)
-    close.payments.push_back({0, PaymentFormName(0), *paid});
+  if (paid > 0)
+    close.payments.push_back({0, PaymentFormName(0), paid});
   // The Macedonian form ends with the cash paid in the other currency (W),
   // reckoned in the receipt's own units.
   if (auto secondCash = f.Amount(); secondCash && *secondCash > 0)
@@ -1101,17 +1085,8 @@ TPrinterModel::TResult TPrinterModel::EndWithForms1(const TCommand& c) {
   TFields f(c.rest);
   TClose close;
   close.discountKind = discountKind;
-  auto cashier = f.Line();
-  if (!cashier)
-    return {err::kCashierText, {}};
-  close.cashier = *cashier;
-  for (int i = 0; i < k; ++i) {
-    auto line = f.Line();
-    if (!line)
-      return {err::kReceiptText, {}};
-    if (!line->empty())
-      close.footer.push_back(*line);
-  }
+  if (int e = detail::TakeCashierAndFooter(f, k, close.cashier, close.footer, true))
+    return {e, {}};
   std::string names[3];
   for (auto& name : names) {
     auto line = f.Line();

@@ -243,6 +243,11 @@ class TPrinterModel {
   // `depositRates`: a PTU beginning with "P" makes a deposit line (every
   // layout except the Kosovo one).
   TResult ReceiptLine(const TCommand& c, bool depositRates = true);
+  // Adds a line to the open receipt. A storno needs an earlier line (no storno
+  // itself) that `undoes` accepts for it; kStorno when there is none.
+  TResult AddSaleLine(
+      TSaleLine line, bool storno,
+      const std::function<bool(const TSaleLine& earlier, const TSaleLine& undo)>& undoes);
   TResult DepositOrDrawer(const TCommand& c);
   TResult EndOrCancel(const TCommand& c);
   TResult EndWithForms1(const TCommand& c);
@@ -258,6 +263,10 @@ class TPrinterModel {
   TResult TunnelCommand(const TCommand& c);
   TResult Notifications(const TCommand& c);
   std::uint32_t PendingNotifications() const;
+  // Whether the open receipt takes a discount or a line of its own: 0 when it
+  // does, else the error (none open, a pharmacy receipt, or with
+  // `beforePayments` payments already declared).
+  int OpenSaleError(bool beforePayments) const;
   // Sales commands beyond the plain receipt (printer_model_sales.cpp).
   TResult BeginInvoice(const TCommand& c);
   TResult InvoiceOptions(const TCommand& c);
@@ -274,9 +283,9 @@ class TPrinterModel {
   TResult Payment(const TCommand& c);
   TResult PaymentWithAuthorization(const TCommand& c);
   TResult EndWithForms(const TCommand& c, int variant);
-  // After a closing command: the card cashback leaves the drawer and the
-  // printout defined by "@ws" follows the receipt.
-  TResult AfterClose(TResult r, int receiptsBefore, std::int64_t cashback);
+  // Runs a closing command; when it printed a receipt, the card cashback
+  // leaves the drawer and the printout defined by "@ws" follows the receipt.
+  TResult AfterClose(const std::function<TResult()>& close);
   TResult InvoiceKid(const TCommand& c);
   TResult SubtotalDiscount(const TCommand& c);
   TResult Advance(const TCommand& c);

@@ -15,6 +15,8 @@ namespace kestra::emulator {
 
 using detail::Money;
 using detail::Param;
+using detail::PaymentFormName;
+using detail::TDiscount;
 using detail::TFields;
 using detail::VatOf;
 
@@ -36,6 +38,16 @@ std::string TPrinterModel::ToPrinter(const std::string& utf8) const {
     return cp1250;
   return protocol::ConvertCharset(cp1250, protocol::CharsetColumn::Windows1250,
                                   kPrinterColumns[set]);
+}
+
+int TPrinterModel::OpenSaleError(bool beforePayments) const {
+  if (!tx_.open)
+    return err::kReceiptNotStarted;
+  if (tx_.kind == TTransaction::Kind::Pharmacy)
+    return err::kNotAllowedInState;
+  if (beforePayments && !tx_.declaredPayments.empty())
+    return err::kPaymentsSent;
+  return 0;
 }
 
 // ---------------------------------------------------------------- openings
@@ -365,19 +377,12 @@ TPrinterModel::TResult TPrinterModel::PharmacyLine(const TCommand& c) {
   line.price = *price;
   line.gross = *value;
   line.payment = *payment;
-  if (lineNumber == 0) {
-    // A void of an earlier line: same drug, rate, prescription, value and payment at least.
-    auto it = std::find_if(tx_.lines.begin(), tx_.lines.end(), [&](const TSaleLine& l) {
-      return !l.storno && l.name == line.name && l.rate == line.rate &&
-             l.prescription == line.prescription && l.gross >= line.gross &&
-             l.payment >= line.payment;
-    });
-    if (it == tx_.lines.end())
-      return {err::kStorno, {}};
-    line.storno = true;
-  }
-  tx_.lines.push_back(std::move(line));
-  return {};
+  // A void of an earlier line: same drug, rate, prescription, value and payment at least.
+  return AddSaleLine(
+      std::move(line), lineNumber == 0, [](const TSaleLine& l, const TSaleLine& undo) {
+        return l.name == undo.name && l.rate == undo.rate && l.prescription == undo.prescription &&
+               l.gross >= undo.gross && l.payment >= undo.payment;
+      });
 }
 
 TPrinterModel::TResult TPrinterModel::SaleLine(const TCommand& c) {
@@ -412,10 +417,8 @@ TPrinterModel::TResult TPrinterModel::SaleLineCoded(const TCommand& c) {
   // "^l" / "@L2": <line>;<kind>;<description number> name CR code CR quantity
   // CR PTU/price/gross/value/ description CR; a deposit line is <kind>^l name
   // CR [code CR] quantity CR P/price/gross/.
-  if (!tx_.open)
-    return {err::kReceiptNotStarted, {}};
-  if (tx_.kind == TTransaction::Kind::Pharmacy)
-    return {err::kNotAllowedInState, {}};
+  if (int e = OpenSaleError(false))
+    return {e, {}};
   TFields f(c.rest);
   TCommand plain;
   plain.mnemonic = "$l";
@@ -502,25 +505,25 @@ TPrinterModel::TResult TPrinterModel::BuyerIdentifier(const TCommand& c) {
 TPrinterModel::TResult TPrinterModel::EndSales(const TCommand& c) {
   // "0$e" cancels any document; a pharmacy receipt and the invoice's own
   // closing form take their own fields, everything else closes as a receipt.
-  const int before = state_.receiptNumber;
-  const std::int64_t cashback = tx_.cashback;
-  if (tx_.open && Param(c.params, 0) == 1) {
-    if (tx_.kind == TTransaction::Kind::Pharmacy)
-      return AfterClose(EndPharmacy(c), before, cashback);
-    if (tx_.kind == TTransaction::Kind::Invoice && c.params.size() == 15)
-      return AfterClose(EndInvoice(c), before, cashback);
-  }
-  return AfterClose(EndOrCancel(c), before, cashback);
+  return AfterClose([&] {
+    if (tx_.open && Param(c.params, 0) == 1) {
+      if (tx_.kind == TTransaction::Kind::Pharmacy)
+        return EndPharmacy(c);
+      if (tx_.kind == TTransaction::Kind::Invoice && c.params.size() == 15)
+        return EndInvoice(c);
+    }
+    return EndOrCancel(c);
+  });
 }
 
 TPrinterModel::TResult TPrinterModel::EndWithForms(const TCommand& c, int variant) {
-  const int before = state_.receiptNumber;
-  const std::int64_t cashback = tx_.cashback;
-  return AfterClose(variant == 1 ? EndWithForms1(c) : EndWithForms2(c), before, cashback);
+  return AfterClose([&] { return variant == 1 ? EndWithForms1(c) : EndWithForms2(c); });
 }
 
-TPrinterModel::TResult TPrinterModel::AfterClose(TResult r, int receiptsBefore,
-                                                 std::int64_t cashback) {
+TPrinterModel::TResult TPrinterModel::AfterClose(const std::function<TResult()>& close) {
+  const int receiptsBefore = state_.receiptNumber;
+  const std::int64_t cashback = tx_.cashback;
+  TResult r = close();
   if (r.error != 0 || state_.receiptNumber == receiptsBefore)
     return r;  // refused, or a cancellation
   state_.cash -= cashback;
@@ -546,19 +549,15 @@ TPrinterModel::TResult TPrinterModel::EndInvoice(const TCommand& c) {
     return {err::kLineCount, {}};
   if (Param(c.params, 7) > 2 || Param(c.params, 8) > 2 || Param(c.params, 14) > 3)
     return {err::kParameter, {}};
-  auto r = ParseScaled(c.params[1], 2);
-  if (!r || *r >= 10000)
+  auto r = detail::ClosingPercent(c.params[1]);
+  if (!r)
     return {err::kDiscount, {}};
   TFields f(c.rest);
   TClose close;
   close.discountKind = *r > 0 ? 1 : 0;
   close.discountValue = *r;
-  auto cashier = f.Line();
-  if (!cashier)
-    return {err::kCashierText, {}};
-  close.cashier = *cashier;
-  if (!f.Lines(k, close.footer))
-    return {err::kReceiptText, {}};
+  if (int e = detail::TakeCashierAndFooter(f, k, close.cashier, close.footer))
+    return {e, {}};
   auto paid = f.Line();
   auto buyer = f.Line();
   auto seller = f.Line();
@@ -571,15 +570,11 @@ TPrinterModel::TResult TPrinterModel::EndInvoice(const TCommand& c) {
     close.footer.push_back(ToPrinter("Odebrał: ") + *buyer);
   if (!seller->empty())
     close.footer.push_back(ToPrinter("Wystawił: ") + *seller);
-  auto cash = f.Amount();
-  if (!cash)
-    return {err::kPaymentAmount, {}};
-  auto total = f.Amount();
-  if (!total)
-    return {err::kTotalOrDiscount, {}};
-  close.total = *total;
-  if (*cash > 0)
-    close.payments.push_back({0, "Gotówka", *cash});
+  std::int64_t cash = 0;
+  if (int e = detail::TakeCashAndTotal(f, cash, close.total))
+    return {e, {}};
+  if (cash > 0)
+    close.payments.push_back({0, PaymentFormName(0), cash});
   return {CloseReceipt(std::move(close)), {}};
 }
 
@@ -600,18 +595,13 @@ TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
   if (k < 0 || k > 3)
     return {err::kLineCount, {}};
   TFields f(c.rest);
-  auto cashier = f.Line();
-  if (!cashier)
-    return {err::kCashierText, {}};
+  std::string cashier;
   std::vector<std::string> footer;
-  if (!f.Lines(k, footer))
-    return {err::kReceiptText, {}};
-  auto cash = f.Amount();
-  if (!cash)
-    return {err::kPaymentAmount, {}};
-  auto total = f.Amount();
-  if (!total)
-    return {err::kTotalOrDiscount, {}};
+  if (int e = detail::TakeCashierAndFooter(f, k, cashier, footer))
+    return {e, {}};
+  std::int64_t cash = 0, total = 0;
+  if (int e = detail::TakeCashAndTotal(f, cash, total))
+    return {e, {}};
   std::optional<std::int64_t> declared;
   if (!f.Rest().empty()) {
     declared = f.Amount();
@@ -633,11 +623,11 @@ TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
     patient += l.storno ? -l.payment : l.payment;
   if (sum == 0)
     return {err::kZeroSale, {}};
-  if (*total != sum)
+  if (total != sum)
     return {err::kTotalOrDiscount, {}};
   if (patient < 0 || (declared && *declared != patient))
     return {err::kPaymentValue, {}};
-  std::int64_t paid = *cash == 0 ? patient : *cash;  // no payment given: exact cash
+  std::int64_t paid = cash == 0 ? patient : cash;  // no payment given: exact cash
   if (paid < patient)
     return {err::kPaymentAmount, {}};
   std::int64_t change = paid - patient;
@@ -680,8 +670,7 @@ TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
   b.Rule();
   for (const auto& l : footer)
     b.Left(FromPrinter(l));
-  b.Columns("Paragon nr " + std::to_string(state_.receiptNumber),
-            "Kasjer " + FromPrinter(*cashier));
+  b.Columns("Paragon nr " + std::to_string(state_.receiptNumber), "Kasjer " + FromPrinter(cashier));
   std::string qr = "KESTRA-EMU;" + state_.uniqueNumber + ";" +
                    std::to_string(state_.receiptNumber) + ";" + DateText(true).substr(0, 10) + ";" +
                    FormatAmount(sum);
@@ -731,10 +720,7 @@ TPrinterModel::TResult TPrinterModel::PaymentWithAuthorization(const TCommand& c
       return {err::kPaymentValue, {}};
     cashback = *v;
   }
-  static const char* const kForms[] = {"Gotówka", "Karta",   "Czek",          "Bon",
-                                       "Inna",    "Kredyt",  "Konto klienta", "Waluta",
-                                       "Przelew", "Mobilna", "Voucher"};
-  std::string shown = kForms[form];
+  std::string shown = PaymentFormName(form);
   if (!name->empty())
     shown += " " + FromPrinter(*name);
   if (!currency->empty() && !currencyAmount->empty())
@@ -767,41 +753,33 @@ TPrinterModel::TResult TPrinterModel::SubtotalDiscount(const TCommand& c) {
   // against the subtotal the printer holds; the closing applies it. Kinds as
   // in the closings: 1 discount %, 2 markup %, 3 discount amount, 4 markup
   // amount; 0 takes an earlier one back.
-  if (!tx_.open)
-    return {err::kReceiptNotStarted, {}};
-  if (tx_.kind == TTransaction::Kind::Pharmacy)
-    return {err::kNotAllowedInState, {}};
+  if (int e = OpenSaleError(false))
+    return {e, {}};
   if (c.params.size() != 2)
     return {err::kParameterCount, {}};
-  int kind = Param(c.params, 0);
-  int description = Param(c.params, 1);
-  if (kind < 0 || kind > 4 || description < 0)
+  auto given = detail::DiscountParams(c.params, 0);
+  if (!given)
     return {err::kParameter, {}};
   TFields f(c.rest);
   auto subtotal = f.Amount();
   auto value = f.Amount();
   if (!subtotal || !value)
     return {err::kDiscount, {}};
-  std::string name;
-  if (description > 15) {
-    auto text = f.Line();
-    if (!text)
-      return {err::kReceiptText, {}};
-    name = *text;
-  }
+  auto name = f.Description(given->description);
+  if (!name)
+    return {err::kReceiptText, {}};
   auto byRate = SubtotalByRate();
   std::int64_t sum = 0;
   for (auto v : byRate)
     sum += v;
   if (*subtotal != sum)
     return {err::kTotalOrDiscount, {}};
-  bool percent = kind == 1 || kind == 2;
-  std::int64_t amount = percent ? MulDivRound(sum, *value, 10000) : *value;
-  if ((kind == 1 || kind == 3) && amount >= sum)
+  const TDiscount discount{given->kind, *value};
+  if (discount.Lowers() && discount.AmountOn(sum) >= sum)
     return {err::kDiscount, {}};
-  tx_.discountKind = kind;
-  tx_.discountValue = kind == 0 ? 0 : *value;
-  tx_.discountName = name;
+  tx_.discountKind = given->kind;
+  tx_.discountValue = given->kind == 0 ? 0 : *value;
+  tx_.discountName = *name;
   return {};
 }
 
@@ -810,49 +788,37 @@ TPrinterModel::TResult TPrinterModel::RateGroupDiscount(const TCommand& c) {
   // [description CR when the number is above 15]: a discount or markup of
   // one rate's sales, checked against that rate's subtotal. It is printed and
   // counted as a line of its own at that rate.
-  if (!tx_.open)
-    return {err::kReceiptNotStarted, {}};
-  if (tx_.kind == TTransaction::Kind::Pharmacy)
-    return {err::kNotAllowedInState, {}};
-  if (!tx_.declaredPayments.empty())
-    return {err::kPaymentsSent, {}};
+  if (int e = OpenSaleError(true))
+    return {e, {}};
   if (c.params.size() != 3)
     return {err::kParameterCount, {}};
   int rate = Param(c.params, 0);
-  int kind = Param(c.params, 1);
-  int description = Param(c.params, 2);
-  if (rate < 0 || rate >= kRateCount || kind < 1 || kind > 4 || description < 0)
+  auto given = detail::DiscountParams(c.params, 1);
+  if (rate < 0 || rate >= kRateCount || !given)
     return {err::kParameter, {}};
   TFields f(c.rest);
   auto total = f.Amount();
   auto value = f.Amount();
   if (!total || !value || *value <= 0)
     return {err::kDiscount, {}};
-  std::string text;
-  if (description > 15) {
-    auto line = f.Line();
-    if (!line)
-      return {err::kReceiptText, {}};
-    text = *line;
-  }
+  auto text = f.Description(given->description);
+  if (!text)
+    return {err::kReceiptText, {}};
   std::int64_t sum = SubtotalByRate()[rate];
   if (sum <= 0 || *total != sum)
     return {err::kTotalOrDiscount, {}};
-  bool percent = kind == 1 || kind == 2;
-  bool markup = kind == 2 || kind == 4;
-  std::int64_t amount = percent ? MulDivRound(sum, *value, 10000) : *value;
-  if (amount <= 0 || (!markup && amount >= sum))
+  const TDiscount discount{given->kind, *value};
+  auto change = discount.ChangeOf(sum);
+  if (!change)
     return {err::kDiscount, {}};
   TSaleLine line;
-  std::string what = std::string(markup ? "Narzut" : "Rabat") + " w grupie " + RateLetter(rate);
-  if (percent)
-    what += " " + FormatScaled(*value, 2, ',') + "%";
-  line.name = ToPrinter(what);
-  if (!text.empty())
-    line.name += " " + text;
+  line.name = ToPrinter(std::string(discount.Markup() ? "Narzut" : "Rabat") + " w grupie " +
+                        RateLetter(rate) + discount.PercentSuffix());
+  if (!text->empty())
+    line.name += " " + *text;
   line.quantity = 1000;
   line.rate = rate;
-  line.price = line.gross = markup ? amount : -amount;
+  line.price = line.gross = *change;
   tx_.lines.push_back(std::move(line));
   return {};
 }
@@ -899,12 +865,9 @@ TPrinterModel::TResult TPrinterModel::SingleLineReceipt(const TCommand& c) {
     tx_ = TTransaction{};  // nothing was printed yet: the receipt never started
     return r;
   }
-  static const char* const kForms[] = {"Gotówka", "Karta",   "Czek",          "Bon",
-                                       "Inna",    "Kredyt",  "Konto klienta", "Waluta",
-                                       "Przelew", "Mobilna", "Voucher"};
   TClose close;
   close.total = *total;
-  std::string shown = kForms[form];
+  std::string shown = PaymentFormName(form);
   if (!description->empty())
     shown += " " + FromPrinter(*description);
   if (*payment > 0)
@@ -924,12 +887,8 @@ TPrinterModel::TResult TPrinterModel::Advance(const TCommand& c) {
   // taken, 1 an advance settled (deducted from this sale), 2 the storno of an
   // advance, 3 the storno of a settlement. Each is a line of the receipt at
   // its rate, so the totals by rate carry it.
-  if (!tx_.open)
-    return {err::kReceiptNotStarted, {}};
-  if (tx_.kind == TTransaction::Kind::Pharmacy)
-    return {err::kNotAllowedInState, {}};
-  if (!tx_.declaredPayments.empty())
-    return {err::kPaymentsSent, {}};
+  if (int e = OpenSaleError(true))
+    return {e, {}};
   if (c.params.size() != 1)
     return {err::kParameterCount, {}};
   int action = Param(c.params, 0);
@@ -1168,17 +1127,12 @@ TPrinterModel::TResult TPrinterModel::ItemDiscount(const TCommand& c) {
   // sale line of the open receipt, found by its name and value (the latest
   // such line that has none yet). Kinds as in
   // "$L": 1 discount %, 2 markup %, 3 discount amount, 4 markup amount.
-  if (!tx_.open)
-    return {err::kReceiptNotStarted, {}};
-  if (tx_.kind == TTransaction::Kind::Pharmacy)
-    return {err::kNotAllowedInState, {}};
-  if (!tx_.declaredPayments.empty())
-    return {err::kPaymentsSent, {}};
+  if (int e = OpenSaleError(true))
+    return {e, {}};
   if (c.params.size() != 2)
     return {err::kParameterCount, {}};
-  int kind = Param(c.params, 0);
-  int description = Param(c.params, 1);
-  if (kind < 1 || kind > 4 || description < 0)
+  auto given = detail::DiscountParams(c.params, 1);
+  if (!given)
     return {err::kParameter, {}};
   TFields f(c.rest);
   auto name = f.Line();
@@ -1190,13 +1144,9 @@ TPrinterModel::TResult TPrinterModel::ItemDiscount(const TCommand& c) {
   auto value = f.Amount();
   if (!value || *value <= 0)
     return {err::kDiscount, {}};
-  std::string text;
-  if (description > 15) {
-    auto line = f.Line();
-    if (!line)
-      return {err::kReceiptText, {}};
-    text = FromPrinter(*line);
-  }
+  auto text = f.Description(given->description);
+  if (!text)
+    return {err::kReceiptText, {}};
   TSaleLine* target = nullptr;
   bool sameName = false;
   for (auto it = tx_.lines.rbegin(); it != tx_.lines.rend(); ++it) {
@@ -1210,18 +1160,15 @@ TPrinterModel::TResult TPrinterModel::ItemDiscount(const TCommand& c) {
   }
   if (!target)
     return {sameName ? err::kItemValue : err::kItemName, {}};
-  bool markup = kind == 2 || kind == 4;
-  bool percent = kind == 1 || kind == 2;
-  if (percent && !markup && *value >= 10000)
+  const TDiscount discount{given->kind, *value};
+  auto change = discount.ChangeOf(*gross);
+  if (!change)
     return {err::kDiscount, {}};
-  std::int64_t amount = percent ? MulDivRound(*gross, *value, 10000) : *value;
-  if (amount <= 0 || (!markup && amount >= *gross))
-    return {err::kDiscount, {}};
-  target->adjustment = markup ? amount : -amount;
-  target->adjustmentText = std::string(markup ? "narzut" : "rabat") +
-                           (percent ? " " + FormatScaled(*value, 2, ',') + "%" : "");
-  if (!text.empty())
-    target->adjustmentText += " " + text;
+  target->adjustment = *change;
+  target->adjustmentText =
+      std::string(discount.Markup() ? "narzut" : "rabat") + discount.PercentSuffix();
+  if (const std::string shown = text->empty() ? std::string() : FromPrinter(*text); !shown.empty())
+    target->adjustmentText += " " + shown;
   return {};
 }
 
@@ -1344,23 +1291,16 @@ TPrinterModel::TResult TPrinterModel::Taxi(const TCommand& c) {
   if (!c.params.empty())
     return {err::kParameterCount, {}};
   TFields f(c.rest);
-  auto driver = f.Line();
-  if (!driver)
-    return {err::kCashierText, {}};
-  auto cash = f.Amount();
-  if (!cash)
-    return {err::kPaymentAmount, {}};
-  auto total = f.Amount();
-  if (!total)
-    return {err::kTotalOrDiscount, {}};
   TClose close;
-  close.cashier = *driver;
-  close.total = *total;
-  if (*cash > 0)
-    close.payments.push_back({0, "Gotówka", *cash});
-  const int before = state_.receiptNumber;
-  const std::int64_t cashback = tx_.cashback;
-  return AfterClose({CloseReceipt(std::move(close)), {}}, before, cashback);
+  std::int64_t cash = 0;
+  std::vector<std::string> noFooter;
+  if (int e = detail::TakeCashierAndFooter(f, 0, close.cashier, noFooter))
+    return {e, {}};
+  if (int e = detail::TakeCashAndTotal(f, cash, close.total))
+    return {e, {}};
+  if (cash > 0)
+    close.payments.push_back({0, PaymentFormName(0), cash});
+  return AfterClose([&] { return TResult{CloseReceipt(std::move(close)), {}}; });
 }
 
 }  // namespace kestra::emulator
