@@ -188,21 +188,21 @@ struct TDiscount {
   }
 };
 
-// The "<kind>;<description number>" a discount command's parameters end
-// with, kinds from `lowestKind` to 4; nothing when either is out of range.
+// The "<kind>;<description number>" a discount command's parameters end with.
 struct TDiscountParams {
   int kind = 0;
   int description = 0;
 };
-inline std::optional<TDiscountParams> DiscountParams(const std::vector<std::string>& params,
-                                                     int lowestKind) {
-  const std::size_t n = params.size();
-  if (n < 2)
-    return std::nullopt;
-  const TDiscountParams given{Param(params, n - 2), Param(params, n - 1)};
+// Reads them from exactly `count` parameters, kinds from `lowestKind` to 4. 0,
+// or the error of a wrong count or a value out of range.
+inline int TakeDiscountParams(const std::vector<std::string>& params, std::size_t count,
+                              int lowestKind, TDiscountParams& given) {
+  if (params.size() != count || count < 2)
+    return err::kParameterCount;
+  given = {Param(params, count - 2), Param(params, count - 1)};
   if (given.kind < lowestKind || given.kind > 4 || given.description < 0)
-    return std::nullopt;
-  return given;
+    return err::kParameter;
+  return 0;
 }
 
 // The percentage discount "R" of a closing's parameters, in hundredths;

@@ -1392,23 +1392,10 @@ int TPrinterModel::CloseReceipt(TClose close) {
     }
   }
 
-  // An invoice carries its own number; the receipt counter counts receipts.
   const bool invoice = tx_.kind == TTransaction::Kind::Invoice;
-  if (!invoice) {
-    ++state_.receiptNumber;
-    ++state_.dailyReceipts;
-  }
-  for (int i = 0; i < kRateCount; ++i)
-    state_.dailyTotals[i] += after[i];
-  state_.cash += cashPaid - change - payout;
-  state_.lastTransactionOk = true;
+  CountSale(after, cashPaid - change - payout);
 
-  // The printout.
-  TDocumentBuilder b(TDocumentKind::Receipt, state_.printoutNumber + 1);
-  PrintHeader(b, ReceiptTitle(), kStyleDoubleWidth);
-  for (const auto& l : tx_.extraLines)
-    b.Left(FromPrinter(l));
-  b.Rule();
+  TDocumentBuilder b = ReceiptPrintout();
   for (const auto& l : tx_.lines) {
     std::string name = FromPrinter(l.name);
     std::string amount =
@@ -1476,17 +1463,41 @@ int TPrinterModel::CloseReceipt(TClose close) {
   b.Columns(invoice ? "Faktura nr " + FromPrinter(tx_.invoiceNumber)
                     : "Paragon nr " + std::to_string(state_.receiptNumber),
             "Kasjer " + FromPrinter(close.cashier));
+  FinishReceiptPrintout(b, total);
+  return 0;
+}
+
+void TPrinterModel::CountSale(const std::array<std::int64_t, kRateCount>& byRate,
+                              std::int64_t cashIn) {
+  // An invoice carries its own number; the receipt counter counts receipts.
+  if (tx_.kind != TTransaction::Kind::Invoice) {
+    ++state_.receiptNumber;
+    ++state_.dailyReceipts;
+  }
+  for (int i = 0; i < kRateCount; ++i)
+    state_.dailyTotals[i] += byRate[i];
+  state_.cash += cashIn;
+  state_.lastTransactionOk = true;
+}
+
+TDocumentBuilder TPrinterModel::ReceiptPrintout() {
+  TDocumentBuilder b(TDocumentKind::Receipt, state_.printoutNumber + 1);
+  PrintHeader(b, ReceiptTitle(), kStyleDoubleWidth);
+  for (const auto& l : tx_.extraLines)
+    b.Left(FromPrinter(l));
+  b.Rule();
+  return b;
+}
+
+void TPrinterModel::FinishReceiptPrintout(TDocumentBuilder& b, std::int64_t total) {
   std::string qr = "KESTRA-EMU;" + state_.uniqueNumber + ";" +
                    std::to_string(state_.receiptNumber) + ";" + DateText(true).substr(0, 10) + ";" +
                    FormatAmount(total);
-  for (char& ch : qr)
-    if (ch == ' ')
-      ch = '_';
+  std::replace(qr.begin(), qr.end(), ' ', '_');
   b.QRCode(qr, 4);
   b.Center(state_.uniqueNumber);
   tx_ = TTransaction{};
   Print(b.Take());
-  return 0;
 }
 
 int TPrinterModel::CancelReceipt(const TCancel& cancel) {

@@ -273,6 +273,9 @@ class TPrinterModel {
   TResult BeginReceiptKenya(const TCommand& c);
   TResult BeginReceiptCustomer(const TCommand& c);
   TResult BeginPharmacy(const TCommand& c);
+  // Opens a receipt of `kind` with the `k` lines of `c` and, for a customer
+  // type 1..3, the customer id that follows them, printed with its label.
+  TResult BeginWithCustomer(const TCommand& c, int k, int customerType, TTransaction::Kind kind);
   TResult PharmacyLine(const TCommand& c);
   TResult SaleLine(const TCommand& c);
   TResult SaleLineCoded(const TCommand& c);
@@ -324,6 +327,13 @@ class TPrinterModel {
     std::string systemNumber;
   };
   int CancelReceipt(const TCancel& cancel);
+  // A printed receipt counted: its sales by rate in the day's totals, `cashIn`
+  // in the drawer.
+  void CountSale(const std::array<std::int64_t, kRateCount>& byRate, std::int64_t cashIn);
+  // A receipt printout begun (the header, the lines of the opening, a rule)
+  // and finished (the code, the unique number; the receipt is then over).
+  TDocumentBuilder ReceiptPrintout();
+  void FinishReceiptPrintout(TDocumentBuilder& b, std::int64_t total);
   // The net deposits of one direction already registered in the open receipt
   // ("$d" commands and "P" lines): taken (kinds 6 and 7) or returned (10 and
   // 11); nullopt when none of that direction was registered.

@@ -229,28 +229,7 @@ TPrinterModel::TResult TPrinterModel::BeginReceiptCustomer(const TCommand& c) {
     return {err::kParameter, {}};
   if (k > 10)
     return {err::kLineCount, {}};
-  TFields f(c.rest);
-  TCommand open;
-  open.params = {c.params[0], c.params[1]};
-  for (int i = 0; i < k; ++i) {
-    auto line = f.Line();
-    if (!line)
-      return {err::kReceiptText, {}};
-    open.rest += *line + '\r';
-  }
-  std::string customer;
-  if (customerType > 0) {
-    auto id = f.Line();
-    if (!id || id->empty())
-      return {err::kReceiptText, {}};
-    customer = *id;
-  }
-  TResult r = BeginReceipt(open);
-  if (r.error != 0 || customer.empty())
-    return r;
-  static const char* const kTypes[] = {"", "NIP nabywcy: ", "REGON nabywcy: ", "PESEL nabywcy: "};
-  tx_.extraLines.push_back(ToPrinter(kTypes[customerType]) + customer);
-  return r;
+  return BeginWithCustomer(c, k, customerType, TTransaction::Kind::Receipt);
 }
 
 TPrinterModel::TResult TPrinterModel::BeginPharmacy(const TCommand& c) {
@@ -270,6 +249,11 @@ TPrinterModel::TResult TPrinterModel::BeginPharmacy(const TCommand& c) {
     return {err::kLineCount, {}};
   if (customerType > 3)
     return {err::kParameter, {}};
+  return BeginWithCustomer(c, k, customerType, TTransaction::Kind::Pharmacy);
+}
+
+TPrinterModel::TResult TPrinterModel::BeginWithCustomer(const TCommand& c, int k, int customerType,
+                                                        TTransaction::Kind kind) {
   TFields f(c.rest);
   TCommand open;
   open.params = {c.params[0], std::to_string(k)};
@@ -289,7 +273,7 @@ TPrinterModel::TResult TPrinterModel::BeginPharmacy(const TCommand& c) {
   TResult r = BeginReceipt(open);
   if (r.error != 0)
     return r;
-  tx_.kind = TTransaction::Kind::Pharmacy;
+  tx_.kind = kind;
   if (!customer.empty()) {
     static const char* const kTypes[] = {"", "NIP nabywcy: ", "REGON nabywcy: ", "PESEL nabywcy: "};
     tx_.extraLines.push_back(ToPrinter(kTypes[customerType]) + customer);
@@ -632,18 +616,9 @@ TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
     return {err::kPaymentAmount, {}};
   std::int64_t change = paid - patient;
 
-  ++state_.receiptNumber;
-  ++state_.dailyReceipts;
-  for (int i = 0; i < kRateCount; ++i)
-    state_.dailyTotals[i] += byRate[i];
-  state_.cash += patient;
-  state_.lastTransactionOk = true;
+  CountSale(byRate, patient);
 
-  TDocumentBuilder b(TDocumentKind::Receipt, state_.printoutNumber + 1);
-  PrintHeader(b, ReceiptTitle(), kStyleDoubleWidth);
-  for (const auto& l : tx_.extraLines)
-    b.Left(FromPrinter(l));
-  b.Rule();
+  TDocumentBuilder b = ReceiptPrintout();
   for (const auto& l : tx_.lines) {
     if (l.storno)
       b.Left("STORNO");
@@ -671,14 +646,7 @@ TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
   for (const auto& l : footer)
     b.Left(FromPrinter(l));
   b.Columns("Paragon nr " + std::to_string(state_.receiptNumber), "Kasjer " + FromPrinter(cashier));
-  std::string qr = "KESTRA-EMU;" + state_.uniqueNumber + ";" +
-                   std::to_string(state_.receiptNumber) + ";" + DateText(true).substr(0, 10) + ";" +
-                   FormatAmount(sum);
-  std::replace(qr.begin(), qr.end(), ' ', '_');
-  b.QRCode(qr, 4);
-  b.Center(state_.uniqueNumber);
-  tx_ = TTransaction{};
-  Print(b.Take());
+  FinishReceiptPrintout(b, sum);
   return {};
 }
 
@@ -755,17 +723,15 @@ TPrinterModel::TResult TPrinterModel::SubtotalDiscount(const TCommand& c) {
   // amount; 0 takes an earlier one back.
   if (int e = OpenSaleError(false))
     return {e, {}};
-  if (c.params.size() != 2)
-    return {err::kParameterCount, {}};
-  auto given = detail::DiscountParams(c.params, 0);
-  if (!given)
-    return {err::kParameter, {}};
+  detail::TDiscountParams given;
+  if (int e = detail::TakeDiscountParams(c.params, 2, 0, given))
+    return {e, {}};
   TFields f(c.rest);
   auto subtotal = f.Amount();
   auto value = f.Amount();
   if (!subtotal || !value)
     return {err::kDiscount, {}};
-  auto name = f.Description(given->description);
+  auto name = f.Description(given.description);
   if (!name)
     return {err::kReceiptText, {}};
   auto byRate = SubtotalByRate();
@@ -774,11 +740,11 @@ TPrinterModel::TResult TPrinterModel::SubtotalDiscount(const TCommand& c) {
     sum += v;
   if (*subtotal != sum)
     return {err::kTotalOrDiscount, {}};
-  const TDiscount discount{given->kind, *value};
+  const TDiscount discount{given.kind, *value};
   if (discount.Lowers() && discount.AmountOn(sum) >= sum)
     return {err::kDiscount, {}};
-  tx_.discountKind = given->kind;
-  tx_.discountValue = given->kind == 0 ? 0 : *value;
+  tx_.discountKind = given.kind;
+  tx_.discountValue = given.kind == 0 ? 0 : *value;
   tx_.discountName = *name;
   return {};
 }
@@ -790,24 +756,24 @@ TPrinterModel::TResult TPrinterModel::RateGroupDiscount(const TCommand& c) {
   // counted as a line of its own at that rate.
   if (int e = OpenSaleError(true))
     return {e, {}};
-  if (c.params.size() != 3)
-    return {err::kParameterCount, {}};
+  detail::TDiscountParams given;
+  if (int e = detail::TakeDiscountParams(c.params, 3, 1, given))
+    return {e, {}};
   int rate = Param(c.params, 0);
-  auto given = detail::DiscountParams(c.params, 1);
-  if (rate < 0 || rate >= kRateCount || !given)
+  if (rate < 0 || rate >= kRateCount)
     return {err::kParameter, {}};
   TFields f(c.rest);
   auto total = f.Amount();
   auto value = f.Amount();
   if (!total || !value || *value <= 0)
     return {err::kDiscount, {}};
-  auto text = f.Description(given->description);
+  auto text = f.Description(given.description);
   if (!text)
     return {err::kReceiptText, {}};
   std::int64_t sum = SubtotalByRate()[rate];
   if (sum <= 0 || *total != sum)
     return {err::kTotalOrDiscount, {}};
-  const TDiscount discount{given->kind, *value};
+  const TDiscount discount{given.kind, *value};
   auto change = discount.ChangeOf(sum);
   if (!change)
     return {err::kDiscount, {}};
@@ -1129,11 +1095,9 @@ TPrinterModel::TResult TPrinterModel::ItemDiscount(const TCommand& c) {
   // "$L": 1 discount %, 2 markup %, 3 discount amount, 4 markup amount.
   if (int e = OpenSaleError(true))
     return {e, {}};
-  if (c.params.size() != 2)
-    return {err::kParameterCount, {}};
-  auto given = detail::DiscountParams(c.params, 1);
-  if (!given)
-    return {err::kParameter, {}};
+  detail::TDiscountParams given;
+  if (int e = detail::TakeDiscountParams(c.params, 2, 1, given))
+    return {e, {}};
   TFields f(c.rest);
   auto name = f.Line();
   if (!name || name->empty())
@@ -1144,7 +1108,7 @@ TPrinterModel::TResult TPrinterModel::ItemDiscount(const TCommand& c) {
   auto value = f.Amount();
   if (!value || *value <= 0)
     return {err::kDiscount, {}};
-  auto text = f.Description(given->description);
+  auto text = f.Description(given.description);
   if (!text)
     return {err::kReceiptText, {}};
   TSaleLine* target = nullptr;
@@ -1160,7 +1124,7 @@ TPrinterModel::TResult TPrinterModel::ItemDiscount(const TCommand& c) {
   }
   if (!target)
     return {sameName ? err::kItemValue : err::kItemName, {}};
-  const TDiscount discount{given->kind, *value};
+  const TDiscount discount{given.kind, *value};
   auto change = discount.ChangeOf(*gross);
   if (!change)
     return {err::kDiscount, {}};

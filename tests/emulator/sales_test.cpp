@@ -811,6 +811,32 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"kenyan opening with five parameters", {}, "0;0;0;0;0$hk", 3},
         TErrorCase{"unknown command", {}, "0$q", 1022}));
 
+TEST_F(TSalesTest, OpeningsWithACustomerIdKeepItUnderTheHeaderLines) {
+  struct TCase {
+    std::string body;
+    TTransaction::Kind kind;
+    std::vector<std::string> lines;
+  };
+  const TCase cases[] = {
+      {"0;1;0;2;0$hSklep\r123456789\r",
+       TTransaction::Kind::Receipt,
+       {"Sklep", "REGON nabywcy: 123456789"}},
+      {"0;2;0;3;0$sApteka\rul. Polna\r85010112345\r",
+       TTransaction::Kind::Pharmacy,
+       {"Apteka", "ul. Polna", "PESEL nabywcy: 85010112345"}},
+      {"0;1$sApteka\r", TTransaction::Kind::Pharmacy, {"Apteka"}},
+      {"0;0;0;0;0$h", TTransaction::Kind::Receipt, {}},
+  };
+  for (const auto& c : cases) {
+    TPrinterModel fresh{[] { return kNow; }};
+    fresh.Feed(BuildPacket(c.body, protocol::kSendNormal));
+    EXPECT_EQ(fresh.State().lastError, 0) << c.body;
+    EXPECT_TRUE(fresh.Transaction().open) << c.body;
+    EXPECT_EQ(fresh.Transaction().kind, c.kind) << c.body;
+    EXPECT_EQ(fresh.Transaction().extraLines, c.lines) << c.body;
+  }
+}
+
 TEST_F(TSalesTest, AdditionalLinesArePrintedUnderTheSaleLines) {
   Ok(ctl::BeginTransaction(opts, 0));
   Ok(Item(1, "Klej", "1", "A", "6.00", "6.00"));
