@@ -120,6 +120,13 @@ std::string TPrinterModel::FromPrinter(const std::string& text) const {
       protocol::ConvertCharset(text, kColumns[set], protocol::CharsetColumn::Windows1250));
 }
 
+std::string TPrinterModel::PaymentName(int form, const std::string& text) const {
+  std::string name = PaymentFormName(form);
+  if (!text.empty())
+    name += " " + FromPrinter(text);
+  return name;
+}
+
 std::string TPrinterModel::DateText(bool withSeconds) const {
   std::time_t t = PrinterTime();
   std::tm tm{};
@@ -941,8 +948,7 @@ TPrinterModel::TResult TPrinterModel::PaymentForm(const TCommand& c) {
   }
   if (!amount || *amount <= 0)
     return {err::kPaymentValue, {}};
-  std::string shown = name.empty() ? PaymentFormName(form)
-                                   : std::string(PaymentFormName(form)) + " " + FromPrinter(name);
+  std::string shown = PaymentName(form, name);
   if (action == 1) {
     tx_.declaredPayments.push_back({form, shown, *amount});
     return {};

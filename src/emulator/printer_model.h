@@ -346,6 +346,8 @@ class TPrinterModel {
   std::string ReceiptTitle() const;
   // A text of a command (printer code page) as UTF-8 for the printout.
   std::string FromPrinter(const std::string& text) const;
+  // A payment form's printed name, followed by the command's text for it (if any).
+  std::string PaymentName(int form, const std::string& text) const;
 
   std::function<std::time_t()> now_;
   TPrinterState state_;

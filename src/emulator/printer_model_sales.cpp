@@ -688,9 +688,7 @@ TPrinterModel::TResult TPrinterModel::PaymentWithAuthorization(const TCommand& c
       return {err::kPaymentValue, {}};
     cashback = *v;
   }
-  std::string shown = PaymentFormName(form);
-  if (!name->empty())
-    shown += " " + FromPrinter(*name);
+  std::string shown = PaymentName(form, *name);
   if (!currency->empty() && !currencyAmount->empty())
     shown += " (" + FromPrinter(*currencyAmount) + " " + FromPrinter(*currency) + ")";
   if (cashback > 0)
@@ -833,9 +831,7 @@ TPrinterModel::TResult TPrinterModel::SingleLineReceipt(const TCommand& c) {
   }
   TClose close;
   close.total = *total;
-  std::string shown = PaymentFormName(form);
-  if (!description->empty())
-    shown += " " + FromPrinter(*description);
+  const std::string shown = PaymentName(form, *description);
   if (*payment > 0)
     close.payments.push_back({form, shown, *payment});
   std::int64_t change = *payment > *total ? *payment - *total : 0;
