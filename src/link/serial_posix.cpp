@@ -72,6 +72,34 @@ void Drain(int efd) {
   }
 }
 
+// Waits until `fd` is ready for `events` or the cancel descriptor wakes. True
+// with the device's `revents` when it is ready; false with `out` holding the
+// outcome (an error, a cancel or the time-out).
+bool WaitReady(int fd, short events, int cancel, bool limited, Clock::time_point deadline,
+               TIoOutcome& out, short& revents) {
+  for (;;) {
+    pollfd p[2] = {{fd, events, 0}, {cancel, POLLIN, 0}};
+    const int r = ::poll(p, 2, Remaining(limited, deadline));
+    if (r < 0) {
+      if (errno == EINTR)
+        continue;
+      out.error = errno;
+      return false;
+    }
+    if (p[1].revents & POLLIN) {
+      Drain(cancel);
+      out.aborted = true;
+      return false;
+    }
+    if (r == 0) {
+      out.timedOut = true;
+      return false;
+    }
+    revents = p[0].revents;
+    return true;
+  }
+}
+
 // termios backend of ISerialPlatform.
 class TPosixSerial final : public ISerialPlatform {
  public:
@@ -245,24 +273,10 @@ class TPosixSerial final : public ISerialPlatform {
     const bool limited = waitMs >= 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? waitMs : 0);
     for (;;) {
-      pollfd p[2] = {{fd, POLLIN, 0}, {rxCancel_, POLLIN, 0}};
-      const int r = ::poll(p, 2, Remaining(limited, deadline));
-      if (r < 0) {
-        if (errno == EINTR)
-          continue;
-        out.error = errno;
+      short revents = 0;
+      if (!WaitReady(fd, POLLIN, rxCancel_, limited, deadline, out, revents))
         return out;
-      }
-      if (p[1].revents & POLLIN) {
-        Drain(rxCancel_);
-        out.aborted = true;
-        return out;
-      }
-      if (r == 0) {
-        out.timedOut = true;
-        return out;
-      }
-      if (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+      if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
         const ssize_t n = ::read(fd, buffer, max);
         if (n > 0) {
           out.count = static_cast<std::size_t>(n);
@@ -287,24 +301,10 @@ class TPosixSerial final : public ISerialPlatform {
     const bool limited = waitMs >= 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? waitMs : 0);
     while (out.count < size) {
-      pollfd p[2] = {{fd, POLLOUT, 0}, {txCancel_, POLLIN, 0}};
-      const int r = ::poll(p, 2, Remaining(limited, deadline));
-      if (r < 0) {
-        if (errno == EINTR)
-          continue;
-        out.error = errno;
+      short revents = 0;
+      if (!WaitReady(fd, POLLOUT, txCancel_, limited, deadline, out, revents))
         return out;
-      }
-      if (p[1].revents & POLLIN) {
-        Drain(txCancel_);
-        out.aborted = true;
-        return out;
-      }
-      if (r == 0) {
-        out.timedOut = true;
-        return out;
-      }
-      if (p[0].revents & (POLLERR | POLLNVAL)) {
+      if (revents & (POLLERR | POLLNVAL)) {
         out.error = EIO;
         return out;
       }
@@ -314,7 +314,7 @@ class TPosixSerial final : public ISerialPlatform {
       } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
         out.error = errno;
         return out;
-      } else if (p[0].revents & POLLHUP) {
+      } else if (revents & POLLHUP) {
         out.error = EIO;
         return out;
       }
