@@ -18,6 +18,47 @@ int AnyCaseHexDigit(char c) {
   return -1;
 }
 
+namespace {
+
+bool IsAsciiBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+char AsciiUpperChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsAsciiBlank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && IsAsciiBlank(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::string AsciiUpper(std::string text) {
+  for (char& c : text) {
+    c = AsciiUpperChar(c);
+  }
+  return text;
+}
+
+bool SameTextNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpperChar(a[i]) != AsciiUpperChar(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string FormatThousands(std::uint64_t value) {
   const std::string digits = std::to_string(value);
   std::string out;

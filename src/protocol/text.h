@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/bytes.h"
@@ -11,6 +13,14 @@
 namespace kestra::protocol {
 
 using TBytes = std::vector<std::uint8_t>;
+
+// `text` without leading and trailing ASCII white space (blank, tab, CR, LF,
+// VT, FF). Bytes above 0x7F are never white space: they are code-page letters.
+std::string_view TrimBlanks(std::string_view text);
+// `text` with a-z upper-cased; other bytes, code-page letters included, stay.
+std::string AsciiUpper(std::string text);
+// Equal when upper-cased as AsciiUpper does: port names, INI keys, mnemonics.
+bool SameTextNoCase(std::string_view a, std::string_view b);
 
 // 1234567 -> "1 234 567".
 std::string FormatThousands(std::uint64_t value);

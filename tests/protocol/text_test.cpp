@@ -81,3 +81,25 @@ TEST(FieldTokenizer, SameSequenceAsTheSplitter) {
 
 }  // namespace
 }  // namespace kestra::protocol
+
+namespace kestra::protocol {
+namespace {
+
+TEST(AsciiText, TrimUpperAndCompare) {
+  struct Case {
+    std::string_view in, trimmed;
+  };
+  const Case cases[] = {
+      {"", ""}, {"  \t", ""}, {" COM1\r\n", "COM1"}, {"\vA B\f", "A B"}, {"\xA5\xB9 ", "\xA5\xB9"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TrimBlanks(c.in), c.trimmed) << c.in;
+  }
+  // Code-page letters (Windows-1250 "ą" 0xB9) are not touched by upper-casing.
+  EXPECT_EQ(AsciiUpper("tcp/ip \xB9z"), "TCP/IP \xB9Z");
+  EXPECT_TRUE(SameTextNoCase("VantorCommHub", "VANTORCOMMHUB"));
+  EXPECT_FALSE(SameTextNoCase("COM1", "COM10"));
+  EXPECT_FALSE(SameTextNoCase("\xB9", "\xA5"));
+}
+
+}  // namespace
+}  // namespace kestra::protocol
