@@ -81,7 +81,8 @@ QString FileVersion(const QString& executable) {
 
 QString VersionText(const QString& executable) {
   const QString version = FileVersion(executable);
-  return version.isEmpty() ? QString() : version + "X (32bit)";
+  // The build's own word size, not the one of the program this replaces.
+  return version.isEmpty() ? QString() : version + QString("X (%1bit)").arg(sizeof(void*) * 8);
 }
 
 QString FileChecksum(const QString& path) {
@@ -139,7 +140,7 @@ TAboutBox::TAboutBox(const QString& executable, QWidget* parent) : QDialog(paren
   crc32Label_->setObjectName("CRC32Label");
   crc32Label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   text->addWidget(crc32Label_);
-  auto* owner = new QLabel("© 2026 Kestra workbench developers", this);
+  auto* owner = new QLabel("© 2026 Zespół twórców programu Kestra", this);
   owner->setObjectName("Copyright");
   text->addWidget(owner);
   auto* notice = new QLabel(

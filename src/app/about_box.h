@@ -12,7 +12,8 @@ namespace kestra::app {
 // The file version an executable carries (the text after the version
 // marker built into it); empty when it carries none or cannot be read.
 QString FileVersion(const QString& executable);
-// The file version followed by "X (32bit)"; empty without version information.
+// The file version followed by "X (64bit)" (the build's word size); empty
+// without version information.
 QString VersionText(const QString& executable);
 // CRC-32 (zlib's polynomial) of the whole file read in blocks of 65521
 // bytes, as 8 upper-case hex digits; "00000000" when the file cannot be opened.

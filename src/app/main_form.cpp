@@ -6,21 +6,29 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QIconEngine>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -40,6 +48,7 @@
 #include "documents/receipt_form.h"
 #include "link/comm_config_editor.h"
 #include "link/communication_logger.h"
+#include "link/log_actions.h"
 #include "link/port_names.h"
 #include "protocol/errors.h"
 #include "protocol/packet.h"
@@ -104,10 +113,6 @@ class TGlyphEngine : public QIconEngine {
 
 QIcon Glyph(const QColor& color, const QString& sign) {
   return QIcon(new TGlyphEngine(color, sign));
-}
-
-QString ExecutableFolder(const QString& executable) {
-  return QFileInfo(executable).absolutePath();
 }
 
 }  // namespace
@@ -235,11 +240,15 @@ void TMainForm::BuildActions() {
           editor->SendDocument();
         }
       });
-  onTrigger(MakeAction("ActionDatabaseTest", "&Kontrola bazy danych"), [this] {
+  onTrigger(MakeAction("ActionDatabaseTest", "Kontrola bazy &danych"), [this] {
     if (documents::TReceiptForm* editor = ActiveReceiptEditor()) {
       editor->CheckDatabase();
     }
   });
+  Action("ActionFileNew")->setShortcut(QKeySequence::New);
+  Action("ActionFileOpen")->setShortcut(QKeySequence::Open);
+  Action("ActionFileSave")->setShortcut(QKeySequence::Save);
+  Action("ActionFileSend")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   QAction* generator = MakeAction("ActionFileNewReceiptGenerator", "&Generator");
   generator->setVisible(false);
   generator->setEnabled(false);
@@ -247,7 +256,7 @@ void TMainForm::BuildActions() {
   exit->setShortcut(QKeySequence("Alt+F4"));
   connect(exit, &QAction::triggered, this, &QWidget::close);
 
-  onTrigger(MakeAction("ActionCancel", "Anuluj transakcje", Glyph(QColor(0xc0, 0x39, 0x2b), "✕")),
+  onTrigger(MakeAction("ActionCancel", "Anuluj transakcję", Glyph(QColor(0xc0, 0x39, 0x2b), "✕")),
             [=, this] { needKx()->Send(controller::CancelTransaction(needKx()->Options())); });
   QAction* settings =
       MakeAction("ActionSettings", "Ustawienia...", Glyph(QColor(0x5d, 0x6d, 0x7e), "⚙"));
@@ -285,9 +294,9 @@ void TMainForm::BuildActions() {
     ApplyPortButtons(kx_->PortButtons());
   });
   onTrigger(
-      MakeAction("ActionCOMReset", "Wyzeruj komunikacje", Glyph(QColor(0xe6, 0x7e, 0x22), "↺")),
+      MakeAction("ActionCOMReset", "Wyzeruj komunikację", Glyph(QColor(0xe6, 0x7e, 0x22), "↺")),
       [=, this] { needKx()->ClearInput(); });
-  onTrigger(MakeAction("ActionPrinetrOperations", "Sterowanie drukarka...",
+  onTrigger(MakeAction("ActionPrinetrOperations", "Sterowanie drukarką...",
                        Glyph(QColor(0x1f, 0x4e, 0x79), "☰")),
             [this] {
               if (openOperations_) {
@@ -334,8 +343,8 @@ void TMainForm::BuildActions() {
   QAction* plk = MakeAction("SelectPLK", "&Polska");
   plk->setToolTip("Wybór polskiej wersji drukarki fiskalnej");
   plk->setStatusTip(plk->toolTip());
-  QAction* mki = MakeAction("SelectMKI", "&Macedonska");
-  mki->setToolTip("Wybór macedonskiej wersji drukarki fiskalnej");
+  QAction* mki = MakeAction("SelectMKI", "&Macedońska");
+  mki->setToolTip("Wybór macedońskiej wersji drukarki fiskalnej");
   mki->setStatusTip(mki->toolTip());
   for (QAction* a : {plk, mki}) {
     a->setCheckable(true);
@@ -346,8 +355,9 @@ void TMainForm::BuildActions() {
   onTrigger(plk, [this] { SelectPrinterVersion(0); });
   onTrigger(mki, [this] { SelectPrinterVersion(1); });
 
-  MakeAction("ActionCheckUpdates", "Sprawdź dostepność aktualizacji");  // nothing to check against
-  onTrigger(MakeAction("ActionHelpContents", "&Zawartosc"), [this] {
+  onTrigger(MakeAction("ActionCheckUpdates", "Sprawdź dostępność aktualizacji"),
+            [this] { CheckForUpdates(); });
+  onTrigger(MakeAction("ActionHelpContents", "&Zawartość"), [this] {
     HelpForm()->ShowTopic(kHelpContents);
     HelpForm()->show();
     HelpForm()->raise();
@@ -361,12 +371,12 @@ void TMainForm::BuildActions() {
     about.exec();
   });
 
-  onTrigger(MakeAction("ActionWindowTileHorizontal", "Sasiadujaco w p&oziomie"),
+  onTrigger(MakeAction("ActionWindowTileHorizontal", "Sąsiadująco w p&oziomie"),
             [this] { TileHorizontal(); });
-  onTrigger(MakeAction("ActionWindowTileVertical", "Sasiadujaco w p&ionie"),
+  onTrigger(MakeAction("ActionWindowTileVertical", "Sąsiadująco w p&ionie"),
             [this] { TileVertical(); });
   onTrigger(MakeAction("ActionWindowCascade", "&Kaskada"), [this] { mdi_->cascadeSubWindows(); });
-  onTrigger(MakeAction("ActionWindowArrange", "&Uporzadkuj ikony"), [this] { ArrangeIcons(); });
+  onTrigger(MakeAction("ActionWindowArrange", "&Uporządkuj ikony"), [this] { ArrangeIcons(); });
   onTrigger(MakeAction("ActionWindowMinimizeAll", "Minimalizuj wszystkie okna"), [this] {
     for (QMdiSubWindow* w : mdi_->subWindowList()) {
       w->showMinimized();
@@ -401,7 +411,7 @@ void TMainForm::BuildMenus() {
   file->addSeparator();
   file->addAction(Action("ActionFileExit"));
 
-  QMenu* tools = bar->addMenu("&Narzedzia");
+  QMenu* tools = bar->addMenu("&Narzędzia");
   tools->setObjectName("ToolsMenu");
   tools->addAction(Action("ActionSettings"));
   tools->addAction(Action("ActionPrinetrOperations"));
@@ -416,7 +426,7 @@ void TMainForm::BuildMenus() {
 
   QMenu* options = bar->addMenu("Op&cje");
   options->setObjectName("OptionsMenu");
-  QMenu* version = options->addMenu("&Wersja urzadzenia");
+  QMenu* version = options->addMenu("&Wersja urządzenia");
   version->setObjectName("DeviceVersionMenu");
   version->addAction(Action("SelectPLK"));
   version->addAction(Action("SelectMKI"));
@@ -508,6 +518,48 @@ void TMainForm::BuildStatusArea() {
   statusPanel_->setMinimumWidth(180);
   statusPanel_->setFrameShape(QFrame::StyledPanel);
   statusPanel_->setFrameShadow(QFrame::Sunken);
+  // The error-handling type decides whether a refusal shows in this window at
+  // all (type 0 shows it only on the printer's display), so it is always in
+  // sight and can be switched here.
+  auto* errorLabel = new QLabel(QStringLiteral("Obsługa błędów:"), bar);
+  errorLabel->setObjectName("ErrorTypeLabel");
+  errorTypeCB_ = new QComboBox(bar);
+  errorTypeCB_->setObjectName("ErrorTypeCB");
+  for (int i = 0; i < 6; ++i) {
+    errorTypeCB_->addItem(
+        QString("%1 – %2").arg(i).arg(Q(controller::kErrorHandlingModeLabels[i])));
+  }
+  errorTypeCB_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  errorTypeCB_->setToolTip(
+      QStringLiteral("Typ obsługi błędów drukarki. W typie 0 drukarka pokazuje odmowę tylko na "
+                     "swoim wyświetlaczu; pozostałe typy odczytują status po każdym poleceniu."));
+  errorLabel->setBuddy(errorTypeCB_);
+  connect(errorTypeCB_, &QComboBox::activated, this, [this](int type) {
+    RunAction([this, type] {
+      if (!kx_) {
+        return;
+      }
+      try {
+        kx_->SetErrorHandlingMode(type);
+      } catch (...) {
+        ShowErrorHandlingType(kx_->ErrorHandlingMode());
+        throw;
+      }
+      ShowErrorHandlingType(kx_->ErrorHandlingMode());
+      if (ErrorHandlingTypeChosen) {
+        ErrorHandlingTypeChosen(kx_->ErrorHandlingMode());
+      }
+    });
+  });
+  bar->addPermanentWidget(errorLabel);
+  bar->addPermanentWidget(errorTypeCB_);
+  protocolPanel_ = new QLabel(QStringLiteral("Protokół: nieustawiony"), bar);
+  protocolPanel_->setObjectName("ProtocolPanel");
+  protocolPanel_->setFrameShape(QFrame::StyledPanel);
+  protocolPanel_->setFrameShadow(QFrame::Sunken);
+  protocolPanel_->setToolTip(
+      QStringLiteral("Protokół ustawiony w drukarce przyciskami protokołów w tym programie"));
+  bar->addPermanentWidget(protocolPanel_);
   bar->addPermanentWidget(statusPanel_);
   progressBar_ = new QProgressBar(bar);
   progressBar_->setObjectName("ProgressBar");
@@ -520,7 +572,127 @@ void TMainForm::BuildStatusArea() {
 
 void TMainForm::LoadSettings() {
   const QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
-  currDir_ = ini.value("Configuration/CurrDir", ExecutableFolder(executable_)).toString();
+  // The folder used last; the first time the user's documents, never the
+  // folder the program happens to be built or installed in.
+  currDir_ = ini.value("Configuration/CurrDir").toString();
+  if (currDir_.isEmpty() || !QFileInfo(currDir_).isDir()) {
+    currDir_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (currDir_.isEmpty()) {
+      currDir_ = QDir::homePath();
+    }
+  }
+}
+
+void TMainForm::ShowErrorHandlingType(int type) {
+  if (errorTypeCB_ && type >= 0 && type < errorTypeCB_->count()) {
+    errorTypeCB_->setCurrentIndex(type);
+  }
+}
+
+void TMainForm::ShowStatus(const QString& text) {
+  statusBar()->showMessage(text);
+}
+
+void TMainForm::EnableEmulatorDisplay() {
+  if (displayDock_) {
+    return;
+  }
+  displayDock_ = new QDockWidget(QStringLiteral("Wyświetlacz emulatora drukarki"), this);
+  displayDock_->setObjectName("EmulatorDisplayDock");
+  displayDock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  displayView_ = new QPlainTextEdit(displayDock_);
+  displayView_->setObjectName("EmulatorDisplay");
+  displayView_->setReadOnly(true);
+  displayView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  displayView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  displayView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPointSizeF(mono.pointSizeF() * 1.3);
+  displayView_->setFont(mono);
+  QPalette lcd = displayView_->palette();
+  lcd.setColor(QPalette::Base, QColor(0x10, 0x30, 0x20));
+  lcd.setColor(QPalette::Text, QColor(0x7c, 0xff, 0xa8));
+  displayView_->setPalette(lcd);
+  const QFontMetrics metrics(mono);
+  displayView_->setFixedHeight(metrics.lineSpacing() * 2 + 2 * displayView_->frameWidth() + 10);
+  displayView_->setMinimumWidth(metrics.horizontalAdvance(QString(22, QLatin1Char('M'))));
+  displayDock_->setWidget(displayView_);
+  displayDock_->setToolTip(
+      QStringLiteral("Wyświetlacz wbudowanego emulatora: w typie obsługi błędów 0 drukarka "
+                     "pokazuje tutaj odmowę wykonania polecenia."));
+  addDockWidget(Qt::RightDockWidgetArea, displayDock_);
+}
+
+void TMainForm::ShowEmulatorDisplay(const std::vector<std::string>& rows) {
+  if (!displayView_) {
+    return;
+  }
+  QStringList lines;
+  for (const std::string& row : rows) {
+    lines << Q(row);
+  }
+  displayView_->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TMainForm::CheckForUpdates() {
+  // No update source is defined for this program: say so instead of doing nothing.
+  if (prompts_) {
+    prompts_->ShowMessage(
+        "Sprawdzanie aktualizacji nie jest dostępne: program nie ma skąd pobrać informacji o "
+        "nowszych wersjach. Zainstalowana wersja: " +
+        (versionText_.isEmpty() ? std::string("nieznana") : versionText_.toStdString()) + ".");
+  }
+}
+
+void TMainForm::OpenLinkSettingsEditor() {
+  // The link settings editor for a new, empty setting; its result is not used.
+  link::TCommConfigEditor editor(this);
+  // Its log buttons act on the transmission log; the workbench keeps none,
+  // so they say so rather than do nothing.
+  const struct {
+    const char* name;
+    std::function<bool()> run;
+    const char* done;
+  } logButtons[] = {
+      {"ShowLog", [] { return link::ShowLog(); }, nullptr},
+      {"SendLog", [&editor] { return link::SendLog(&editor); }, nullptr},
+      {"ClearLog", [] { return link::ClearLog(); }, "Log transmisji wyczyszczono."},
+      {"DeleteLogs", [] { return link::DeleteOldLogs(); }, "Stare logi transmisji usunięto."},
+  };
+  for (const auto& b : logButtons) {
+    auto* button = editor.findChild<QPushButton*>(b.name);
+    if (!button) {
+      continue;
+    }
+    disconnect(button, &QPushButton::clicked, &editor, nullptr);
+    const std::function<bool()> run = b.run;
+    const char* done = b.done;
+    connect(button, &QPushButton::clicked, &editor, [this, &editor, run, done] {
+      if (!link::Logger()) {
+        QMessageBox::information(
+            &editor, QApplication::applicationDisplayName(),
+            QStringLiteral("Log transmisji nie jest prowadzony: ten program nie zapisuje "
+                           "przebiegu transmisji do pliku, więc nie ma czego pokazać, wysłać "
+                           "ani wyczyścić."));
+        return;
+      }
+      if (!run()) {
+        QMessageBox::warning(&editor, QApplication::applicationDisplayName(),
+                             QStringLiteral("Nie udało się otworzyć logu transmisji %1: brak "
+                                            "programu, który by go pokazał.")
+                                 .arg(Q(link::Logger()->FileName())));
+        return;
+      }
+      if (done) {
+        ShowStatus(QString::fromUtf8(done));
+      }
+    });
+  }
+  std::string config;
+  if (LinkSettingsEditorShown) {
+    QTimer::singleShot(0, &editor, [this, &editor] { LinkSettingsEditorShown(&editor); });
+  }
+  editor.EditConfigString(config, true);
 }
 
 void TMainForm::ReadPlacement() {
@@ -540,10 +712,18 @@ void TMainForm::WritePlacement() const {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  // Every changed document asks first; "Anuluj" (or a save that did not
+  // happen) keeps the workbench open with everything as it was.
+  for (QMdiSubWindow* window : mdi_->subWindowList()) {
+    mdi_->setActiveSubWindow(window);
+    if (!window->close()) {
+      event->ignore();
+      return;
+    }
+  }
   QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
   ini.setValue("Configuration/CurrDir", currDir_);
   ini.sync();
-  mdi_->closeAllSubWindows();
   WritePlacement();
   if (helpMode_) {
     EndHelpMode();
@@ -563,6 +743,7 @@ void TMainForm::SetController(controller::TKX400* kx, controller::IUserPrompts* 
   connect(kx_, &controller::TKX400::portButtonsChanged, this,
           [this](const controller::TPortButtons& b) { ApplyPortButtons(b); });
   ApplyPortButtons(kx_->PortButtons());
+  ShowErrorHandlingType(kx_->ErrorHandlingMode());
   Action(kx_->PrinterVersion() == 1 ? "SelectMKI" : "SelectPLK")->setChecked(true);
 }
 
@@ -585,12 +766,21 @@ void TMainForm::ApplyPortButtons(const controller::TPortButtons& b) {
 
 QMenu* TMainForm::BuildPortMenu() {
   comMenu_->clear();
-  const std::vector<std::string> ports =
+  std::vector<std::string> ports =
       link::OrderPortNames(ports_ ? ports_() : std::vector<std::string>{});
   const std::string current = kx_ ? kx_->PortName() : std::string();
+  // The port in use stays in the menu, marked, even when the scan does not
+  // find it (a pseudo-terminal, a path typed by hand).
+  const bool serialCurrent = kx_ && !kx_->UseTCP() && link::ParsePortName(current).has_value();
+  if (serialCurrent && std::none_of(ports.begin(), ports.end(), [&current](const std::string& p) {
+        return link::SamePort(p, current);
+      })) {
+    ports.push_back(current);
+  }
   auto* group = new QActionGroup(comMenu_);
-  for (const std::string& name : ports) {
-    QAction* item = comMenu_->addAction(Q(name));
+  for (const link::TSerialPortEntry& entry : link::DescribeSerialPorts(ports)) {
+    const std::string& name = entry.name;
+    QAction* item = comMenu_->addAction(Q(entry.label));
     item->setCheckable(true);
     group->addAction(item);
     // A classic COMn entry stands for port n; a device path for itself.
@@ -606,7 +796,8 @@ QMenu* TMainForm::BuildPortMenu() {
       item->setData(std::stoi(number));
       port = "COM" + std::to_string(std::stoi(number));
     }
-    item->setChecked(name == current);
+    item->setChecked(serialCurrent && link::SamePort(name, current));
+    item->setToolTip(Q(name));
     connect(item, &QAction::triggered, this, [this, port] {
       RunAction([this, port] {
         if (kx_) {
@@ -616,7 +807,39 @@ QMenu* TMainForm::BuildPortMenu() {
       });
     });
   }
+  if (ports.empty()) {
+    QAction* none = comMenu_->addAction(QStringLiteral("Nie znaleziono portów szeregowych"));
+    none->setEnabled(false);
+  }
+  comMenu_->addSeparator();
+  QAction* typed = comMenu_->addAction(QStringLiteral("Inne urządzenie..."));
+  typed->setObjectName("PortPathItem");
+  connect(typed, &QAction::triggered, this, [this] { RunAction([this] { ChoosePortPath(); }); });
   return comMenu_;
+}
+
+void TMainForm::ChoosePortPath() {
+  if (!kx_) {
+    return;
+  }
+  bool ok = false;
+  const QString current = kx_->UseTCP() ? QStringLiteral("/dev/") : Q(kx_->PortName());
+  const QString path =
+      (ChoosePortPathText ? ChoosePortPathText(current, &ok)
+                          : QInputDialog::getText(this, QStringLiteral("Wybierz port"),
+                                                  QStringLiteral("Ścieżka urządzenia (np. "
+                                                                 "/dev/ttyUSB0) albo COMn:"),
+                                                  QLineEdit::Normal, current, &ok))
+          .trimmed();
+  if (!ok || path.isEmpty()) {
+    return;
+  }
+  if (!link::ParsePortName(path.toStdString())) {
+    throw EMainFormError("„" + path.toStdString() +
+                         "” nie jest nazwą portu: podaj ścieżkę urządzenia albo COMn.");
+  }
+  kx_->SelectPort(path.toStdString());
+  ApplyPortButtons(kx_->PortButtons());
 }
 
 void TMainForm::ActionCOMSelectExecute() {
@@ -666,6 +889,9 @@ void TMainForm::SetProtocolInPrinter(int protocol) {
        protocol::ProtocolSwitchSequence(static_cast<protocol::PrinterProtocol>(protocol))) {
     kx_->SendCommand(packet.bytes, packet.flags);
   }
+  // No answer is read, so this is what was sent last, not what the printer confirmed.
+  static const char* const kNames[] = {"HALVERN ZGODNY", "HALVERN", "XML"};
+  protocolPanel_->setText(QStringLiteral("Protokół: %1").arg(kNames[std::clamp(protocol, 0, 2)]));
 }
 
 void TMainForm::SelectPrinterVersion(int version) {
@@ -842,10 +1068,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     ToolBar1MouseDown(mouse->position().toPoint(), mouse->modifiers());
   }
   if (watched == mdi_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-    // The link settings editor for a new, empty setting; its result is not used.
-    link::TCommConfigEditor editor(this);
-    std::string config;
-    editor.EditConfigString(config, true);
+    OpenLinkSettingsEditor();
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
@@ -873,6 +1096,9 @@ documents::TReceiptForm* TMainForm::NewReceiptEditor() {
   }
   auto* editor = new documents::TReceiptForm(*kx_);
   editor->setAttribute(Qt::WA_DeleteOnClose);
+  editor->StartFolder = [this] { return currDir_; };
+  editor->FolderUsed = [this](const QString& folder) { currDir_ = folder; };
+  connect(editor, &documents::TReceiptForm::statusMessage, this, &TMainForm::ShowStatus);
   Translator().Translate(editor);
   QMdiSubWindow* window = mdi_->addSubWindow(editor);
   window->setWindowTitle(editor->windowTitle());

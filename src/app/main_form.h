@@ -8,11 +8,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/options_dlg.h"
 
 class QAction;
+class QDialog;
+class QComboBox;
+class QDockWidget;
 class QLabel;
+class QPlainTextEdit;
 class QMdiArea;
 class QMenu;
 class QProgressBar;
@@ -80,6 +85,8 @@ class TMainForm : public QMainWindow {
   QMenu* BuildPortMenu();
   QMenu* COMMenu() const { return comMenu_; }
   void ApplyPortButtons(const controller::TPortButtons& buttons);
+  // "Inne urządzenie...": the path typed for the port (tests answer it).
+  std::function<QString(const QString& current, bool* ok)> ChoosePortPathText;
 
   // The beep gesture's parts (the tool bar's mouse press and the timer).
   void ToolBar1MouseDown(const QPoint& pos, Qt::KeyboardModifiers modifiers);
@@ -95,6 +102,29 @@ class TMainForm : public QMainWindow {
   bool HelpMode() const { return helpMode_; }
   void HelpOnClick(const QPoint& globalPos);
   THelpForm* HelpForm();
+
+  // --- Status bar ----------------------------------------------------------------
+  // The error-handling type in force; choosing another one sends it to the
+  // printer at once ("n#e"), as the settings dialog's OK does.
+  QComboBox* ErrorTypeCB() const { return errorTypeCB_; }
+  void ShowErrorHandlingType(int type);
+  // Told when the type is switched in the status bar (the settings dialog follows).
+  std::function<void(int)> ErrorHandlingTypeChosen;
+  // The protocol last set in the printer by the protocol buttons.
+  QLabel* ProtocolPanel() const { return protocolPanel_; }
+  // Shows a text in the status bar's message area.
+  void ShowStatus(const QString& text);
+
+  // --- The emulated printer's display (only with the built-in emulator) ----------
+  void EnableEmulatorDisplay();
+  void ShowEmulatorDisplay(const std::vector<std::string>& rows);
+  QDockWidget* DisplayDock() const { return displayDock_; }
+  QPlainTextEdit* DisplayView() const { return displayView_; }
+
+  // The link settings editor of a double-click on the empty area.
+  void OpenLinkSettingsEditor();
+  // Tests answer the editor instead of a person.
+  std::function<void(QDialog* editor)> LinkSettingsEditorShown;
 
   QToolBar* ToolBar1() const { return toolBar_; }
   QMdiArea* MdiArea() const { return mdi_; }
@@ -130,6 +160,8 @@ class TMainForm : public QMainWindow {
   void RebuildWindowMenu();
   void EndHelpMode();
   void ActionFileOpenExecute();
+  void ChoosePortPath();
+  void CheckForUpdates();
   int AskDocumentType();
   void UpdateDocumentActions();
 
@@ -147,6 +179,10 @@ class TMainForm : public QMainWindow {
   QMenu* windowMenu_ = nullptr;
   QAction* windowListEnd_ = nullptr;
   QLabel* statusPanel_ = nullptr;
+  QComboBox* errorTypeCB_ = nullptr;
+  QLabel* protocolPanel_ = nullptr;
+  QDockWidget* displayDock_ = nullptr;
+  QPlainTextEdit* displayView_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
   QTimer* beepTimer_;
   bool beepMark_ = false;

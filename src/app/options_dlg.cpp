@@ -4,6 +4,7 @@
 
 #include "controller/kx400_error_dlg.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -22,6 +24,7 @@
 
 #include "app/translator.h"
 #include "controller/kx400.h"
+#include "controller/kx400_settings.h"
 #include "link/comm_setup_dlg.h"
 #include "link/port_names.h"
 #include "link/tcp_options_dlg.h"
@@ -32,6 +35,8 @@ namespace {
 
 constexpr const char* kNone = "Brak";
 constexpr const char* kTcp = "TCP/IP";
+// Where the "Paragon" page is remembered in the settings file.
+constexpr const char* kReceiptSection = "OptionsDlg";
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
@@ -75,8 +80,7 @@ TOptionsDlg::TOptionsDlg(controller::TKX400& kx, TPortLister ports, QWidget* par
   UseOptionalDataCBClick();
   errorGroup_->button(0)->setChecked(true);
   FormShow();
-  discountCO_->setCurrentIndex(0);
-  depositCO_->setCurrentIndex(0);
+  LoadReceiptSettings();
   protocolCB_->setCurrentIndex(std::clamp(kx_.ProtocolVersion(), 0, protocolCB_->count() - 1));
   Guard([this] { Apply(true); });
   creating_ = false;
@@ -250,6 +254,39 @@ void TOptionsDlg::FormShow() {
   SelectPortEntry(portNameCB_, kx_.PortName(controller::TChannel::Main));
   SelectPortEntry(pc2PortNameCB_, kx_.PortName(controller::TChannel::PC2));
   PC2PortNameCBChange();
+  if (!creating_) {
+    const controller::TDocumentOptions& o = kx_.Options();
+    discountCO_->setCurrentIndex(std::clamp(o.discountCalculation, 0, discountCO_->count() - 1));
+    depositCO_->setCurrentIndex(std::clamp(o.depositCalculation, 0, depositCO_->count() - 1));
+    printTimeCB_->setChecked(o.measurePrintTime);
+  }
+  DropPending();
+}
+
+void TOptionsDlg::DropPending() {
+  pendingTcp_.reset();
+  pendingSerial_[0].reset();
+  pendingSerial_[1].reset();
+}
+
+void TOptionsDlg::LoadReceiptSettings() {
+  QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
+  ini.beginGroup(kReceiptSection);
+  discountCO_->setCurrentIndex(
+      std::clamp(ini.value("DiscountCalculation", 0).toInt(), 0, discountCO_->count() - 1));
+  depositCO_->setCurrentIndex(
+      std::clamp(ini.value("DepositCalculation", 0).toInt(), 0, depositCO_->count() - 1));
+  printTimeCB_->setChecked(ini.value("CalculateReceiptPrintTime", false).toBool());
+}
+
+void TOptionsDlg::SaveReceiptSettings() const {
+  QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
+  ini.beginGroup(kReceiptSection);
+  ini.setValue("DiscountCalculation", receipt_.discountCalculation);
+  ini.setValue("DepositCalculation", receipt_.depositCalculation);
+  ini.setValue("CalculateReceiptPrintTime", receipt_.measurePrintTime);
+  ini.endGroup();
+  ini.sync();
 }
 
 bool TOptionsDlg::ShowSettings() {
@@ -282,43 +319,102 @@ void TOptionsDlg::UseOptionalDataCBClick() {
 }
 
 void TOptionsDlg::PC2PortNameCBChange() {
+  // The port itself is selected on OK, like the main one.
   const std::string name = pc2PortNameCB_->currentText().toStdString();
   const auto parsed = link::ParsePortName(name);
   pc2CommSetBt_->setEnabled(parsed && parsed->kind == link::TPortKind::Com);
-  if (creating_ && name == kx_.PortName(controller::TChannel::PC2)) {
-    return;  // the controller opened it a moment ago
+}
+
+TSerialParameters TOptionsDlg::CurrentSerialParameters(int channel) const {
+  link::TMPXCommDevice& device = kx_.Device(static_cast<controller::TChannel>(channel));
+  return {static_cast<int>(device.BaudRate()), static_cast<int>(device.Parity()),
+          static_cast<int>(device.StopBits()), device.DataBits()};
+}
+
+// The serial settings dialog edits a device of its own that is never opened,
+// so the channel's port keeps working with what it has until OK.
+void TOptionsDlg::EditSerialParameters(int channel) {
+  const TSerialParameters p = pendingSerial_[channel].value_or(CurrentSerialParameters(channel));
+  link::TMPXCommDevice scratch;
+  QComboBox* combo = channel == 0 ? portNameCB_ : pc2PortNameCB_;
+  scratch.SetPortName(combo->currentText().toStdString());
+  scratch.SetBaudRate(static_cast<link::TMPXCommBaudRate>(p.baudRate));
+  scratch.SetParity(static_cast<link::TMPXCommParity>(p.parity));
+  scratch.SetStopBits(static_cast<link::TMPXCommStopBits>(p.stopBits));
+  scratch.SetDataBits(p.dataBits);
+  link::TMPXCommSetupDlg dlg(scratch, this);
+  // The parity list speaks Polish here; the items keep their order and so
+  // their meaning.
+  if (auto* parity = dlg.findChild<QComboBox*>("Parity"); parity && parity->count() == 5) {
+    const char* const kParity[] = {"Brak", "Nieparzysta", "Parzysta", "Znacznik", "Odstęp"};
+    for (int i = 0; i < 5; ++i) {
+      parity->setItemText(i, QString::fromUtf8(kParity[i]));
+    }
   }
-  if (name != kx_.PortName(controller::TChannel::PC2) || !kx_.PortOpen(controller::TChannel::PC2)) {
-    kx_.SelectPort(name, controller::TChannel::PC2);
+  Translator().Translate(&dlg);
+  if (dlg.exec() != QDialog::Accepted) {
+    return;
   }
+  dlg.CopyTo(scratch);
+  pendingSerial_[channel] =
+      TSerialParameters{static_cast<int>(scratch.BaudRate()), static_cast<int>(scratch.Parity()),
+                        static_cast<int>(scratch.StopBits()), scratch.DataBits()};
 }
 
 void TOptionsDlg::CommSetBtClick() {
   if (portNameCB_->currentText() == kTcp) {
     link::TTCPOptionsDlgs dlg(this);
-    std::string host = kx_.TcpHost();
-    int port = kx_.TcpPort();
+    std::string host = pendingTcp_ ? pendingTcp_->first : kx_.TcpHost();
+    int port = pendingTcp_ ? pendingTcp_->second : kx_.TcpPort();
     if (dlg.Execute(host, port)) {
-      kx_.SetTcpHost(host);
-      kx_.SetTcpPort(port);
-      kx_.SetUseTCP(true);
+      pendingTcp_ = std::make_pair(host, port);
     }
     return;
   }
-  kx_.SetUseTCP(false);
-  controller::ShowPortProperties(kx_, static_cast<int>(controller::TChannel::Main), this);
+  if (controller::IsHubPortName(portNameCB_->currentText().toStdString()) ||
+      kx_.OnHub(controller::TChannel::Main)) {
+    controller::ShowPortProperties(kx_, static_cast<int>(controller::TChannel::Main), this);
+    return;
+  }
+  EditSerialParameters(0);
 }
 
 void TOptionsDlg::PC2CommSetBtClick() {
-  controller::ShowPortProperties(kx_, static_cast<int>(controller::TChannel::PC2), this);
+  EditSerialParameters(1);
 }
 
 void TOptionsDlg::Apply(bool atCreation) {
+  using controller::TChannel;
   const std::string mainText = portNameCB_->currentText().toStdString();
   // At start the controller has just opened its port; selecting it again
-  // would only repeat a failure the user has already seen.
-  if (!atCreation || mainText != kx_.PortName(controller::TChannel::Main)) {
-    kx_.SelectPort(mainText, controller::TChannel::Main);
+  // would only repeat a failure the user has already seen. Later the port is
+  // selected again when it changed, its properties changed or it is closed.
+  bool selectMain =
+      mainText != kx_.PortName(TChannel::Main) || (!atCreation && !kx_.PortOpen(TChannel::Main));
+  if (pendingTcp_ &&
+      (pendingTcp_->first != kx_.TcpHost() || pendingTcp_->second != kx_.TcpPort())) {
+    kx_.SetTcpHost(pendingTcp_->first);
+    kx_.SetTcpPort(pendingTcp_->second);
+    selectMain = selectMain || mainText == kTcp;
+  }
+  for (int channel : {0, 1}) {
+    if (!pendingSerial_[channel] || *pendingSerial_[channel] == CurrentSerialParameters(channel)) {
+      continue;
+    }
+    const TSerialParameters& p = *pendingSerial_[channel];
+    link::TMPXCommDevice& device = kx_.Device(static_cast<TChannel>(channel));
+    device.SetBaudRate(static_cast<link::TMPXCommBaudRate>(p.baudRate));
+    device.SetParity(static_cast<link::TMPXCommParity>(p.parity));
+    device.SetStopBits(static_cast<link::TMPXCommStopBits>(p.stopBits));
+    device.SetDataBits(p.dataBits);
+  }
+  DropPending();
+  if (selectMain) {
+    kx_.SelectPort(mainText, TChannel::Main);
+  }
+  const std::string pc2Text = pc2PortNameCB_->currentText().toStdString();
+  if (pc2Text != kx_.PortName(TChannel::PC2) || (!atCreation && !kx_.PortOpen(TChannel::PC2))) {
+    kx_.SelectPort(pc2Text, TChannel::PC2);
   }
   kx_.SetCharacterSet(static_cast<protocol::CharacterSet>(std::max(0, charsetCB_->currentIndex())));
   kx_.SetProtocolVersion(0);
@@ -327,6 +423,13 @@ void TOptionsDlg::Apply(bool atCreation) {
   receipt_.measurePrintTime = printTimeCB_->isChecked();
   receipt_.discountCalculation = std::max(0, discountCO_->currentIndex());
   receipt_.depositCalculation = std::max(0, depositCO_->currentIndex());
+  // The receipt editors read these from the controller when they total and send.
+  kx_.Options().measurePrintTime = receipt_.measurePrintTime;
+  kx_.Options().discountCalculation = receipt_.discountCalculation;
+  kx_.Options().depositCalculation = receipt_.depositCalculation;
+  if (!atCreation) {
+    SaveReceiptSettings();
+  }
   if (useOptionalCB_->isChecked()) {
     kx_.Options().cashRegisterName = cashNameED_->text().toStdString();
     kx_.Options().cashierName = cashierNameED_->text().toStdString();
@@ -365,6 +468,17 @@ void TOptionsDlg::accept() {
     return;  // the dialog stays open so the setting can be corrected
   }
   QDialog::accept();
+}
+
+void TOptionsDlg::SetErrorHandlingType(int type) {
+  if (QAbstractButton* button = errorGroup_->button(type)) {
+    button->setChecked(true);
+  }
+}
+
+void TOptionsDlg::reject() {
+  DropPending();
+  QDialog::reject();
 }
 
 }  // namespace kestra::app

@@ -5,7 +5,9 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QButtonGroup;
@@ -31,11 +33,21 @@ TPortLister DefaultPortLister();
 // the order found), "TCP/IP".
 std::vector<std::string> BuildPortList(const std::vector<std::string>& systemPorts);
 
-// The receipt settings of the dialog that the controller does not hold.
+// The receipt settings of the "Paragon" page, as the controller's document
+// options hold them for the receipt editors.
 struct TReceiptSettings {
   int discountCalculation = 0;  // item index of DiscountCalculationCO
   int depositCalculation = 0;   // item index of DepositCalculationCO
   bool measurePrintTime = false;
+};
+
+// Serial parameters edited under "Właściwości", held until OK.
+struct TSerialParameters {
+  int baudRate = 0;  // TMPXCommBaudRate
+  int parity = 0;    // TMPXCommParity
+  int stopBits = 0;  // TMPXCommStopBits
+  int dataBits = 8;
+  bool operator==(const TSerialParameters&) const = default;
 };
 
 // Settings dialog. Creating it applies its settings to the controller.
@@ -57,8 +69,13 @@ class TOptionsDlg : public QDialog {
   void ShowPage(const QString& caption);
   // OK: applies and closes; a failure is shown and the dialog stays open.
   void accept() override;
+  // "Anuluj": what the port properties held for OK is dropped.
+  void reject() override;
 
   const TReceiptSettings& ReceiptSettings() const { return receipt_; }
+  // The type switched elsewhere (the main window's status bar): the dialog
+  // shows it, so its next OK keeps it.
+  void SetErrorHandlingType(int type);
   // Told the error-handling type chosen on OK (the operations dialog's page follows it).
   std::function<void(int)> ErrorHandlingTypeChanged;
   // Shows failures of the dialog's own actions (the application's error display).
@@ -88,11 +105,20 @@ class TOptionsDlg : public QDialog {
   void UseOptionalDataCBClick();
   void Apply(bool atCreation);
   void Guard(const std::function<void()>& action);
+  void DropPending();
+  void EditSerialParameters(int channel);
+  TSerialParameters CurrentSerialParameters(int channel) const;
+  void LoadReceiptSettings();
+  void SaveReceiptSettings() const;
 
   controller::TKX400& kx_;
   TPortLister ports_;
   TReceiptSettings receipt_;
   bool creating_ = true;
+  // Port properties chosen since the dialog was shown; they reach the
+  // controller on OK, so the working connection stays as it is until then.
+  std::optional<std::pair<std::string, int>> pendingTcp_;
+  std::optional<TSerialParameters> pendingSerial_[2];
   QTabWidget* pages_;
   QComboBox *portNameCB_, *pc2PortNameCB_;
   QPushButton *commSetBt_, *pc2CommSetBt_;

@@ -182,7 +182,13 @@ void TWorkbench::Start() {
   }
   created_.push_back(operations_->objectName());
   workspace::TOperationsDlg* operations = operations_;
-  main_->SetOperationsDialogOpener([operations] { operations->exec(); });
+  TMainForm* mainForm = main_;
+  controller::TKX400* controller = kx_.get();
+  // A page may switch the error-handling type; the status bar shows what holds.
+  main_->SetOperationsDialogOpener([operations, mainForm, controller] {
+    operations->exec();
+    mainForm->ShowErrorHandlingType(controller->ErrorHandlingMode());
+  });
   errorDlg.SetOperationsDialogOpener([operations] { operations->exec(); });
   TMainForm* main = main_;
   kx_->ClearProgressDisplay = [main] {
@@ -197,6 +203,12 @@ void TWorkbench::Start() {
   controller::TWidgetPrompts* prompts = prompts_.get();
   options_->ShowError = [prompts](const std::string& text) { prompts->ShowError(text); };
   main_->SetOptionsDialog(options_);
+  options_->ErrorHandlingTypeChanged = [mainForm](int type) {
+    mainForm->ShowErrorHandlingType(type);
+  };
+  main_->ErrorHandlingTypeChosen = [settings = options_](int type) {
+    settings->SetErrorHandlingType(type);
+  };
   TOptionsDlg* settings = options_;
   operations_->SetConfigureHandler([settings] {
     settings->ShowPage("Komunikacja");

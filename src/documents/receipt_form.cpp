@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -134,6 +135,25 @@ std::function<bool(QWidget*, const std::string&)> TReceiptForm::AskBreakTransfer
                                    QMessageBox::Ok) == QMessageBox::Ok;
     };
 
+std::function<TReceiptForm::TCloseAnswer(QWidget*, const QString&)> TReceiptForm::AskSaveChanges =
+    [](QWidget* window, const QString& documentTitle) {
+      QMessageBox box(
+          QMessageBox::Question, QApplication::applicationDisplayName(),
+          QStringLiteral("Dokument „%1” został zmieniony. Czy zapisać zmiany?").arg(documentTitle),
+          QMessageBox::NoButton, window);
+      QPushButton* save = box.addButton(QStringLiteral("Zapisz"), QMessageBox::AcceptRole);
+      QPushButton* discard =
+          box.addButton(QStringLiteral("Nie zapisuj"), QMessageBox::DestructiveRole);
+      QPushButton* cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
+      box.setDefaultButton(save);
+      box.setEscapeButton(cancel);
+      box.exec();
+      if (box.clickedButton() == save) {
+        return TCloseAnswer::Save;
+      }
+      return box.clickedButton() == discard ? TCloseAnswer::Discard : TCloseAnswer::Cancel;
+    };
+
 TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent) : QWidget(parent), kx_(kx) {
   setObjectName(QStringLiteral("ReceiptForm"));
   SetDocumentName(Q(kNewReceiptName));
@@ -143,7 +163,7 @@ TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent) : QWidget(pa
   receiptType_->setObjectName(QStringLiteral("ReceiptTypeCO"));
   insertButton_ = new QPushButton(QStringLiteral("Wstaw linię"), this);
   insertButton_->setObjectName(QStringLiteral("InsertLineBt"));
-  deleteButton_ = new QPushButton(QStringLiteral("Usun linię"), this);
+  deleteButton_ = new QPushButton(QStringLiteral("Usuń linię"), this);
   deleteButton_->setObjectName(QStringLiteral("DeleteLineBt"));
   calculateButton_ = new QPushButton(QStringLiteral("Podlicz"), this);
   calculateButton_->setObjectName(QStringLiteral("CalculateBt"));
@@ -219,7 +239,7 @@ TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent) : QWidget(pa
 
   auto* options = new QGridLayout;
   int row = 0;
-  options->addWidget(Caption(QStringLiteral("Rabat (do calości) %"), totalDiscount_, this), row, 0);
+  options->addWidget(Caption(QStringLiteral("Rabat (do całości) %"), totalDiscount_, this), row, 0);
   options->addWidget(totalDiscount_, row++, 1);
   options->addWidget(Caption(QStringLiteral("Kasjer"), cashier_, this), row, 0);
   options->addWidget(cashier_, row++, 1);
@@ -259,11 +279,36 @@ TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent) : QWidget(pa
   connect(deleteButton_, &QPushButton::clicked, this, [this] { DeleteLine(); });
   connect(calculateButton_, &QPushButton::clicked, this, [this] { Recalculate(); });
   connect(cancelAction_, &QAction::triggered, this, [this] { CancelOpenTransaction(); });
+  // A typed value wider than its column widens the column rather than being cut.
+  for (QTableWidget* grid : {lines_, payments_}) {
+    connect(grid, &QTableWidget::itemChanged, this, [this, grid](QTableWidgetItem* item) {
+      const int stretched = grid == lines_ ? 0 : 2;
+      if (item->column() == stretched) {
+        return;
+      }
+      const int wanted =
+          QFontMetrics(grid->font())
+              .horizontalAdvance(QStringLiteral("  ") + item->text() + QStringLiteral("  "));
+      if (wanted > grid->columnWidth(item->column())) {
+        grid->setColumnWidth(item->column(), wanted);
+        StretchColumn(grid, stretched);
+      }
+    });
+  }
   connect(nip_, &QLineEdit::textEdited, this,
           [this] { frames::CheckNipEdit(nip_, kNipErrorColour, true); });
 
   // A new editor takes the printer version the controller has now.
   AdaptToPrinterVersion(kx_.PrinterVersion());
+  MarkSaved();
+}
+
+void TReceiptForm::MarkSaved() {
+  saved_ = Document();
+}
+
+bool TReceiptForm::IsModified() const {
+  return Document() != saved_;
 }
 
 TReceiptForm::~TReceiptForm() {
@@ -329,16 +374,48 @@ void TReceiptForm::AdaptToPrinterVersion(int version) {
   FitColumns(payments_);
   StretchColumn(lines_, 0);
   StretchColumn(payments_, 2);
+  // Every payment row stays in sight however small the window gets (tiled
+  // editors): the lines grid above scrolls, this one must not.
+  payments_->setMinimumHeight(payments_->horizontalHeader()->sizeHint().height() +
+                              payments_->verticalHeader()->defaultSectionSize() *
+                                  payments_->rowCount() +
+                              2 * payments_->frameWidth() + 2);
+  lines_->setMinimumHeight(lines_->horizontalHeader()->sizeHint().height() +
+                           3 * lines_->verticalHeader()->defaultSectionSize());
 }
 
 namespace {
 
-// The width of a column's widest text (header or cell) with a blank on each side.
+// What a column must show whole before anyone types: a quantity, a price or a
+// discount as long as they usually get (the header alone would cut "1299.99"
+// to "12…").
+QString WidthSample(const QTableWidget* grid, int column) {
+  if (grid->objectName() == QLatin1String("ReceiptLinesSG")) {
+    switch (column) {
+      case 1:
+        return QStringLiteral("-9999,999");
+      case 2:
+        return QStringLiteral("PTU");
+      case 3:
+        return QStringLiteral("999999,99");
+      case 4:
+        return QStringLiteral("-999,99%");
+      default:
+        return {};
+    }
+  }
+  return column == 1 || column == 3 ? QStringLiteral("999999,99") : QString();
+}
+
+// The width of a column's widest text (header, sample or cell) with a blank on each side.
 int FittedWidth(const QTableWidget* grid, int column) {
   const QFontMetrics metrics(grid->font());
   const QTableWidgetItem* header = grid->horizontalHeaderItem(column);
   int widest = metrics.horizontalAdvance(QLatin1Char(' ') + (header ? header->text() : QString()) +
                                          QLatin1Char(' '));
+  widest =
+      std::max(widest, metrics.horizontalAdvance(QStringLiteral("  ") + WidthSample(grid, column) +
+                                                 QStringLiteral("  ")));
   for (int r = 0; r < grid->rowCount(); ++r) {
     const QTableWidgetItem* item = grid->item(r, column);
     if (item && !item->text().isEmpty()) {
@@ -405,6 +482,21 @@ void TReceiptForm::closeEvent(QCloseEvent* event) {
     kx_.SetEscPressed(true);
     event->ignore();
     return;
+  }
+  if (IsModified()) {
+    switch (AskSaveChanges(window(), windowTitle())) {
+      case TCloseAnswer::Save:
+        if (!SaveToFile(ChooseFileName(false))) {
+          event->ignore();  // a cancelled or failed save keeps the window and its work
+          return;
+        }
+        break;
+      case TCloseAnswer::Discard:
+        break;
+      case TCloseAnswer::Cancel:
+        event->ignore();
+        return;
+    }
   }
   QWidget::closeEvent(event);
 }
@@ -617,6 +709,7 @@ bool TReceiptForm::LoadFromFile(const QString& fileName) {
   StretchColumn(payments_, 2);
 
   SetDocumentName(QFileInfo(fileName).absoluteFilePath());
+  MarkSaved();
   if (!warnings.empty()) {
     std::string text = "Plik " + fileName.toStdString() + " wczytano z uwagami:";
     for (const std::string& w : warnings) {
@@ -629,12 +722,23 @@ bool TReceiptForm::LoadFromFile(const QString& fileName) {
 
 QString TReceiptForm::ChooseFileName(bool saveAs) {
   if (saveAs || name_ == QString::fromUtf8(kNewReceiptName)) {
-    QString chosen = ChooseSaveFile(this, name_);
+    // A document not saved yet starts in the folder used last, not wherever
+    // the program was started from.
+    QString initial = name_;
+    if (name_ == QString::fromUtf8(kNewReceiptName) && StartFolder) {
+      initial =
+          QDir(StartFolder())
+              .filePath(name_ + QLatin1Char('.') + QString::fromLatin1(kReceiptFileExtension));
+    }
+    QString chosen = ChooseSaveFile(this, initial);
     if (!chosen.isEmpty()) {
       if (QFileInfo(chosen).suffix().isEmpty()) {
         chosen += QLatin1Char('.') + QString::fromLatin1(kReceiptFileExtension);
       }
       SetDocumentName(QFileInfo(chosen).absoluteFilePath());
+      if (FolderUsed) {
+        FolderUsed(QFileInfo(chosen).absolutePath());
+      }
     }
   }
   return name_;
@@ -651,6 +755,9 @@ bool TReceiptForm::SaveToFile(const QString& fileName) {
       ShowMessage(
           "Plik paragonu zapisuje teksty w stronie kodowej Windows-1250: " + std::to_string(lost) +
           " znak(ów) spoza niej zapisano jako \"?\". W oknie pozostały bez zmian.");
+    }
+    if (fileName == name_) {
+      MarkSaved();
     }
     return true;
   } catch (const std::exception& e) {
@@ -690,6 +797,7 @@ void TReceiptForm::SendDocument() {
 
   sending_ = true;
   stopRequested_ = false;
+  refused_ = false;
   kx_.SetEscPressed(false);
   insertButton_->setEnabled(false);
   deleteButton_->setEnabled(false);
@@ -708,6 +816,23 @@ void TReceiptForm::SendDocument() {
   deleteButton_->setEnabled(true);
   calculateButton_->setEnabled(true);
   sending_ = false;
+  // Whether "sent" means anything: in the first error-handling type nothing
+  // asks the printer how the commands went, and a refusal shows only on
+  // its own display.
+  const bool checked = kx_.StatusCheckMode() || kx_.ErrorCodeMode();
+  if (completed && refused_) {
+    emit statusMessage(QStringLiteral("Paragon: wysłano, drukarka odrzuciła część pozycji."));
+  } else if (completed) {
+    emit statusMessage(checked ? QStringLiteral("Paragon: wysłano, drukarka potwierdziła.")
+                               : QStringLiteral("Paragon: wysłano, bez sprawdzenia statusu."));
+  } else if (stopRequested_) {
+    emit statusMessage(QStringLiteral("Paragon: wysyłanie przerwano."));
+  } else if (refused_) {
+    emit statusMessage(
+        QStringLiteral("Paragon: drukarka zgłosiła błąd, paragon nie został wysłany."));
+  } else {
+    emit statusMessage(QStringLiteral("Paragon: nie został wysłany."));
+  }
   if (completed && kx_.Options().measurePrintTime) {
     ShowMessage("Czas: " + Seconds(timer.elapsed()) + " s");
   }
@@ -737,6 +862,7 @@ bool TReceiptForm::RunPlan(const std::vector<TSendStep>& plan) {
       show(e);
       return false;
     } catch (const controller::EKX400Error& e) {
+      refused_ = true;
       if (step.kind != TSendStep::Kind::Line) {
         show(e);
         return false;

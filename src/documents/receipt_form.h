@@ -54,6 +54,9 @@ class TReceiptForm : public QWidget {
   // "Anuluj paragon": cancels a transaction left open in the printer.
   void CancelOpenTransaction();
   QString DocumentName() const { return name_; }
+  // Whether the window holds what was last loaded or saved (a new editor: its
+  // empty form); a changed document asks before its window closes.
+  bool IsModified() const;
 
   // --- The window's own actions ----------------------------------------------
   // "Podlicz".
@@ -75,6 +78,15 @@ class TReceiptForm : public QWidget {
   static std::function<QString(QWidget* window, const QString& initialName)> ChooseSaveFile;
   // "Drukarka zgłosiła błąd! Czy przerwać transmisję?" with OK (true) and No.
   static std::function<bool(QWidget* window, const std::string& text)> AskBreakTransfer;
+  // Closing a changed document: save it, drop the changes, or keep the window.
+  enum class TCloseAnswer { Save, Discard, Cancel };
+  static std::function<TCloseAnswer(QWidget* window, const QString& documentTitle)> AskSaveChanges;
+
+  // The folder the save dialog starts in for a document not saved yet, and
+  // where to report the folder a document was saved to (the main window
+  // remembers it); unset: the current folder and nothing reported.
+  std::function<QString()> StartFolder;
+  std::function<void(const QString& folder)> FolderUsed;
 
   // --- Controls ----------------------------------------------------------------
   QTableWidget* ReceiptLinesSG() const { return lines_; }
@@ -96,6 +108,9 @@ class TReceiptForm : public QWidget {
 
  signals:
   void documentNameChanged(const QString& name);
+  // One line for the main window's status bar: how a send ended and whether
+  // the printer's answer was checked.
+  void statusMessage(const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,6 +124,7 @@ class TReceiptForm : public QWidget {
   void StretchColumn(QTableWidget* grid, int column);
   void FillCharacterTest();
   bool RunPlan(const std::vector<TSendStep>& plan);
+  void MarkSaved();
   void ShowError(const std::string& text);
   void ShowMessage(const std::string& text);
   QString Cell(const QTableWidget* grid, int row, int column) const;
@@ -119,6 +135,8 @@ class TReceiptForm : public QWidget {
   QString name_;
   bool sending_ = false;
   bool stopRequested_ = false;
+  bool refused_ = false;
+  TReceiptDocument saved_;
 
   QTableWidget* lines_;
   QTableWidget* payments_;

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 namespace kestra::link {
 
@@ -81,6 +82,20 @@ bool TMPXCommUiWait::ReachesNewModal(QObject* watched) const {
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || modal == modalAtStart_)
     return false;
+  // Input reaches the top-level window (a QWindow, outside the widget tree)
+  // before the widget inside it; the question's own window, and any pop-up
+  // opened from the question, must let it through.
+  if (auto* window = qobject_cast<QWindow*>(watched)) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->windowHandle() != window)
+        continue;
+      for (QWidget* w = top; w; w = w->parentWidget())
+        if (w == modal)
+          return true;
+      return false;
+    }
+    return false;
+  }
   for (QObject* o = watched; o; o = o->parent())
     if (o == modal)
       return true;

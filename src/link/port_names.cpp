@@ -9,20 +9,13 @@
 #include <fstream>
 #include <set>
 
+#include "protocol/text.h"
+
 namespace kestra::link {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-    ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-    --e;
-  return s.substr(b, e - b);
-}
 
 // The number after "COM"/"LPT"; nothing unless it is a plain positive number.
 std::optional<long> ClassicNumber(const std::string& upper) {
@@ -46,15 +39,13 @@ bool IsParallelPath(const std::string& path) {
 }  // namespace
 
 std::optional<TPortName> ParsePortName(const std::string& name) {
-  const std::string trimmed = Trim(name);
+  const std::string trimmed(protocol::TrimBlanks(name));
   if (!trimmed.empty() && trimmed[0] == '/') {
     if (trimmed.size() < 2 || trimmed.back() == '/')
       return std::nullopt;
     return TPortName{trimmed, IsParallelPath(trimmed) ? TPortKind::Lpt : TPortKind::Com};
   }
-  std::string upper = trimmed;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const std::string upper = protocol::AsciiUpper(trimmed);
   TPortKind kind = TPortKind::None;
   if (upper.rfind("COM", 0) == 0)
     kind = TPortKind::Com;
@@ -98,7 +89,7 @@ std::vector<std::string> OrderPortNames(const std::vector<std::string>& names) {
   return out;
 }
 
-std::vector<std::string> SystemSerialPorts(const std::string& devRoot) {
+std::vector<std::string> SystemSerialPorts(const std::string& devRoot, const std::string& sysRoot) {
   std::vector<std::string> found;
   std::set<std::string> covered;  // device files already named through by-id
   std::error_code ec;
@@ -125,12 +116,10 @@ std::vector<std::string> SystemSerialPorts(const std::string& devRoot) {
         std::all_of(base.begin() + 4, base.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       // Most machines list 32 ttyS devices; only those with a UART behind
       // them are ports (the kernel reports type 0 for the empty ones).
-      if (devRoot == "/dev") {
-        std::ifstream type("/sys/class/tty/" + base + "/type");
-        int t = 0;
-        if (!(type >> t) || t == 0)
-          continue;
-      }
+      std::ifstream type(fs::path(sysRoot) / "class" / "tty" / base / "type");
+      int t = 0;
+      if (!(type >> t) || t == 0)
+        continue;
       plain.push_back("COM" + std::to_string(std::stol(base.substr(4)) + 1));
     } else if (base.rfind("ttyUSB", 0) == 0 || base.rfind("ttyACM", 0) == 0 ||
                base.rfind("ttyAMA", 0) == 0 || base.rfind("rfcomm", 0) == 0) {
@@ -140,6 +129,39 @@ std::vector<std::string> SystemSerialPorts(const std::string& devRoot) {
   std::sort(plain.begin(), plain.end());
   found.insert(found.end(), plain.begin(), plain.end());
   return OrderPortNames(found);
+}
+
+std::vector<TSerialPortEntry> DescribeSerialPorts(const std::vector<std::string>& names) {
+  std::vector<TSerialPortEntry> out;
+  out.reserve(names.size());
+  for (const std::string& name : names) {
+    const std::string device = PortDevicePath(name);
+    std::error_code ec;
+    const fs::path target = fs::canonical(device, ec);
+    const std::string shown = ec ? device : target.string();
+    std::string label = name;
+    if (name.rfind("/dev/serial/", 0) == 0 || name.find("/serial/by-id/") != std::string::npos)
+      label = fs::path(name).filename().string();
+    if (shown != name)
+      label += " (" + shown + ")";
+    out.push_back({name, label});
+  }
+  return out;
+}
+
+bool SamePort(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty())
+    return false;
+  if (protocol::SameTextNoCase(a, b))
+    return true;
+  const auto pa = ParsePortName(a);
+  const auto pb = ParsePortName(b);
+  if (!pa || !pb)
+    return false;
+  std::error_code ea, eb;
+  const fs::path da = fs::canonical(PortDevicePath(*pa), ea);
+  const fs::path db = fs::canonical(PortDevicePath(*pb), eb);
+  return !ea && !eb && da == db;
 }
 
 std::string PortOpenHint(const std::string& devicePath, int errorNumber) {

@@ -35,10 +35,25 @@ std::string PortDevicePath(const std::string& name);
 std::vector<std::string> OrderPortNames(const std::vector<std::string>& names);
 
 // Serial ports present on this machine: /dev/serial/by-id names where they
-// exist, then the ports that have no such name (ttyS with a real UART,
-// ttyUSB, ttyACM, ttyAMA, rfcomm), ordered by OrderPortNames. `devRoot` lets
-// tests point the scan at a folder of their own.
-std::vector<std::string> SystemSerialPorts(const std::string& devRoot = "/dev");
+// exist, then the ports that have no such name (ttyS with a real UART behind
+// it, ttyUSB, ttyACM, ttyAMA, rfcomm), ordered by OrderPortNames. A ttyS
+// device counts when `sysRoot`/class/tty/ttySn/type names a UART (not 0).
+// `devRoot` and `sysRoot` let tests point the scan at folders of their own.
+std::vector<std::string> SystemSerialPorts(const std::string& devRoot = "/dev",
+                                           const std::string& sysRoot = "/sys");
+
+// A port as a menu shows it: the name to select and a label that also
+// names the device file behind it ("COM1 (/dev/ttyS0)",
+// "usb-FTDI_...-if00-port0 (/dev/ttyUSB0)").
+struct TSerialPortEntry {
+  std::string name;
+  std::string label;
+};
+std::vector<TSerialPortEntry> DescribeSerialPorts(const std::vector<std::string>& names);
+
+// Whether two port names stand for the same device (a by-id link and the
+// device it points at, "COM1" and /dev/ttyS0).
+bool SamePort(const std::string& a, const std::string& b);
 
 // Extra sentence for an open failure: for a missing permission it tells the
 // user how to get it (the dialout group); empty for other errors.

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -135,9 +136,13 @@ TOperationsDlg::~TOperationsDlg() {
 }
 
 void TOperationsDlg::CreateControls() {
-  auto* layout = new QHBoxLayout(this);
+  auto* layout = new QVBoxLayout(this);
   auto* splitter = new QSplitter(this);
-  layout->addWidget(splitter);
+  layout->addWidget(splitter, 1);
+  statusBar_ = new QStatusBar(this);
+  statusBar_->setObjectName(QStringLiteral("StatusBar"));
+  statusBar_->setSizeGripEnabled(false);
+  layout->addWidget(statusBar_);
 
   auto* left = new QWidget(splitter);
   left->setObjectName(QStringLiteral("TSTreeTabSheet"));
@@ -153,8 +158,8 @@ void TOperationsDlg::CreateControls() {
       {"RecordBT", "Rozpocznij rejestrowanie operacji", QStyle::SP_DialogYesButton},
       {"PlayBT", "Odtwarzaj zarejestrowane operacje", QStyle::SP_MediaPlay},
       {"RepeatBT", "Powtarzaj odtwarzanie zarejestrowanych operacji", QStyle::SP_BrowserReload},
-      {"StopBT", "Zakoncz rejestracje lub odtwarzanie", QStyle::SP_MediaStop},
-      {"ShowOperationsBT", "Pokaz zarejestrowane operacje...", QStyle::SP_FileDialogListView},
+      {"StopBT", "Zakończ rejestrację lub odtwarzanie", QStyle::SP_MediaStop},
+      {"ShowOperationsBT", "Pokaż zarejestrowane operacje...", QStyle::SP_FileDialogListView},
       {"LoadOperationsBT", "Odczytaj zarejestrowane operacje z pliku...",
        QStyle::SP_DialogOpenButton},
       {"SaveOperationsBT", "Zapisz zarejestrowane operacje do pliku...",
@@ -290,8 +295,43 @@ frames::TBasicFrame* TOperationsDlg::MakePage(int number) const {
   if (number == 47 || number == 57) {
     ShowLastPackets();
   }
+  // "Wyślij" runs here, so the status bar can tell how it ended.
+  if (auto* sender = dynamic_cast<frames::TSendFrame*>(page)) {
+    QPushButton* send = sender->ButtonSend();
+    disconnect(send, &QPushButton::clicked, page, nullptr);
+    connect(send, &QPushButton::clicked, page,
+            [this, page, number] { SendFromPage(page, number); });
+  }
   LinkPages(number);
   return page;
+}
+
+void TOperationsDlg::SendFromPage(frames::TBasicFrame* page, int number) const {
+  const unsigned long long before = sentPackets_;
+  bool ok = frames::RunGuarded(page, [page] { page->Execute(); });
+  // In the status-reading types the outcome is asked for after the page's
+  // commands (ENQ, and "#n" when the last one failed); the error-code types
+  // have had their answer with each command.
+  if (ok && sentPackets_ != before && kx_.StatusCheckMode()) {
+    ok = frames::RunGuarded(page, [this] { kx_.CheckStatus(); });
+  }
+  const auto spec = specs_.find(number);
+  const QString name =
+      spec == specs_.end() ? QString::number(number) : QString::fromStdString(spec->second->title);
+  QString text;
+  if (!ok) {
+    text = QStringLiteral("%1: polecenie nie zostało wykonane (przyczyna w komunikacie).");
+  } else if (sentPackets_ == before) {
+    text = QStringLiteral("%1: nic nie wysłano.");
+  } else if (kx_.StatusCheckMode() || kx_.ErrorCodeMode()) {
+    text = QStringLiteral("%1: wysłano, drukarka potwierdziła.");
+  } else {
+    // The first error-handling type asks nothing: a refusal shows only on
+    // the printer's own display.
+    text = QStringLiteral(
+        "%1: wysłano, bez sprawdzenia statusu (odmowę drukarka pokazuje tylko na wyświetlaczu).");
+  }
+  statusBar_->showMessage(text.arg(name));
 }
 
 void TOperationsDlg::PrepareTree() {
@@ -332,6 +372,7 @@ void TOperationsDlg::BindDisplays() {
   // The sequence pages are made on first use like the others; until then the
   // displays keep the last packet each way, and the page shows it when made.
   kx_.SentPacketDisplay = [this](const std::string& text) {
+    ++sentPackets_;
     lastSent_ = FromBytes(text);
     if (pages_.count(47) != 0) {
       ShowLastPackets();

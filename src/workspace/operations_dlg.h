@@ -14,6 +14,7 @@ class QLabel;
 class QListWidget;
 class QLineEdit;
 class QScrollArea;
+class QStatusBar;
 class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
@@ -69,6 +70,8 @@ class TOperationsDlg : public QDialog {
   QLabel* TimePanel() const { return timePanel_; }
   QLabel* Label0() const { return label0_; }
   QStackedWidget* PageControl() const { return pageControl_; }
+  // How the last "Wyślij" of a page ended, and whether the printer was asked.
+  QStatusBar* StatusBar() const { return statusBar_; }
   QToolButton* Button(const char* objectName) const;
 
  private:
@@ -81,6 +84,7 @@ class TOperationsDlg : public QDialog {
   void BindDisplays();
   void ShowLastPackets() const;
   void TreeChange(QTreeWidgetItem* item);
+  void SendFromPage(kestra::frames::TBasicFrame* page, int number) const;
 
   kestra::controller::TKX400& kx_;
   QTreeWidget* tree_ = nullptr;
@@ -91,6 +95,9 @@ class TOperationsDlg : public QDialog {
   QLabel* label0_ = nullptr;
   QStackedWidget* pageControl_ = nullptr;
   QWidget* noSheet_ = nullptr;
+  QStatusBar* statusBar_ = nullptr;
+  // Packets the controller has sent (counted by its display hook).
+  unsigned long long sentPackets_ = 0;
   mutable std::map<int, QScrollArea*> sheets_;
   std::map<int, const kestra::frames::TPageSpec*> specs_;
   // Made on first use; see CreatePages.

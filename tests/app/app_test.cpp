@@ -10,18 +10,26 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
@@ -30,6 +38,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <mutex>
 
 #include "app/about_box.h"
@@ -38,12 +47,14 @@
 #include "app/options_dlg.h"
 #include "app/translator.h"
 #include "app/workbench.h"
+#include "controller/command_builders.h"
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
 #include "controller/kx400_error_dlg.h"
 #include "documents/receipt_form.h"
 #include "emulator/emulator_server.h"
 #include "frames/frame_base.h"
+#include "link/mpx_comm_device.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"
 #include "workspace/operations_dlg.h"
@@ -80,12 +91,23 @@ class TRecordedWidgetPrompts : public controller::TWidgetPrompts {
   }
   void ShowWarning(const std::string& text) override { errors.push_back(text); }
   void ShowMessage(const std::string& text) override { errors.push_back(text); }
-  bool AskYesNo(const std::string&) override { return false; }
+  bool AskYesNo(const std::string& question) override {
+    questions.push_back(question);
+    return realQuestions && TWidgetPrompts::AskYesNo(question);
+  }
   void ShowPrinterError(const std::vector<std::string>&, const std::vector<std::string>&) override {
     errors.push_back("printer error dialog");
   }
   std::vector<std::string> errors;
+  std::vector<std::string> questions;
+  // Questions as real message boxes, answered through their windows.
+  bool realQuestions = false;
 };
+
+// "Wersja ...X (64bit)" on the build's word size.
+QString WordSize() {
+  return QString("X (%1bit)").arg(sizeof(void*) * 8);
+}
 
 // CRC-32 computed bit by bit, apart from zlib.
 std::uint32_t BitwiseCrc32(const QByteArray& data) {
@@ -116,11 +138,24 @@ class WorkbenchTest : public ::testing::Test {
     App();
     ASSERT_TRUE(settingsDir_.isValid());
     qputenv("KESTRA_SETTINGS_DIR", settingsDir_.path().toUtf8());
+    // A changed document asks before its window closes: recorded, and dropped
+    // unless a test answers otherwise.
+    documents::TReceiptForm::AskSaveChanges = [this](QWidget*, const QString& title) {
+      saveQuestions_.push_back(title);
+      return saveAnswer_;
+    };
   }
 
-  void StartWorkbench(std::vector<std::string> ports = {}) {
+  void StartWorkbench(std::vector<std::string> ports = {},
+                      std::optional<std::string> settingsString = std::nullopt) {
     TStartOptions options;
-    options.emulator = true;
+    options.emulator = !settingsString;
+    options.settingsString = settingsString;
+    if (settingsString) {
+      // The stored second port must not be a serial device this machine lacks.
+      QSettings ini(settingsDir_.filePath("KX400Dg.Ini"), QSettings::IniFormat);
+      ini.setValue("Configuration/CurrPC2Port", "Brak");
+    }
     bench_ = std::make_unique<TWorkbench>(QApplication::applicationFilePath(), options);
     bench_->SetPortLister([ports] { return ports; });
     bench_->SetPromptsFactory([this](QWidget* parent) {
@@ -181,6 +216,9 @@ class WorkbenchTest : public ::testing::Test {
   std::mutex logMutex_;
   std::vector<std::string> log_;
   TRecordedWidgetPrompts* prompts_ = nullptr;
+  std::vector<QString> saveQuestions_;
+  documents::TReceiptForm::TCloseAnswer saveAnswer_ =
+      documents::TReceiptForm::TCloseAnswer::Discard;
   std::unique_ptr<TWorkbench> bench_;
 };
 
@@ -200,7 +238,7 @@ TEST_F(WorkbenchTest, StartsEveryWindowInOrderOnTheEmulatorAndClosesCleanly) {
   EXPECT_EQ(Main().ActiveReceiptEditor(), bench_->FirstReceiptEditor());
   EXPECT_TRUE(Main().isVisible());
   EXPECT_EQ(Main().windowTitle(),
-            "Diagnostyka drukarek fiskalnych HALVERN. Wersja 0.1.0.0X (32bit)");
+            "Diagnostyka drukarek fiskalnych HALVERN. Wersja 0.1.0.0" + WordSize());
   EXPECT_TRUE(Kx().PortOpen());
   EXPECT_EQ(Kx().PortName(), "TCP/IP");
   EXPECT_EQ(bench_->EmulatorSettingsString(),
@@ -287,11 +325,14 @@ TEST_F(WorkbenchTest, PortButtonsFollowTheController) {
   check({true, "Połączenie z TCP/IP jest otwarte", false, "Zamknięcie połączenia z TCP/IP", true},
         "TCP reopened");
 
-  // The port menu: with the main port on TCP/IP no entry is ticked.
+  // The port menu: with the main port on TCP/IP no entry is ticked; below
+  // the ports, a path can be typed.
   QMenu* menu = Main().BuildPortMenu();
-  ASSERT_EQ(menu->actions().size(), 1);
-  EXPECT_EQ(menu->actions()[0]->text().toStdString(), pty);
+  ASSERT_EQ(menu->actions().size(), 3);
+  EXPECT_EQ(menu->actions()[0]->toolTip().toStdString(), pty);
   EXPECT_FALSE(menu->actions()[0]->isChecked());
+  EXPECT_TRUE(menu->actions()[1]->isSeparator());
+  EXPECT_EQ(menu->actions()[2]->objectName(), "PortPathItem");
   menu->actions()[0]->trigger();
   EXPECT_EQ(Kx().PortName(), pty);
   const std::string openHint = "Port " + pty + " jest otwarty";
@@ -625,6 +666,436 @@ TEST_F(WorkbenchTest, OpeningAsksTheTypeOnlyForAllFiles) {
   frames::TFramePrompts::ShowMessage = [](QWidget*, const std::string&) {};
 }
 
+// Presses a message box's button through the box's own window, as a window
+// system delivers a click: to the top-level window first.
+void ClickThroughWindow(QMessageBox* box, QMessageBox::StandardButton which) {
+  QAbstractButton* button = box->button(which);
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                    button->mapTo(box, button->rect().center()));
+}
+
+// Waits (bounded, in the event loop) for a modal message box and hands it to `answer`.
+void WhenBoxShows(std::function<void(QMessageBox*)> answer, int triesLeft = 300) {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box && box->isVisible()) {
+    answer(box);
+    return;
+  }
+  if (triesLeft > 0) {
+    QTimer::singleShot(10, [answer, triesLeft] { WhenBoxShows(answer, triesLeft - 1); });
+  }
+}
+
+TEST_F(WorkbenchTest, TheBreakQuestionOfASerialTransferCanBeAnswered) {
+  emulator::TEmulatorOptions o;
+  o.pty = true;
+  o.answerDelayMs = 1200;
+  o.log = [this](const std::string& line) {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    log_.push_back(line);
+  };
+  emulator::TEmulatorServer printer(o);
+  printer.Start();
+  StartWorkbench({}, "PortName=" + printer.PtyPath() + ";Speed=9600");
+  prompts_->realQuestions = true;
+  ASSERT_TRUE(Kx().PortOpen());
+  ReceivedSettled();
+  const std::string report = "#r";
+
+  struct Round {
+    QMessageBox::StandardButton answer;
+    bool reportSent;
+  };
+  for (const Round& round : {Round{QMessageBox::No, true}, Round{QMessageBox::Yes, false}}) {
+    SCOPED_TRACE(round.answer == QMessageBox::No ? "Nie" : "Tak");
+    prompts_->questions.clear();
+    prompts_->errors.clear();
+    QString question;
+    // Esc while the clock is being read, on the main window as a person presses it.
+    QTimer::singleShot(300, [this] { QTest::keyClick(Main().windowHandle(), Qt::Key_Escape); });
+    QTimer::singleShot(350, [&question, &round] {
+      WhenBoxShows([&question, &round](QMessageBox* box) {
+        question = box->text();
+        ClickThroughWindow(box, round.answer);
+      });
+    });
+    QElapsedTimer took;
+    took.start();
+    Trigger("ActionDailyReportWithoutConfirmation");
+    EXPECT_LT(took.elapsed(), 10000);
+    EXPECT_EQ(question, "Czy rzeczywiście chcesz przerwać transmisję?");
+    EXPECT_EQ(prompts_->questions.size(), 1u);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    const std::string sent = ReceivedSettled();
+    EXPECT_EQ(sent.find(report) != std::string::npos, round.reportSent) << sent;
+    if (round.reportSent) {
+      EXPECT_TRUE(prompts_->errors.empty()) << prompts_->errors.front();
+    } else {
+      ASSERT_EQ(prompts_->errors.size(), 1u);
+      EXPECT_EQ(prompts_->errors[0], "Komunikacja została przerwana przez użytkownika.");
+    }
+  }
+  // Afterwards the window takes input again: a key reaches the main window.
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  bench_.reset();
+}
+
+TEST_F(WorkbenchTest, ClosingAsksForEveryChangedDocument) {
+  using TCloseAnswer = documents::TReceiptForm::TCloseAnswer;
+  StartWorkbench();
+  QTemporaryDir dir;
+  documents::TReceiptForm* changed = Main().ActiveReceiptEditor();
+  SetCell(changed->ReceiptLinesSG(), 0, 0, "Chleb");
+  documents::TReceiptForm* untouched = Main().NewReceiptEditor();
+  ASSERT_TRUE(changed->IsModified());
+  ASSERT_FALSE(untouched->IsModified());
+
+  // "Anuluj": the workbench stays, with both documents.
+  saveAnswer_ = TCloseAnswer::Cancel;
+  EXPECT_FALSE(Main().close());
+  EXPECT_TRUE(Main().isVisible());
+  EXPECT_EQ(Main().MdiArea()->subWindowList().size(), 2);
+  EXPECT_EQ(saveQuestions_, std::vector<QString>{"Nowy paragon"});
+
+  // "Zapisz" with the save dialog cancelled: nothing is lost either.
+  saveAnswer_ = TCloseAnswer::Save;
+  const auto chooser = documents::TReceiptForm::ChooseSaveFile;
+  QString offered;
+  QString chosen;
+  documents::TReceiptForm::ChooseSaveFile = [&](QWidget*, const QString& initial) {
+    offered = initial;
+    return chosen;
+  };
+  EXPECT_FALSE(Main().close());
+  EXPECT_EQ(Main().MdiArea()->subWindowList().size(), 2);
+  // The save dialog starts in the documents' folder, not the program's.
+  EXPECT_EQ(QFileInfo(offered).absolutePath(), QFileInfo(Main().CurrDir()).absoluteFilePath());
+
+  // "Zapisz" with a name: saved, then everything closes.
+  chosen = dir.filePath("chleb.par");
+  EXPECT_TRUE(Main().close());
+  EXPECT_TRUE(QFileInfo::exists(chosen));
+  EXPECT_EQ(Main().MdiArea()->subWindowList().size(), 0);
+  EXPECT_EQ(Main().CurrDir(), dir.path());
+  documents::TReceiptForm::ChooseSaveFile = chooser;
+  EXPECT_EQ(saveQuestions_.size(), 3u);  // the untouched document never asked
+}
+
+TEST_F(WorkbenchTest, PortPropertiesWaitForOkAndAnulujKeepsTheConnection) {
+  int master = 0, slave = 0;
+  char slaveName[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, slaveName, nullptr, nullptr), 0);
+  const std::string pty = slaveName;
+  StartWorkbench({pty});
+  TOptionsDlg& dlg = *bench_->OptionsDlg();
+  const int printerPort = Kx().TcpPort();
+  const auto baud = Kx().Device(controller::TChannel::Main).BaudRate();
+
+  // TCP/IP properties: a new port typed and confirmed, the settings left with "Anuluj".
+  dlg.FormShow();
+  ASSERT_EQ(dlg.PortNameCB()->currentText(), "TCP/IP");
+  QTimer::singleShot(0, [] {
+    QDialog* tcp = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(tcp, nullptr);
+    const auto edits = tcp->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 2);
+    edits[1]->setText("6999");
+    tcp->accept();
+  });
+  dlg.CommSetBt()->click();
+  EXPECT_TRUE(Kx().PortOpen());
+  EXPECT_EQ(Kx().TcpPort(), printerPort);
+  dlg.reject();
+  EXPECT_TRUE(Kx().PortOpen());
+  EXPECT_EQ(Kx().TcpPort(), printerPort);
+  EXPECT_EQ(Kx().PortName(), "TCP/IP");
+
+  // Serial properties of another port: nothing changes before OK either.
+  dlg.FormShow();
+  dlg.PortNameCB()->setCurrentText(QString::fromStdString(pty));
+  QTimer::singleShot(0, [] {
+    QDialog* serial = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(serial, nullptr);
+    auto* rate = serial->findChild<QComboBox*>("BaudRate");
+    ASSERT_NE(rate, nullptr);
+    rate->setCurrentText("19200");
+    // The parity list speaks Polish.
+    EXPECT_EQ(serial->findChild<QComboBox*>("Parity")->itemText(0), "Brak");
+    serial->accept();
+  });
+  dlg.CommSetBt()->click();
+  EXPECT_TRUE(Kx().PortOpen());
+  EXPECT_EQ(Kx().PortName(), "TCP/IP");
+  EXPECT_EQ(Kx().Device(controller::TChannel::Main).BaudRate(), baud);
+  dlg.reject();
+  EXPECT_EQ(Kx().PortName(), "TCP/IP");
+  EXPECT_TRUE(Kx().PortOpen());
+  EXPECT_EQ(Kx().Device(controller::TChannel::Main).BaudRate(), baud);
+
+  // The same with OK: the port and its rate change together.
+  dlg.FormShow();
+  dlg.PortNameCB()->setCurrentText(QString::fromStdString(pty));
+  QTimer::singleShot(0, [] {
+    QDialog* serial = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(serial, nullptr);
+    serial->findChild<QComboBox*>("BaudRate")->setCurrentText("19200");
+    serial->accept();
+  });
+  dlg.CommSetBt()->click();
+  dlg.accept();
+  EXPECT_EQ(Kx().PortName(), pty);
+  EXPECT_TRUE(Kx().PortOpen());
+  EXPECT_EQ(link::BaudRateValue(Kx().Device(controller::TChannel::Main).BaudRate()), 19200);
+  EXPECT_TRUE(prompts_->errors.empty()) << prompts_->errors.front();
+  bench_.reset();
+  ::close(master);
+  ::close(slave);
+}
+
+TEST_F(WorkbenchTest, ReceiptPageOfTheSettingsReachesTheEditorAndIsRemembered) {
+  StartWorkbench();
+  documents::TReceiptForm* editor = Main().ActiveReceiptEditor();
+  // 0.15 less 50 %: the two ways of rounding give 0.07 and 0.08.
+  SetCell(editor->ReceiptLinesSG(), 0, 0, "Guma");
+  SetCell(editor->ReceiptLinesSG(), 0, 1, "1");
+  SetCell(editor->ReceiptLinesSG(), 0, 2, "A");
+  SetCell(editor->ReceiptLinesSG(), 0, 3, "0.15");
+  SetCell(editor->ReceiptLinesSG(), 0, 4, "50%");
+  editor->Recalculate();
+  const QString first = editor->TotalLB()->text();
+
+  TOptionsDlg& dlg = *bench_->OptionsDlg();
+  dlg.FormShow();
+  EXPECT_EQ(dlg.DiscountCalculationCO()->currentIndex(), 0);
+  dlg.DiscountCalculationCO()->setCurrentIndex(1);
+  dlg.DepositCalculationCO()->setCurrentIndex(1);
+  dlg.CalculateReceiptPrintTimeCB()->setChecked(true);
+  dlg.accept();
+  editor->Recalculate();
+  const QString second = editor->TotalLB()->text();
+  EXPECT_TRUE(first.startsWith("0") && first.contains("07")) << first.toStdString();
+  EXPECT_TRUE(second.startsWith("0") && second.contains("08")) << second.toStdString();
+  EXPECT_EQ(Kx().Options().depositCalculation, 1);
+  EXPECT_TRUE(Kx().Options().measurePrintTime);
+
+  // "Anuluj" leaves them; the next start has them again.
+  dlg.FormShow();
+  dlg.DiscountCalculationCO()->setCurrentIndex(0);
+  dlg.reject();
+  EXPECT_EQ(Kx().Options().discountCalculation, 1);
+  bench_.reset();
+  StartWorkbench();
+  EXPECT_EQ(Kx().Options().discountCalculation, 1);
+  EXPECT_EQ(Kx().Options().depositCalculation, 1);
+  EXPECT_TRUE(Kx().Options().measurePrintTime);
+  EXPECT_EQ(bench_->OptionsDlg()->DiscountCalculationCO()->currentIndex(), 1);
+}
+
+TEST_F(WorkbenchTest, ErrorHandlingTypeIsShownAndSwitchedInTheStatusBar) {
+  StartWorkbench();
+  ReceivedSettled();
+  QComboBox* type = Main().ErrorTypeCB();
+  ASSERT_NE(type, nullptr);
+  EXPECT_TRUE(type->isVisible());
+  EXPECT_EQ(type->currentIndex(), 0);
+  EXPECT_TRUE(type->currentText().contains("Wyświetlanie komunikatów na wyświetlaczu"));
+
+  // The receipt editor says whether anything was checked.
+  documents::TReceiptForm* editor = Main().ActiveReceiptEditor();
+  SetCell(editor->ReceiptLinesSG(), 0, 0, "Chleb");
+  SetCell(editor->ReceiptLinesSG(), 0, 1, "1");
+  SetCell(editor->ReceiptLinesSG(), 0, 2, "A");
+  SetCell(editor->ReceiptLinesSG(), 0, 3, "3.50");
+  editor->Recalculate();
+  Trigger("ActionFileSend");
+  EXPECT_EQ(Main().StatusBar()->currentMessage(), "Paragon: wysłano, bez sprawdzenia statusu.");
+
+  // Switched in the status bar: sent to the printer, and the settings dialog follows.
+  ReceivedSettled();
+  type->setCurrentIndex(2);
+  emit type->activated(2);
+  EXPECT_EQ(Kx().ErrorHandlingMode(), 2);
+  EXPECT_EQ(ReceivedSettled(), N(protocol::BuildPacket(controller::SetErrorHandlingMode(2).body)));
+  EXPECT_EQ(bench_->OptionsDlg()->SErMRG()->checkedId(), 2);
+  Trigger("ActionFileSend");
+  EXPECT_EQ(Main().StatusBar()->currentMessage(), "Paragon: wysłano, drukarka potwierdziła.");
+
+  // And the other way: the settings dialog's OK shows in the status bar.
+  bench_->OptionsDlg()->SErMRG()->button(4)->setChecked(true);
+  bench_->OptionsDlg()->accept();
+  EXPECT_EQ(type->currentIndex(), 4);
+  EXPECT_TRUE(prompts_->errors.empty()) << prompts_->errors.front();
+}
+
+TEST_F(WorkbenchTest, OperationsDialogTellsWhetherTheReceiptLinesWereChecked) {
+  StartWorkbench();
+  std::vector<std::string> pageErrors;
+  frames::TFramePrompts::ShowError = [&pageErrors](QWidget*, const std::string& t) {
+    pageErrors.push_back(t);
+  };
+  workspace::TOperationsDlg& ops = *bench_->OperationsDlg();
+  ASSERT_TRUE(ops.SelectOperation(8));
+  auto* page = ops.PageBySheetNumber(8);
+  ASSERT_NE(page, nullptr);
+  auto* grid = page->findChild<QTableWidget*>("Lines");
+  ASSERT_NE(grid, nullptr);
+  auto* send = page->findChild<QPushButton*>("ButtonSend");
+  ASSERT_NE(send, nullptr);
+  // No receipt is open: the printer refuses the line either way, but only the
+  // status-reading types find out.
+  const struct {
+    int type;
+    const char* said;
+  } cases[] = {
+      {0, "Pozycje paragonu: wysłano, bez sprawdzenia statusu"},
+      {2, "Pozycje paragonu: polecenie nie zostało wykonane"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    Kx().SetErrorHandlingMode(c.type);
+    const QStringList line = {"Chleb", "1", "A", "3.50", "3.50"};
+    for (int col = 0; col < line.size(); ++col) {
+      SetCell(grid, 0, col, line[col]);
+    }
+    ops.StatusBar()->clearMessage();
+    send->click();
+    const QString said = ops.StatusBar()->currentMessage();
+    EXPECT_TRUE(said.startsWith(c.said)) << said.toStdString();
+  }
+  frames::TFramePrompts::ShowError = [](QWidget*, const std::string&) {};
+}
+
+TEST_F(WorkbenchTest, DeadEndsSayWhyAndMenusHaveKeys) {
+  StartWorkbench();
+  prompts_->errors.clear();
+  Trigger("ActionCheckUpdates");
+  ASSERT_EQ(prompts_->errors.size(), 1u);
+  EXPECT_NE(prompts_->errors[0].find("Sprawdzanie aktualizacji nie jest dostępne"),
+            std::string::npos);
+
+  // The link settings editor's log buttons say that no log is kept.
+  QStringList said;
+  Main().LinkSettingsEditorShown = [&said](QDialog* editor) {
+    for (const char* name : {"ShowLog", "ClearLog"}) {
+      WhenBoxShows([&said](QMessageBox* box) {
+        said << box->text();
+        box->accept();
+      });
+      editor->findChild<QPushButton*>(name)->click();
+    }
+    editor->reject();
+  };
+  Main().OpenLinkSettingsEditor();
+  ASSERT_EQ(said.size(), 2);
+  for (const QString& text : said) {
+    EXPECT_TRUE(text.contains("Log transmisji nie jest prowadzony")) << text.toStdString();
+  }
+
+  // Keys: the usual ones, and no menu with one accelerator letter twice.
+  EXPECT_EQ(Main().Action("ActionFileNew")->shortcut(), QKeySequence(QKeySequence::New));
+  EXPECT_EQ(Main().Action("ActionFileOpen")->shortcut(), QKeySequence(QKeySequence::Open));
+  EXPECT_EQ(Main().Action("ActionFileSave")->shortcut(), QKeySequence(QKeySequence::Save));
+  EXPECT_FALSE(Main().Action("ActionFileSend")->shortcut().isEmpty());
+  std::function<void(QMenu*)> check = [&check](QMenu* menu) {
+    std::map<QChar, QString> letters;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator() || !a->isVisible()) {
+        continue;
+      }
+      const QString text = a->text();
+      const int amp = text.indexOf('&');
+      if (amp >= 0 && amp + 1 < text.size()) {
+        const QChar letter = text[amp + 1].toLower();
+        EXPECT_EQ(letters.count(letter), 0u)
+            << menu->title().toStdString() << ": " << text.toStdString() << " / "
+            << letters[letter].toStdString();
+        letters[letter] = text;
+      }
+      if (a->menu()) {
+        check(a->menu());
+      }
+    }
+  };
+  for (QAction* top : Main().menuBar()->actions()) {
+    if (top->menu()) {
+      check(top->menu());
+    }
+  }
+  // Captions with their Polish letters.
+  EXPECT_EQ(Main().Action("ActionPrinetrOperations")->text(), "Sterowanie drukarką...");
+  EXPECT_EQ(Main().Action("ActionCheckUpdates")->text(), "Sprawdź dostępność aktualizacji");
+}
+
+TEST_F(WorkbenchTest, OpenDialogStartsInTheLastFolderElseTheDocuments) {
+  StartWorkbench();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  EXPECT_EQ(Main().CurrDir(), documents.isEmpty() ? QDir::homePath() : documents);
+  QString offered;
+  Main().ChooseOpenFile = [&offered](QWidget*, const QString& folder) {
+    offered = folder;
+    return std::optional<TMainForm::TOpenChoice>();
+  };
+  Trigger("ActionFileOpen");
+  EXPECT_EQ(offered, Main().CurrDir());
+  QTemporaryDir dir;
+  const QString file = dir.filePath("a.par");
+  ASSERT_TRUE(Main().ActiveReceiptEditor()->SaveToFile(file));
+  ASSERT_TRUE(Main().OpenDocument(file, 1));
+  bench_.reset();
+  StartWorkbench();
+  Main().ChooseOpenFile = [&offered](QWidget*, const QString& folder) {
+    offered = folder;
+    return std::optional<TMainForm::TOpenChoice>();
+  };
+  Trigger("ActionFileOpen");
+  EXPECT_EQ(offered, dir.path());
+}
+
+TEST_F(WorkbenchTest, APortPathCanBeTypedAndTheCurrentOneIsMarked) {
+  int master = 0, slave = 0;
+  char slaveName[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, slaveName, nullptr, nullptr), 0);
+  const std::string pty = slaveName;
+  StartWorkbench({"COM1"});
+  Main().ChoosePortPathText = [&pty](const QString&, bool* ok) {
+    *ok = true;
+    return QString::fromStdString(pty);
+  };
+  for (QAction* a : Main().BuildPortMenu()->actions()) {
+    if (a->objectName() == "PortPathItem") {
+      a->trigger();
+    }
+  }
+  EXPECT_EQ(Kx().PortName(), pty);
+  EXPECT_TRUE(Kx().PortOpen());
+  // Not found by the scan, still listed and ticked.
+  QStringList ticked;
+  for (QAction* a : Main().BuildPortMenu()->actions()) {
+    if (a->isChecked()) {
+      ticked << a->toolTip();
+    }
+  }
+  EXPECT_EQ(ticked, QStringList{QString::fromStdString(pty)});
+  // A name that is no port is refused with a reason.
+  Main().ChoosePortPathText = [](const QString&, bool* ok) {
+    *ok = true;
+    return QString("drukarka");
+  };
+  prompts_->errors.clear();
+  for (QAction* a : Main().BuildPortMenu()->actions()) {
+    if (a->objectName() == "PortPathItem") {
+      a->trigger();
+    }
+  }
+  ASSERT_EQ(prompts_->errors.size(), 1u);
+  EXPECT_NE(prompts_->errors[0].find("nie jest nazwą portu"), std::string::npos);
+  EXPECT_EQ(Kx().PortName(), pty);
+  bench_.reset();
+  ::close(master);
+  ::close(slave);
+}
+
 TEST(BuildPortList, OrdersComPortsAndFramesTheList) {
   App();
   const std::vector<std::string> expected = {"Brak", "COM2", "COM10", "/dev/ttyUSB0", "TCP/IP"};
@@ -641,7 +1112,8 @@ TEST(AboutBox, ShowsTheVersionAndTheExecutablesChecksum) {
   TAboutBox about(exe);
   EXPECT_EQ(about.windowTitle(), "O programie");
   EXPECT_EQ(about.CRC32Label()->text(), "Suma kontrolna " + crc);
-  EXPECT_EQ(about.VersionLabel()->text(), "Wersja 0.1.0.0X (32bit)");
+  EXPECT_EQ(about.VersionLabel()->text(), "Wersja 0.1.0.0" + WordSize());
+  EXPECT_FALSE(about.findChild<QLabel*>("Copyright")->text().contains("developers"));
 }
 
 TEST(AboutBox, ChecksumAcrossBlockEdgesAndMissingFiles) {

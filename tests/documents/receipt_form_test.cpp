@@ -219,8 +219,26 @@ TEST_F(TReceiptFormTest, ColumnsFitTheirTextAndTheNameColumnTakesTheRest) {
   form->show();
   QTableWidget* lines = form->ReceiptLinesSG();
   const QFontMetrics m(lines->font());
-  EXPECT_EQ(lines->columnWidth(1), m.horizontalAdvance(" Ilość "));
-  EXPECT_EQ(lines->columnWidth(2), m.horizontalAdvance(" PTU "));
+  // Wide enough for what is usually typed, not only for the header: a price
+  // of 1299.99 shows whole.
+  EXPECT_GE(lines->columnWidth(1), m.horizontalAdvance(" Ilość "));
+  EXPECT_GE(lines->columnWidth(1), m.horizontalAdvance(" 1000.000 "));
+  EXPECT_GE(lines->columnWidth(2), m.horizontalAdvance(" PTU "));
+  EXPECT_GE(lines->columnWidth(3), m.horizontalAdvance(" 1299.99 "));
+  EXPECT_GE(lines->columnWidth(4), m.horizontalAdvance(" 10.5% "));
+  // Something longer widens its column as it is typed.
+  const int priceWidth = lines->columnWidth(3);
+  SetCell(lines, 0, 3, "1234567890.99");
+  EXPECT_GE(lines->columnWidth(3), m.horizontalAdvance(" 1234567890.99 "));
+  EXPECT_GT(lines->columnWidth(3), priceWidth);
+  // Every payment row in sight, however small the window.
+  QTableWidget* payments = form->PaymentFormSG();
+  form->resize(500, 300);
+  QCoreApplication::processEvents();
+  EXPECT_GE(payments->viewport()->height(),
+            payments->rowCount() * payments->verticalHeader()->defaultSectionSize());
+  form->resize(900, 700);
+  QCoreApplication::processEvents();
   int others = 0;
   for (int c = 1; c < 5; ++c) {
     others += lines->columnWidth(c);

@@ -21,12 +21,15 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "link/comm_config_editor.h"
 #include "link/comm_setup_dlg.h"
 #include "link/communication_logger.h"
 #include "link/log_actions.h"
 #include "link/mpx_comm_device.h"
 #include "link/mpx_comm_ui_wait.h"
+#include "link/port_names.h"
 #include "link/pty_peer.h"
 #include "link/tcp_options_dlg.h"
 
@@ -312,6 +315,41 @@ TEST(LogActions, SendShowClearAndDelete) {
   fs::remove_all(dir);
 }
 
+// The machine's serial ports, scanned in a folder made to look like /dev and
+// /sys: by-id names stand for their devices, ttyS counts only with a UART.
+TEST(PortScan, FakeDevRootListsWhatIsAPort) {
+  const fs::path root =
+      fs::temp_directory_path() / ("kestra-fake-dev-root-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path dev = root / "dev";
+  const fs::path sys = root / "sys";
+  fs::create_directories(dev / "serial" / "by-id");
+  for (const char* n : {"ttyS0", "ttyS1", "ttyS2", "ttyUSB0", "ttyUSB1", "ttyACM0", "tty5", "null"})
+    std::ofstream(dev / n).put('x');
+  // ttyS0 and ttyS2 have a UART behind them, ttyS1 is an empty slot.
+  for (const auto& [name, type] : {std::pair{"ttyS0", "4"}, {"ttyS1", "0"}, {"ttyS2", "4"}}) {
+    fs::create_directories(sys / "class" / "tty" / name);
+    std::ofstream(sys / "class" / "tty" / name / "type") << type << "\n";
+  }
+  const fs::path id = dev / "serial" / "by-id" / "usb-FTDI_FT232R_A1B2-if00-port0";
+  fs::create_symlink(dev / "ttyUSB1", id);
+  const auto ports = SystemSerialPorts(dev.string(), sys.string());
+  EXPECT_EQ(ports,
+            (std::vector<std::string>{"COM1", "COM3", id.string(), (dev / "ttyACM0").string(),
+                                      (dev / "ttyUSB0").string()}));
+  // A menu shows the by-id name with the device it stands for.
+  const auto entries = DescribeSerialPorts({id.string()});
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, id.string());
+  EXPECT_EQ(entries[0].label,
+            "usb-FTDI_FT232R_A1B2-if00-port0 (" + fs::canonical(dev / "ttyUSB1").string() + ")");
+  EXPECT_TRUE(SamePort(id.string(), (dev / "ttyUSB1").string()));
+  EXPECT_FALSE(SamePort(id.string(), (dev / "ttyUSB0").string()));
+  EXPECT_TRUE(SamePort("com1", "COM1"));
+  EXPECT_FALSE(SamePort("", "COM1"));
+  fs::remove_all(root);
+}
+
 // The serial device waiting in the user-interface thread over a real pty.
 class UiWait : public ::testing::Test {
  protected:
@@ -383,6 +421,53 @@ TEST_F(UiWait, EscapeOffersTheBreakOnRelease) {
   EXPECT_EQ(dev.LastResult(), crUserBreak);
   EXPECT_GE(ms, 450);
   EXPECT_LT(ms, 2000);
+}
+
+// The break question is a modal box opened inside the transfer. Its input
+// goes, as a window system delivers it, to its own top-level window first;
+// the wait's filter must let that through, by key and by mouse.
+TEST_F(UiWait, TheBreakQuestionCanBeAnsweredThroughItsWindow) {
+  std::vector<QMessageBox::StandardButton> answers;
+  dev.OnReadUserBreak = [&](TMPXCommDevice&, TMPXCommOperation&, bool& cancel) {
+    QMessageBox box(QMessageBox::Question, "KestraPL",
+                    "Czy rzeczywiście chcesz przerwać transmisję?",
+                    QMessageBox::Yes | QMessageBox::No, &window);
+    box.setDefaultButton(QMessageBox::Yes);
+    const int answer = box.exec();
+    answers.push_back(static_cast<QMessageBox::StandardButton>(answer));
+    cancel = answer == QMessageBox::Yes;
+  };
+  // How the answer is given, once the box is up: a click on "Nie", then Return.
+  std::vector<std::function<void(QMessageBox*)>> press = {
+      [](QMessageBox* box) {
+        QAbstractButton* no = box->button(QMessageBox::No);
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                          no->mapTo(box, no->rect().center()));
+      },
+      [](QMessageBox* box) { QTest::keyClick(box->windowHandle(), Qt::Key_Return); },
+  };
+  std::size_t next = 0;
+  std::function<void()> answerWhenUp = [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || next >= press.size()) {
+      QTimer::singleShot(20, answerWhenUp);
+      return;
+    }
+    press[next++](box);
+    if (next < press.size()) {
+      QTimer::singleShot(100, [&] { QTest::keyClick(window.windowHandle(), Qt::Key_Escape); });
+      QTimer::singleShot(200, answerWhenUp);
+    }
+  };
+  QTimer::singleShot(100, [&] { QTest::keyClick(window.windowHandle(), Qt::Key_Escape); });
+  QTimer::singleShot(150, answerWhenUp);
+  std::string got;
+  EXPECT_FALSE(dev.ReadString(got, 5));  // the second answer breaks the read
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0], QMessageBox::No);
+  EXPECT_EQ(answers[1], QMessageBox::Yes);
+  EXPECT_EQ(dev.LastResult(), crUserBreak);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
