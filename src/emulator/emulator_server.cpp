@@ -204,6 +204,7 @@ struct TEmulatorServer::TImpl {
   int answerDelayMs = 0;
   int byteDelayUs = 0;
   int lineRate = 0;
+  std::uint64_t displayNotified = 0;  // the display revision last handed to displayChanged
 
   void Wake() {
     char c = 1;
@@ -376,6 +377,7 @@ void TEmulatorServer::Start() {
   // A client that goes away mid-write must not kill the process.
   signal(SIGPIPE, SIG_IGN);
   s.stop = false;
+  s.displayNotified = model_.DisplayRevision();
   s.running = true;
   thread_ = std::thread([this] { Loop(); });
 }
@@ -462,6 +464,17 @@ void TEmulatorServer::SetMechanismError(bool on) {
 void TEmulatorServer::ForceErrorOnNextCommand(int code) {
   std::lock_guard<std::mutex> lock(mutex_);
   model_.ForceErrorOnNextCommand(code);
+}
+
+std::vector<std::string> TEmulatorServer::DisplayRows() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return model_.DisplayRows();
+}
+
+void TEmulatorServer::ModelTouched() {
+  model_.RefreshDisplay();
+  if (impl_->running)
+    impl_->Wake();
 }
 
 TPrinterState TEmulatorServer::State() {
@@ -675,8 +688,14 @@ void TEmulatorServer::Loop() {
   while (!s.stop) {
     std::optional<Clock::time_point> next;
     bool clientWantsOut = false, ptyWantsOut = false;
+    std::optional<std::vector<std::string>> displayRows;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (model_.DisplayRevision() != s.displayNotified) {
+        s.displayNotified = model_.DisplayRevision();
+        if (options_.displayChanged)
+          displayRows = model_.DisplayRows();
+      }
       for (TEndpoint* ep : {&s.client, &s.pty}) {
         auto due = pump(*ep);
         if (due && (!next || *due < *next))
@@ -688,6 +707,9 @@ void TEmulatorServer::Loop() {
           ptyWantsOut = blocked;
       }
     }
+    // Outside the lock, so that the hook may ask the server anything.
+    if (displayRows)
+      options_.displayChanged(*displayRows);
     pollfd fds[4];
     int n = 0;
     fds[n++] = {s.wake[0], POLLIN, 0};

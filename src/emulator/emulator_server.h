@@ -57,6 +57,9 @@ struct TEmulatorOptions {
   std::function<void(const std::string& line)> log;
   // Called (on the server thread, under its lock) after every printed document.
   std::function<void(const TPrintedDocument&)> printed;
+  // Called (on the server thread) whenever what the printer's display shows changes,
+  // with its rows as UTF-8 (operator display: 2 rows of 20 characters).
+  std::function<void(const std::vector<std::string>& rows)> displayChanged;
   // The computer's clock (tests pin it); nullptr: the real one.
   std::function<std::time_t()> now;
 };
@@ -96,8 +99,11 @@ class TEmulatorServer {
   template <class F>
   auto WithModel(F&& f) {
     std::lock_guard<std::mutex> lock(mutex_);
+    TModelTouched touched{*this};
     return f(model_);
   }
+  // What the printer's display shows now: 2 rows of 20 characters, UTF-8.
+  std::vector<std::string> DisplayRows() const;
   TPrinterState State();
   std::vector<TPrintedDocument> Roll();
   void SaveRoll(const std::filesystem::path& path);
@@ -106,6 +112,13 @@ class TEmulatorServer {
  private:
   struct TImpl;
   void Loop();
+  // After `f` of WithModel (under the lock): the display worked out again and
+  // the thread woken, so that a change reaches `displayChanged`.
+  void ModelTouched();
+  struct TModelTouched {
+    TEmulatorServer& server;
+    ~TModelTouched() { server.ModelTouched(); }
+  };
 
   TEmulatorOptions options_;
   mutable std::mutex mutex_;

@@ -169,6 +169,7 @@ std::vector<TAnswer> TPrinterModel::Feed(std::string_view bytes) {
   std::vector<TAnswer> out;
   for (char b : bytes)
     HandleByte(b, out);
+  RefreshDisplay();
   return out;
 }
 
@@ -307,6 +308,12 @@ void TPrinterModel::Finish(const TCommand* c, TResult r, bool statusQuery,
     state_.lastError = r.error;
     state_.lastCommandOk = r.error == 0;
   }
+  // In the modes that show messages the printer puts a refusal's message on
+  // its display; the next command it carries out takes the message away.
+  if (r.error != 0 && ErrorsOnDisplay())
+    ShowError(r.error);
+  else if (r.error == 0 && !statusQuery)
+    errorRows_.clear();
   bool errorCodeMode = state_.errorMode >= 2;  // "2#e", "3#e" and "4#e"
   if (r.error == 0 && !r.answer.empty()) {
     out.push_back({TAnswer::Kind::Packet, r.answer});
@@ -382,6 +389,7 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     {"$w", [](TPrinterModel& p, const TCommand& c) { return p.NonFiscal(c); }},
     {"^x", [](TPrinterModel& p, const TCommand& c) { return p.TunnelCommand(c); }},
     {"^e", [](TPrinterModel& p, const TCommand& c) { return p.Notifications(c); }},
+    {"!d", [](TPrinterModel& p, const TCommand& c) { return p.DisplayLines(c); }},
 };
 
 const TPrinterModel::TCommandEntry* TPrinterModel::FindCommand(std::string_view body,
@@ -902,10 +910,6 @@ TPrinterModel::TResult TPrinterModel::AddSaleLine(
 
 TPrinterModel::TResult TPrinterModel::DepositOrDrawer(const TCommand& c) {
   int kind = Param(c.params, 0);
-  if (kind == 1 && c.params.size() == 1) {
-    ++state_.drawerOpenings;
-    return {};
-  }
   if (kind == 6 || kind == 7 || kind == 10 || kind == 11) {
     if (!tx_.open)
       return {err::kReceiptNotStarted, {}};
@@ -921,8 +925,7 @@ TPrinterModel::TResult TPrinterModel::DepositOrDrawer(const TCommand& c) {
     tx_.deposits.push_back(d);
     return {};
   }
-  // Any other "$d" writes a line of the customer display; nothing to keep.
-  return {};
+  return DisplayCommand(c);
 }
 
 TPrinterModel::TResult TPrinterModel::PaymentForm(const TCommand& c) {

@@ -174,6 +174,17 @@ class TPrinterModel {
   std::string ConsoleText() const;
   std::vector<std::string> ConsoleScreen(std::size_t rows = 4) const;
 
+  // The operator display, 2 rows of 20 characters (UTF-8): the console while
+  // the console mode is on, a refused command's message in the error-handling
+  // modes that show messages ("0#e", "2#e"), else the text of "$d" and "!d".
+  static constexpr std::size_t kDisplayRows = 2;
+  static constexpr std::size_t kDisplayColumns = 20;
+  const std::vector<std::string>& DisplayRows() const { return displayRows_; }
+  // Grows whenever what the display shows changes.
+  std::uint64_t DisplayRevision() const { return displayRevision_; }
+  // Works out the display again after changes made outside Feed (Feed does it itself).
+  void RefreshDisplay();
+
   const TPrinterState& State() const { return state_; }
   TPrinterState& MutableState() { return state_; }
   const TTransaction& Transaction() const { return tx_; }
@@ -260,6 +271,12 @@ class TPrinterModel {
   TResult NonFiscal(const TCommand& c);
   TResult ExtendedStatus();
   // Transmission tunnel and notifications (printer_model_console.cpp).
+  // The operator display (printer_display.cpp).
+  TResult DisplayCommand(const TCommand& c);
+  TResult DisplayLines(const TCommand& c);
+  std::string DisplayRowText(const std::string& printerText) const;
+  void ShowError(int code);
+  bool ErrorsOnDisplay() const { return state_.errorMode == 0 || state_.errorMode == 2; }
   TResult TunnelCommand(const TCommand& c);
   TResult Notifications(const TCommand& c);
   std::uint32_t PendingNotifications() const;
@@ -369,6 +386,12 @@ class TPrinterModel {
   std::map<std::string, int> database_;
   // Transmission tunnel channels and notification flags.
   TTunnelState tunnel_;
+  // The operator display: the rows the display commands wrote, the message
+  // of a refused command shown over them, and what the display shows now.
+  std::array<std::string, kDisplayRows> displayText_{};
+  std::vector<std::string> errorRows_;
+  std::vector<std::string> displayRows_ = std::vector<std::string>(kDisplayRows);
+  std::uint64_t displayRevision_ = 0;
 
   // Receiver state.
   bool inFrame_ = false;
@@ -376,6 +399,11 @@ class TPrinterModel {
   ByteString frame_;
   ByteString xml_;
 };
+
+// A text word-wrapped onto `rows` rows of `columns` characters (UTF-8),
+// what does not fit left out; always `rows` rows.
+std::vector<std::string> WrapDisplayText(const std::string& utf8, std::size_t columns,
+                                         std::size_t rows);
 
 // Rate letter and texts.
 char RateLetter(int index);
