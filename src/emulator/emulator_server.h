@@ -51,8 +51,12 @@ struct TEmulatorOptions {
   std::size_t hugeAnswerSize = 256 * 1024;
   std::string garbage = "~?\x7f~";  // sent before a frame by GarbageBeforeFrame
   // Files.
-  std::filesystem::path stateFile;  // loaded at Start, saved at Stop
-  std::filesystem::path rollFile;   // the paper roll as a record stream, rewritten per document
+  // Loaded at Start, saved (atomically, flushed to the disk) after every
+  // command that changed it and at Stop.
+  std::filesystem::path stateFile;
+  // The paper roll as a record stream: continued at Start, every printed
+  // document appended (and flushed) after the state that counted it is saved.
+  std::filesystem::path rollFile;
   // Packet log: receives one line per packet in control-character notation.
   std::function<void(const std::string& line)> log;
   // Called (on the server thread, under its lock) after every printed document.
@@ -115,6 +119,11 @@ class TEmulatorServer {
   // After `f` of WithModel (under the lock): the display worked out again and
   // the thread woken, so that a change reaches `displayChanged`.
   void ModelTouched();
+  // Saves the state file when the state has changed, then appends the
+  // documents printed since to the roll file (under the lock).
+  void Persist();
+  // A failure the emulator lives on with: standard error and the packet log.
+  void Complain(const std::string& line);
   struct TModelTouched {
     TEmulatorServer& server;
     ~TModelTouched() { server.ModelTouched(); }
@@ -130,7 +139,12 @@ class TEmulatorServer {
 // The name the rest of the project uses.
 using EmulatorServer = TEmulatorServer;
 
-// Writes a text file atomically (temporary file + rename); EEmulatorError on failure.
+// Writes a text file atomically and durably (a temporary file of a unique name
+// in the same folder, flushed to the disk, then renamed over `path`);
+// EEmulatorError on failure, and no temporary file is left.
 void WriteTextFileAtomically(const std::filesystem::path& path, const std::string& text);
+// Removes the temporary files of `path` that a run which has ended (crashed or
+// killed) left in its folder.
+void RemoveStaleTemporaries(const std::filesystem::path& path);
 
 }  // namespace kestra::emulator

@@ -6,6 +6,7 @@
 
 #include "emulator/error_codes.h"
 #include "emulator/model_helpers.h"
+#include "emulator/printer_limits.h"
 #include "emulator/printer_model.h"
 #include "protocol/printer_errors.h"
 
@@ -106,7 +107,7 @@ TPrinterModel::TResult TPrinterModel::DisplayCommand(const TCommand& c) {
   const int kind = Param(c.params, 0);
   detail::TFields f(c.rest);
   if (kind == kDrawer && c.params.size() == 1) {
-    ++state_.drawerOpenings;
+    state_.drawerOpenings = std::min(state_.drawerOpenings + 1, limits::kMaxCounter);
     return {};
   }
   switch (kind) {

@@ -180,6 +180,10 @@ class TPrinterModel {
   static constexpr std::size_t kDisplayRows = 2;
   static constexpr std::size_t kDisplayColumns = 20;
   const std::vector<std::string>& DisplayRows() const { return displayRows_; }
+  // Grows with every command carried out (anything that may change the
+  // lasting state); the server saves the state file when it has moved.
+  std::uint64_t StateRevision() const { return stateRevision_; }
+  void MarkChanged() { ++stateRevision_; }
   // Grows whenever what the display shows changes.
   std::uint64_t DisplayRevision() const { return displayRevision_; }
   // Works out the display again after changes made outside Feed (Feed does it itself).
@@ -190,8 +194,15 @@ class TPrinterModel {
   const TTransaction& Transaction() const { return tx_; }
   bool XmlProtocol() const;
 
-  // The paper roll: every printed document, in order.
+  // The paper roll: the printed documents, in order; the latest kRollKept
+  // at least (older ones are dropped in batches).
+  static constexpr std::size_t kRollKept = 256;
   const std::vector<TPrintedDocument>& Roll() const { return roll_; }
+  // Where a fault of the emulator itself (an unexpected exception in a
+  // handler) is reported, one line each; standard error when none is set.
+  void OnFault(std::function<void(const std::string& line)> hook) {
+    faultReport_ = std::move(hook);
+  }
   // Called after every printed document (the roll file writer hooks in here).
   void OnPrinted(std::function<void(const TPrintedDocument&)> hook) { printed_ = std::move(hook); }
 
@@ -232,6 +243,10 @@ class TPrinterModel {
   // fits; nullptr when none does.
   static const TCommandEntry* FindCommand(std::string_view body, std::size_t pos);
   void Finish(const TCommand* c, TResult r, bool statusQuery, std::vector<TAnswer>& out);
+
+  // Lines, texts, deposits and payments of the open receipt.
+  std::size_t TransactionEntries() const;
+  void ReportFault(const std::string& what);
 
   unsigned char EnqByte() const;
   unsigned char DleByte() const;
@@ -347,6 +362,9 @@ class TPrinterModel {
   // A printed receipt counted: its sales by rate in the day's totals, `cashIn`
   // in the drawer.
   void CountSale(const std::array<std::int64_t, kRateCount>& byRate, std::int64_t cashIn);
+  // 0 when the totalizers, the receipt counter and the drawer can take that
+  // sale, else the overflow error the printer reports.
+  int SaleFits(const std::array<std::int64_t, kRateCount>& byRate, std::int64_t cashIn) const;
   // A receipt printout begun (the header, the lines of the opening, a rule)
   // and finished (the code, the unique number; the receipt is then over).
   TDocumentBuilder ReceiptPrintout();
@@ -371,6 +389,7 @@ class TPrinterModel {
   TTransaction tx_;
   std::vector<TPrintedDocument> roll_;
   std::function<void(const TPrintedDocument&)> printed_;
+  std::function<void(const std::string&)> faultReport_;
   bool paperOut_ = false;
   bool mechanismError_ = false;
   int forcedError_ = 0;
@@ -392,6 +411,7 @@ class TPrinterModel {
   std::vector<std::string> errorRows_;
   std::vector<std::string> displayRows_ = std::vector<std::string>(kDisplayRows);
   std::uint64_t displayRevision_ = 0;
+  std::uint64_t stateRevision_ = 0;
 
   // Receiver state.
   bool inFrame_ = false;
@@ -404,6 +424,10 @@ class TPrinterModel {
 // what does not fit left out; always `rows` rows.
 std::vector<std::string> WrapDisplayText(const std::string& utf8, std::size_t columns,
                                          std::size_t rows);
+
+// Whether the printer keeps `value` as configuration value `number` (value 5
+// selects the protocol: 0, 1 or 2).
+bool ConfigValueFits(int number, const std::string& value);
 
 // Rate letter and texts.
 char RateLetter(int index);
