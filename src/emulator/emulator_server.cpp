@@ -274,6 +274,8 @@ constexpr std::size_t kMaxQueuedAnswers = 64 * 1024;
 // The bytes fed to the printer at once, so a stretch of commands cannot queue
 // much more than kMaxQueuedAnswers.
 constexpr std::size_t kFeedPiece = 256;
+// The receive buffer of a TCP client's socket.
+constexpr int kSocketBuffer = 256 * 1024;
 
 enum class TSource { None, Tcp, Pty };
 
@@ -514,6 +516,10 @@ void TEmulatorServer::Start() {
         throw EEmulatorError("Nie można utworzyć gniazda: " + SystemError(errno));
       int one = 1;
       setsockopt(s.listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      // A printer's input buffer, not the megabytes the system would grant
+      // (the connections inherit it).
+      int buffer = kSocketBuffer;
+      setsockopt(s.listenFd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
       if (::bind(s.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         int e = errno;
         std::string where = host + ":" + std::to_string(options_.tcpPort);
@@ -675,6 +681,12 @@ void TEmulatorServer::SetMechanismError(bool on) {
 void TEmulatorServer::ForceErrorOnNextCommand(int code) {
   std::lock_guard<std::mutex> lock(mutex_);
   model_.ForceErrorOnNextCommand(code);
+}
+
+std::size_t TEmulatorServer::QueuedBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const TImpl& s = *impl_;
+  return s.client.Queued() + s.client.pendingIn.size() + s.pty.Queued() + s.pty.pendingIn.size();
 }
 
 std::vector<std::string> TEmulatorServer::DisplayRows() const {

@@ -108,6 +108,9 @@ class TEmulatorServer {
   }
   // What the printer's display shows now: 2 rows of 20 characters, UTF-8.
   std::vector<std::string> DisplayRows() const;
+  // What waits for the clients: answers not yet sent and bytes read and not
+  // yet fed to the printer (bounded per client; nothing once it has left).
+  std::size_t QueuedBytes() const;
   TPrinterState State();
   std::vector<TPrintedDocument> Roll();
   void SaveRoll(const std::filesystem::path& path);
