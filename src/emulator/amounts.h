@@ -6,18 +6,28 @@
 #include <optional>
 #include <string>
 
+#include "emulator/printer_limits.h"
+
 namespace kestra::emulator {
 
 // Parses a decimal text ("12", "12.5", "12,50") into an integer scaled by
 // 10^decimals; more fractional digits than `decimals` are refused, as are
 // signs, blanks and empty texts.
 std::optional<std::int64_t> ParseScaled(const std::string& text, int decimals);
-// Amounts are kept in grosze (1/100), quantities in thousandths.
+// Amounts are kept in grosze (1/100), quantities in thousandths; a field
+// beyond what the printer holds (limits::kMaxAmount, kMaxQuantity) is as
+// unreadable as a malformed one, so every sum of them stays far from overflow.
 inline std::optional<std::int64_t> ParseAmount(const std::string& text) {
-  return ParseScaled(text, 2);
+  auto v = ParseScaled(text, 2);
+  if (v && *v > limits::kMaxAmount)
+    return std::nullopt;
+  return v;
 }
 inline std::optional<std::int64_t> ParseQuantity(const std::string& text) {
-  return ParseScaled(text, 3);
+  auto v = ParseScaled(text, 3);
+  if (v && *v > limits::kMaxQuantity)
+    return std::nullopt;
+  return v;
 }
 // "1234.50" (dot) for answers; `separator` selects the decimal mark.
 std::string FormatScaled(std::int64_t value, int decimals, char separator = '.');

@@ -20,11 +20,13 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 
 #include "protocol/notation.h"
 #include "protocol/packet.h"
+#include "rendering/record_stream.h"
 
 namespace kestra::emulator {
 
@@ -144,23 +146,88 @@ std::optional<TFault> FaultFromName(const std::string& name) {
   return std::nullopt;
 }
 
-void WriteTextFileAtomically(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out)
-      throw EEmulatorError("Nie można zapisać pliku " + path.string() + ".");
-    out << text;
-    out.flush();
-    if (!out)
-      throw EEmulatorError("Nie można zapisać pliku " + path.string() + ".");
+namespace {
+
+// The temporary files of `path` are named "<name>.tmp-<pid>-<random>" in its
+// folder, so that a crashed run's leftovers are known by their dead process.
+std::string TemporaryPrefix(const std::filesystem::path& path) {
+  return path.filename().string() + ".tmp-";
+}
+
+[[noreturn]] void CannotWrite(const std::filesystem::path& path, int error) {
+  throw EEmulatorError("Nie można zapisać pliku " + path.string() + ": " + SystemError(error) +
+                       ".");
+}
+
+void SyncFolder(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
   }
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteTextFileAtomically(const std::filesystem::path& path, const std::string& text) {
+  std::string name = (path.has_parent_path() ? path.parent_path() / TemporaryPrefix(path)
+                                             : std::filesystem::path(TemporaryPrefix(path)))
+                         .string() +
+                     std::to_string(::getpid()) + "-XXXXXX";
+  int fd = ::mkstemp(name.data());
+  if (fd < 0)
+    CannotWrite(path, errno);
+  bool ok = WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+  int error = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && std::rename(name.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(name.c_str());
+    CannotWrite(path, error);
+  }
+  SyncFolder(path);
+}
+
+void RemoveStaleTemporaries(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const std::string prefix = TemporaryPrefix(path);
   std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    throw EEmulatorError("Nie można zapisać pliku " + path.string() + ".");
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    bool stale = name == path.filename().string() + ".tmp";  // the fixed name of older versions
+    if (name.rfind(prefix, 0) == 0) {
+      // The process that wrote it: stale once that process is gone.
+      const std::string rest = name.substr(prefix.size());
+      const std::size_t digits = rest.find_first_not_of("0123456789");
+      const std::string pid = rest.substr(0, digits);
+      if (!pid.empty() && pid.size() < 10) {
+        const pid_t owner = static_cast<pid_t>(std::stol(pid));
+        stale = owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH;
+      }
+    }
+    if (stale && entry.is_regular_file(ec))
+      std::filesystem::remove(entry.path(), ec);
   }
 }
 
@@ -184,7 +251,31 @@ struct TEndpoint {
   // A pty is closed once its reader has taken the bytes already sent (a
   // hang-up would throw them away), or at this time at the latest.
   std::optional<Clock::time_point> closeAt;
+  // Bytes read and not yet fed to the printer: they wait while the answers
+  // already queued are not being taken, as in a printer's input buffer.
+  ByteString pendingIn;
+
+  // What the answers waiting to be sent hold, their bookkeeping included.
+  std::size_t Queued() const {
+    std::size_t n = 0;
+    for (const auto& seg : out)
+      n += seg.bytes.size() - seg.sent + sizeof(TSegment);
+    return n;
+  }
+  void Clear() {
+    out = {};
+    pendingIn = {};
+  }
 };
+
+// A client that sends and does not read its answers: at most this much of its
+// answers waits in the emulator; beyond it the emulator reads no more from it.
+constexpr std::size_t kMaxQueuedAnswers = 64 * 1024;
+// The bytes fed to the printer at once, so a stretch of commands cannot queue
+// much more than kMaxQueuedAnswers.
+constexpr std::size_t kFeedPiece = 256;
+// The receive buffer of a TCP client's socket.
+constexpr int kSocketBuffer = 256 * 1024;
 
 enum class TSource { None, Tcp, Pty };
 
@@ -204,6 +295,14 @@ struct TEmulatorServer::TImpl {
   int answerDelayMs = 0;
   int byteDelayUs = 0;
   int lineRate = 0;
+  std::uint64_t displayNotified = 0;  // the display revision last handed to displayChanged
+  // Files: the state revision and text last saved, the roll's append
+  // descriptor and the documents printed and not yet appended.
+  std::uint64_t savedRevision = 0;
+  std::string savedState;
+  int rollFd = -1;
+  bool rollHasRecords = false;
+  std::vector<TPrintedDocument> unrolled;
 
   void Wake() {
     char c = 1;
@@ -265,20 +364,85 @@ void OpenPty(int& master, int& slave, std::string& path) {
   SetNonBlocking(master);
 }
 
+// A link this program makes points at a pseudo-terminal's device; such a
+// link (also one left behind by a run that was killed) may be replaced.
+bool IsPtyLink(const std::filesystem::path& link) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link, ec)))
+    return false;
+  const std::string target = std::filesystem::read_symlink(link, ec).string();
+  return !ec && target.rfind("/dev/pts/", 0) == 0;
+}
+
 void MakeLink(const std::filesystem::path& link, const std::string& target) {
   if (link.empty())
     return;
   std::error_code ec;
   auto status = std::filesystem::symlink_status(link, ec);
   if (std::filesystem::exists(status) || std::filesystem::is_symlink(status)) {
-    if (!std::filesystem::is_symlink(status))
-      throw EEmulatorError("Ścieżka " + link.string() +
-                           " już istnieje i nie jest dowiązaniem; wybierz inną.");
+    // Anything else at that path belongs to someone else: it stays as it is.
+    if (!IsPtyLink(link))
+      throw EEmulatorError(
+          "Ścieżka " + link.string() +
+          " już istnieje i nie jest dowiązaniem do pseudoterminala; wybierz inną.");
     std::filesystem::remove(link, ec);
   }
   if (::symlink(target.c_str(), link.c_str()) != 0)
     throw EEmulatorError("Nie można utworzyć dowiązania " + link.string() + ": " +
                          SystemError(errno));
+}
+
+// Opens the roll file for appending. An existing file must be a roll (a
+// record stream of wide paper); a record that a crash left half written at
+// its end is cut off, so what follows is read in step.
+int OpenRoll(const std::filesystem::path& path, bool& hasRecords,
+             const std::function<void(const std::string&)>& note) {
+  std::error_code ec;
+  std::vector<std::uint8_t> bytes;
+  if (std::filesystem::exists(path, ec)) {
+    try {
+      bytes = rendering::ReadWholeFile(path);
+    } catch (const std::exception& e) {
+      throw EEmulatorError(e.what());
+    }
+  }
+  std::size_t whole = 0;
+  if (!bytes.empty()) {
+    rendering::TRecordReader reader(bytes, rendering::kWideBodyLength);
+    rendering::TRecord record;
+    while (reader.Next(record)) {
+      if (record.index == 0 &&
+          (!record.Has(rendering::lfWidePaper) || record.columns != kRollColumns ||
+           reader.BodyLength() != rendering::kWideBodyLength))
+        break;
+      if (record.kind == rendering::BodyKind::kQRCode) {
+        try {
+          const auto qr = reader.ReadQRCode(record);
+          if (static_cast<long long>(qr.data.size()) < qr.totalLength)
+            break;
+        } catch (const rendering::ERenderingError&) {
+          break;
+        }
+      }
+      whole = reader.Position();
+    }
+    if (whole == 0)
+      throw EEmulatorError("Plik " + path.string() +
+                           " nie jest rolką papieru emulatora; wybierz inny plik rolki.");
+    if (whole < bytes.size()) {
+      if (::truncate(path.c_str(), static_cast<off_t>(whole)) != 0)
+        throw EEmulatorError("Nie można naprawić rolki " + path.string() + ": " +
+                             SystemError(errno) + ".");
+      note("rolka " + path.string() + ": odcięto " + std::to_string(bytes.size() - whole) +
+           " bajtów niepełnego zapisu");
+    }
+  }
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0)
+    throw EEmulatorError("Nie można otworzyć rolki " + path.string() + ": " + SystemError(errno) +
+                         ".");
+  hasRecords = whole > 0;
+  return fd;
 }
 
 }  // namespace
@@ -302,20 +466,21 @@ void TEmulatorServer::Start() {
       throw EEmulatorError(std::string(e.what()) + " (" + options_.stateFile.string() + ")");
     }
   }
+  if (!options_.stateFile.empty()) {
+    RemoveStaleTemporaries(options_.stateFile);
+    s.savedState = model_.SaveStateJson();
+  }
+  s.savedRevision = model_.StateRevision();
   if (!options_.rollFile.empty() || options_.printed) {
+    // Documents go to the roll file after the state that counted them is saved.
     model_.OnPrinted([this](const TPrintedDocument& doc) {
-      if (!options_.rollFile.empty()) {
-        try {
-          kestra::emulator::SaveRoll(model_.Roll(), options_.rollFile);
-        } catch (const std::exception& e) {
-          if (options_.log)
-            options_.log(TimeStamp() + " !! " + e.what());
-        }
-      }
+      if (!options_.rollFile.empty())
+        impl_->unrolled.push_back(doc);
       if (options_.printed)
         options_.printed(doc);
     });
   }
+  model_.OnFault([this](const std::string& line) { Complain(line); });
   if (pipe(s.wake) != 0)
     throw EEmulatorError("Nie można utworzyć potoku: " + SystemError(errno));
   SetNonBlocking(s.wake[0]);
@@ -326,6 +491,7 @@ void TEmulatorServer::Start() {
     CloseFd(s.listenFd);
     CloseFd(s.pty.fd);
     CloseFd(s.ptySlave);
+    CloseFd(s.rollFd);
   };
   try {
     if (options_.tcp) {
@@ -350,6 +516,10 @@ void TEmulatorServer::Start() {
         throw EEmulatorError("Nie można utworzyć gniazda: " + SystemError(errno));
       int one = 1;
       setsockopt(s.listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      // A printer's input buffer, not the megabytes the system would grant
+      // (the connections inherit it).
+      int buffer = kSocketBuffer;
+      setsockopt(s.listenFd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
       if (::bind(s.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         int e = errno;
         std::string where = host + ":" + std::to_string(options_.tcpPort);
@@ -369,6 +539,11 @@ void TEmulatorServer::Start() {
       OpenPty(s.pty.fd, s.ptySlave, s.ptyPath);
       MakeLink(options_.ptyLink, s.ptyPath);
     }
+    if (!options_.rollFile.empty()) {
+      RemoveStaleTemporaries(options_.rollFile);
+      s.rollFd = OpenRoll(options_.rollFile, s.rollHasRecords,
+                          [this](const std::string& note) { Complain(note); });
+    }
   } catch (...) {
     cleanup();
     throw;
@@ -376,6 +551,7 @@ void TEmulatorServer::Start() {
   // A client that goes away mid-write must not kill the process.
   signal(SIGPIPE, SIG_IGN);
   s.stop = false;
+  s.displayNotified = model_.DisplayRevision();
   s.running = true;
   thread_ = std::thread([this] { Loop(); });
 }
@@ -400,12 +576,55 @@ void TEmulatorServer::Stop() {
   CloseFd(s.wake[1]);
   s.running = false;
   if (!options_.ptyLink.empty()) {
+    // Only our own link goes: whatever else took the path since stays.
     std::error_code ec;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(options_.ptyLink, ec)))
+    if (IsPtyLink(options_.ptyLink) &&
+        std::filesystem::read_symlink(options_.ptyLink, ec).string() == s.ptyPath)
       std::filesystem::remove(options_.ptyLink, ec);
   }
+  Persist();
+  CloseFd(s.rollFd);
   if (!options_.stateFile.empty())
     WriteTextFileAtomically(options_.stateFile, model_.SaveStateJson());
+}
+
+void TEmulatorServer::Complain(const std::string& line) {
+  std::cerr << "kestra-emu: " << line << std::endl;
+  if (options_.log)
+    options_.log(TimeStamp() + " !! " + line);
+}
+
+void TEmulatorServer::Persist() {
+  TImpl& s = *impl_;
+  if (model_.StateRevision() != s.savedRevision) {
+    s.savedRevision = model_.StateRevision();
+    if (!options_.stateFile.empty()) {
+      std::string json = model_.SaveStateJson();
+      if (json != s.savedState) {
+        try {
+          WriteTextFileAtomically(options_.stateFile, json);
+          s.savedState = std::move(json);
+        } catch (const std::exception& e) {
+          Complain(e.what());
+        }
+      }
+    }
+  }
+  if (s.unrolled.empty())
+    return;
+  std::vector<TPrintedDocument> documents;
+  documents.swap(s.unrolled);
+  if (s.rollFd < 0)
+    return;
+  bool ok = true;
+  for (const auto& doc : documents) {
+    const auto bytes = DocumentToRecordStream(doc, !s.rollHasRecords);
+    ok = ok && WriteAll(s.rollFd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    s.rollHasRecords = s.rollHasRecords || ok;
+  }
+  if (!ok || ::fdatasync(s.rollFd) != 0)
+    Complain("Nie można dopisać do rolki " + options_.rollFile.string() + ": " +
+             SystemError(errno) + ".");
 }
 
 bool TEmulatorServer::Running() const {
@@ -462,6 +681,24 @@ void TEmulatorServer::SetMechanismError(bool on) {
 void TEmulatorServer::ForceErrorOnNextCommand(int code) {
   std::lock_guard<std::mutex> lock(mutex_);
   model_.ForceErrorOnNextCommand(code);
+}
+
+std::size_t TEmulatorServer::QueuedBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const TImpl& s = *impl_;
+  return s.client.Queued() + s.client.pendingIn.size() + s.pty.Queued() + s.pty.pendingIn.size();
+}
+
+std::vector<std::string> TEmulatorServer::DisplayRows() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return model_.DisplayRows();
+}
+
+void TEmulatorServer::ModelTouched() {
+  model_.MarkChanged();
+  model_.RefreshDisplay();
+  if (impl_->running)
+    impl_->Wake();
 }
 
 TPrinterState TEmulatorServer::State() {
@@ -558,7 +795,7 @@ void TEmulatorServer::Loop() {
   };
 
   auto closeEndpoint = [&](TEndpoint& ep) {
-    ep.out.clear();
+    ep.Clear();  // what a client left behind goes with it
     model_.ResetInput();
     if (&ep == &s.client) {
       CloseFd(s.client.fd);
@@ -578,7 +815,8 @@ void TEmulatorServer::Loop() {
     }
   };
 
-  auto feed = [&](TEndpoint& ep, TSource source, const char* data, std::size_t n) {
+  // Bytes read from `ep`: logged, and kept for the printer to take.
+  auto take = [&](TEndpoint& ep, const char* data, std::size_t n) {
     ByteString bytes(data, n);
     // One log line per packet (and per lone status byte), however the bytes came in.
     ByteString piece;
@@ -600,11 +838,23 @@ void TEmulatorServer::Loop() {
     }
     if (!piece.empty())
       log("->", piece);
-    if (source != s.lastSource)
-      model_.ResetInput();
-    s.lastSource = source;
-    for (const auto& answer : model_.Feed(bytes))
-      queue(ep, answer);
+    ep.pendingIn += bytes;
+  };
+
+  // Feeds the printer what waits from `ep`, piece by piece, as long as the
+  // answers queued for it stay within kMaxQueuedAnswers.
+  auto process = [&](TEndpoint& ep, TSource source) {
+    while (!ep.pendingIn.empty() && ep.fd >= 0 && ep.Queued() < kMaxQueuedAnswers) {
+      const std::size_t n = std::min(kFeedPiece, ep.pendingIn.size());
+      if (source != s.lastSource)
+        model_.ResetInput();
+      s.lastSource = source;
+      for (const auto& answer : model_.Feed(std::string_view(ep.pendingIn).substr(0, n)))
+        queue(ep, answer);
+      ep.pendingIn.erase(0, n);
+    }
+    if (ep.pendingIn.empty() && ep.pendingIn.capacity() > kFeedPiece)
+      ByteString().swap(ep.pendingIn);
   };
 
   // Writes what is due; returns the time of the next due byte, if any.
@@ -675,19 +925,33 @@ void TEmulatorServer::Loop() {
   while (!s.stop) {
     std::optional<Clock::time_point> next;
     bool clientWantsOut = false, ptyWantsOut = false;
+    std::optional<std::vector<std::string>> displayRows;
+    bool clientWantsIn = false, ptyWantsIn = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      process(s.client, TSource::Tcp);
+      process(s.pty, TSource::Pty);
+      Persist();
+      if (model_.DisplayRevision() != s.displayNotified) {
+        s.displayNotified = model_.DisplayRevision();
+        if (options_.displayChanged)
+          displayRows = model_.DisplayRows();
+      }
       for (TEndpoint* ep : {&s.client, &s.pty}) {
         auto due = pump(*ep);
         if (due && (!next || *due < *next))
           next = due;
         bool blocked = ep->fd >= 0 && !ep->out.empty() && !due;
-        if (ep == &s.client)
-          clientWantsOut = blocked;
-        else
-          ptyWantsOut = blocked;
+        // A client whose answers are not taken is not read from, as a
+        // printer's buffer stops taking bytes: it cannot grow the emulator.
+        bool reading = ep->pendingIn.empty() && ep->Queued() < kMaxQueuedAnswers;
+        (ep == &s.client ? clientWantsOut : ptyWantsOut) = blocked;
+        (ep == &s.client ? clientWantsIn : ptyWantsIn) = reading;
       }
     }
+    // Outside the lock, so that the hook may ask the server anything.
+    if (displayRows)
+      options_.displayChanged(*displayRows);
     pollfd fds[4];
     int n = 0;
     fds[n++] = {s.wake[0], POLLIN, 0};
@@ -698,11 +962,14 @@ void TEmulatorServer::Loop() {
     }
     if (s.client.fd >= 0) {
       clientAt = n;
-      fds[n++] = {s.client.fd, static_cast<short>(POLLIN | (clientWantsOut ? POLLOUT : 0)), 0};
+      fds[n++] = {s.client.fd,
+                  static_cast<short>((clientWantsIn ? POLLIN : 0) | (clientWantsOut ? POLLOUT : 0)),
+                  0};
     }
     if (s.pty.fd >= 0) {
       ptyAt = n;
-      fds[n++] = {s.pty.fd, static_cast<short>(POLLIN | (ptyWantsOut ? POLLOUT : 0)), 0};
+      fds[n++] = {s.pty.fd,
+                  static_cast<short>((ptyWantsIn ? POLLIN : 0) | (ptyWantsOut ? POLLOUT : 0)), 0};
     }
     timespec ts{0, 200'000'000};
     if (next) {
@@ -733,7 +1000,7 @@ void TEmulatorServer::Loop() {
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         s.client.fd = fd;
-        s.client.out.clear();
+        s.client.Clear();
         s.client.lineFree = {};
         model_.ResetInput();
         if (options_.log)
@@ -745,7 +1012,8 @@ void TEmulatorServer::Loop() {
         (fds[clientAt].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t r = ::read(s.client.fd, buf, sizeof buf);
       if (r > 0) {
-        feed(s.client, TSource::Tcp, buf, static_cast<std::size_t>(r));
+        take(s.client, buf, static_cast<std::size_t>(r));
+        process(s.client, TSource::Tcp);
       } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
         if (options_.log)
           options_.log(TimeStamp() + " -- rozłączenie TCP");
@@ -754,9 +1022,12 @@ void TEmulatorServer::Loop() {
     }
     if (ptyAt >= 0 && s.pty.fd >= 0 && (fds[ptyAt].revents & POLLIN)) {
       ssize_t r = ::read(s.pty.fd, buf, sizeof buf);
-      if (r > 0)
-        feed(s.pty, TSource::Pty, buf, static_cast<std::size_t>(r));
+      if (r > 0) {
+        take(s.pty, buf, static_cast<std::size_t>(r));
+        process(s.pty, TSource::Pty);
+      }
     }
+    Persist();
   }
 }
 

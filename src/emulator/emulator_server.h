@@ -51,12 +51,19 @@ struct TEmulatorOptions {
   std::size_t hugeAnswerSize = 256 * 1024;
   std::string garbage = "~?\x7f~";  // sent before a frame by GarbageBeforeFrame
   // Files.
-  std::filesystem::path stateFile;  // loaded at Start, saved at Stop
-  std::filesystem::path rollFile;   // the paper roll as a record stream, rewritten per document
+  // Loaded at Start, saved (atomically, flushed to the disk) after every
+  // command that changed it and at Stop.
+  std::filesystem::path stateFile;
+  // The paper roll as a record stream: continued at Start, every printed
+  // document appended (and flushed) after the state that counted it is saved.
+  std::filesystem::path rollFile;
   // Packet log: receives one line per packet in control-character notation.
   std::function<void(const std::string& line)> log;
   // Called (on the server thread, under its lock) after every printed document.
   std::function<void(const TPrintedDocument&)> printed;
+  // Called (on the server thread) whenever what the printer's display shows changes,
+  // with its rows as UTF-8 (operator display: 2 rows of 20 characters).
+  std::function<void(const std::vector<std::string>& rows)> displayChanged;
   // The computer's clock (tests pin it); nullptr: the real one.
   std::function<std::time_t()> now;
 };
@@ -96,8 +103,14 @@ class TEmulatorServer {
   template <class F>
   auto WithModel(F&& f) {
     std::lock_guard<std::mutex> lock(mutex_);
+    TModelTouched touched{*this};
     return f(model_);
   }
+  // What the printer's display shows now: 2 rows of 20 characters, UTF-8.
+  std::vector<std::string> DisplayRows() const;
+  // What waits for the clients: answers not yet sent and bytes read and not
+  // yet fed to the printer (bounded per client; nothing once it has left).
+  std::size_t QueuedBytes() const;
   TPrinterState State();
   std::vector<TPrintedDocument> Roll();
   void SaveRoll(const std::filesystem::path& path);
@@ -106,6 +119,18 @@ class TEmulatorServer {
  private:
   struct TImpl;
   void Loop();
+  // After `f` of WithModel (under the lock): the display worked out again and
+  // the thread woken, so that a change reaches `displayChanged`.
+  void ModelTouched();
+  // Saves the state file when the state has changed, then appends the
+  // documents printed since to the roll file (under the lock).
+  void Persist();
+  // A failure the emulator lives on with: standard error and the packet log.
+  void Complain(const std::string& line);
+  struct TModelTouched {
+    TEmulatorServer& server;
+    ~TModelTouched() { server.ModelTouched(); }
+  };
 
   TEmulatorOptions options_;
   mutable std::mutex mutex_;
@@ -117,7 +142,12 @@ class TEmulatorServer {
 // The name the rest of the project uses.
 using EmulatorServer = TEmulatorServer;
 
-// Writes a text file atomically (temporary file + rename); EEmulatorError on failure.
+// Writes a text file atomically and durably (a temporary file of a unique name
+// in the same folder, flushed to the disk, then renamed over `path`);
+// EEmulatorError on failure, and no temporary file is left.
 void WriteTextFileAtomically(const std::filesystem::path& path, const std::string& text);
+// Removes the temporary files of `path` that a run which has ended (crashed or
+// killed) left in its folder.
+void RemoveStaleTemporaries(const std::filesystem::path& path);
 
 }  // namespace kestra::emulator

@@ -25,12 +25,14 @@ inline constexpr int kItemValue = 20;
 inline constexpr int kReceiptNotStarted = 21;
 inline constexpr int kStorno = 22;
 inline constexpr int kLineCount = 23;
+inline constexpr int kPrintBufferOverflow = 24;
 inline constexpr int kCashierText = 25;
 inline constexpr int kPaymentAmount = 26;
 inline constexpr int kTotalOrDiscount = 27;
 inline constexpr int kTotalizerOverflow = 28;
 inline constexpr int kEndNotStarted = 29;
 inline constexpr int kPaymentValue = 30;
+inline constexpr int kCashOverflow = 31;
 inline constexpr int kValueOrText = 34;
 inline constexpr int kZeroSale = 35;
 inline constexpr int kRateSymbol = 39;
@@ -38,6 +40,8 @@ inline constexpr int kAmount = 51;
 inline constexpr int kNotAllowedInState = 82;
 inline constexpr int kDepositValue = 83;
 inline constexpr int kPaymentsSent = 91;
+inline constexpr int kArticleDatabaseFull = 92;
+inline constexpr int kSaleAmountOverflow = 94;
 inline constexpr int kInTransaction = 95;
 inline constexpr int kPaperOut = 999;
 inline constexpr int kAlreadyStarted = 1002;
@@ -48,9 +52,13 @@ inline constexpr int kRatesNotSet = 1007;
 inline constexpr int kNoMechanism = 1017;
 inline constexpr int kUnknownCommand = 1022;
 inline constexpr int kInvalidCommand = 1023;
+inline constexpr int kFiscalMemoryFull = 1029;
 inline constexpr int kWrongMode = 1031;
 inline constexpr int kBusy = 1034;
 inline constexpr int kNotEnoughCash = 1140;
+// "Błąd krytyczny": the emulator itself failed (a fault of this program, not a
+// refusal of the printer); see docs/emulator.md.
+inline constexpr int kEmulatorFault = 9999;
 }  // namespace err
 
 }  // namespace kestra::emulator

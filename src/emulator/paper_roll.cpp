@@ -117,41 +117,49 @@ void TDocumentBuilder::QRCode(const std::string& data, int moduleSize) {
   doc_.lines.push_back({TPrintLine::Kind::QRCode, data, 0, moduleSize});
 }
 
-std::vector<std::uint8_t> RollToRecordStream(const std::vector<TPrintedDocument>& roll) {
+std::vector<std::uint8_t> DocumentToRecordStream(const TPrintedDocument& doc, bool firstOfRoll) {
   using rendering::TRecordStreamWriter;
-  TRecordStreamWriter w(rendering::TPaperFormat::Wide());
-  bool firstDocument = true;
-  for (const auto& doc : roll) {
-    if (!firstDocument) {
-      // Paper fed between two documents, where the printer cuts.
-      w.Text("");
-      w.Text("");
-      w.Rule();
-      w.Text("");
-    }
-    firstDocument = false;
-    for (const auto& l : doc.lines) {
-      switch (l.kind) {
-        case TPrintLine::Kind::Text:
-          try {
-            w.Text(l.text, l.style);
-          } catch (const rendering::ERenderingError&) {
-            // A text that would read as another record kind is printed one cell in.
-            w.Text(" " + l.text.substr(
-                             0, l.text.size() >= kRollColumns ? kRollColumns - 1 : l.text.size()),
-                   l.style);
-          }
-          break;
-        case TPrintLine::Kind::Rule:
-          w.Rule(l.style);
-          break;
-        case TPrintLine::Kind::QRCode:
-          w.QRCode(l.text, l.moduleSize, l.style);
-          break;
-      }
+  rendering::TPaperFormat paper = rendering::TPaperFormat::Wide();
+  if (!firstOfRoll)
+    paper.firstFlags = 0;  // the paper format is stated once, on the roll's first record
+  TRecordStreamWriter w(paper);
+  if (!firstOfRoll) {
+    // Paper fed between two documents, where the printer cuts.
+    w.Text("");
+    w.Text("");
+    w.Rule();
+    w.Text("");
+  }
+  for (const auto& l : doc.lines) {
+    switch (l.kind) {
+      case TPrintLine::Kind::Text:
+        try {
+          w.Text(l.text, l.style);
+        } catch (const rendering::ERenderingError&) {
+          // A text that would read as another record kind is printed one cell in.
+          w.Text(" " + l.text.substr(
+                           0, l.text.size() >= kRollColumns ? kRollColumns - 1 : l.text.size()),
+                 l.style);
+        }
+        break;
+      case TPrintLine::Kind::Rule:
+        w.Rule(l.style);
+        break;
+      case TPrintLine::Kind::QRCode:
+        w.QRCode(l.text, l.moduleSize, l.style);
+        break;
     }
   }
   return w.Take();
+}
+
+std::vector<std::uint8_t> RollToRecordStream(const std::vector<TPrintedDocument>& roll) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < roll.size(); ++i) {
+    const auto bytes = DocumentToRecordStream(roll[i], i == 0);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  return out;
 }
 
 void SaveRoll(const std::vector<TPrintedDocument>& roll, const std::filesystem::path& path) {

@@ -73,6 +73,10 @@ std::string Cp1250ToUtf8(const std::string& cp1250);
 // The whole roll as a record stream (wide paper, normal font): what the
 // rendering tool draws. Empty roll, empty stream.
 std::vector<std::uint8_t> RollToRecordStream(const std::vector<TPrintedDocument>& roll);
+// One document's records as they follow the rest of a roll: the paper fed
+// before it when it is not the first document, the paper format's flags on
+// its first record when it is.
+std::vector<std::uint8_t> DocumentToRecordStream(const TPrintedDocument& doc, bool firstOfRoll);
 // Writes the roll's record stream to a file atomically.
 void SaveRoll(const std::vector<TPrintedDocument>& roll, const std::filesystem::path& path);
 

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "emulator/amounts.h"
 #include "emulator/error_codes.h"
+#include "emulator/printer_limits.h"
 #include "protocol/charset.h"
 #include "protocol/packet.h"
 #include "protocol/status.h"
@@ -44,6 +46,12 @@ bool IsStatusQuery(const std::string& mnemonic) {
          mnemonic == "#v" || mnemonic == "$v" || mnemonic == "$i" || mnemonic == "^u";
 }
 
+// The commands that end the open receipt (closings and cancellations).
+bool EndsTransaction(const std::string& mnemonic) {
+  return mnemonic == "$e" || mnemonic == "$x" || mnemonic == "$y" || mnemonic == "@te" ||
+         mnemonic == "@tc";
+}
+
 bool IsHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -70,6 +78,12 @@ std::string PercentText(int hundredths) {
 const char* const kSecondCash = "Gotówka w innej walucie";
 
 }  // namespace
+
+bool ConfigValueFits(int number, const std::string& value) {
+  if (number < 0 || number > limits::kMaxConfigNumber || value.size() > limits::kMaxConfigValue)
+    return false;
+  return number != 5 || value == "0" || value == "1" || value == "2";
+}
 
 char RateLetter(int index) {
   return static_cast<char>('A' + index);
@@ -169,6 +183,7 @@ std::vector<TAnswer> TPrinterModel::Feed(std::string_view bytes) {
   std::vector<TAnswer> out;
   for (char b : bytes)
     HandleByte(b, out);
+  RefreshDisplay();
   return out;
 }
 
@@ -216,7 +231,7 @@ void TPrinterModel::HandleByte(char b, std::vector<TAnswer>& out) {
     }
     sawEsc_ = false;
     if (b == ctl::BEL) {
-      ++state_.beeps;
+      state_.beeps = std::min(state_.beeps + 1, limits::kMaxCounter);
     } else if (b == 0x1A) {  // SUB: extended status
       TResult r = ExtendedStatus();
       out.push_back({TAnswer::Kind::Packet, r.answer});
@@ -291,14 +306,40 @@ void TPrinterModel::HandleFrame(const ByteString& frame, std::vector<TAnswer>& o
     Finish(&c, {code, {}}, false, out);
     return;
   }
+  // A receipt has room for kMaxReceiptEntries lines, texts, deposits and
+  // payments; beyond them only its closing or cancellation is taken.
+  if (tx_.open && !query && !EndsTransaction(c.mnemonic) &&
+      TransactionEntries() >= limits::kMaxReceiptEntries) {
+    Finish(&c, {err::kPrintBufferOverflow, {}}, false, out);
+    return;
+  }
   TResult r;
   try {
     r = Execute(c);
-  } catch (const std::exception&) {
-    r = {err::kInvalidData, {}};
+  } catch (const std::exception& e) {
+    // Handlers refuse through their error numbers; an exception is a fault of
+    // the emulator itself, reported loudly and with a number of its own.
+    ReportFault("rozkaz " + c.mnemonic + ": " + e.what());
+    r = {err::kEmulatorFault, {}};
+  } catch (...) {
+    ReportFault("rozkaz " + c.mnemonic + ": nieznany wyjątek");
+    r = {err::kEmulatorFault, {}};
   }
   Finish(&c, std::move(r), query, out);
   // The protocol switch takes effect after its answer.
+}
+
+std::size_t TPrinterModel::TransactionEntries() const {
+  return tx_.lines.size() + tx_.extraLines.size() + tx_.additionalLines.size() +
+         tx_.deposits.size() + tx_.declaredPayments.size();
+}
+
+void TPrinterModel::ReportFault(const std::string& what) {
+  const std::string line = "kestra-emu: błąd wewnętrzny emulatora, " + what;
+  if (faultReport_)
+    faultReport_(line);
+  else
+    std::cerr << line << std::endl;
 }
 
 void TPrinterModel::Finish(const TCommand* c, TResult r, bool statusQuery,
@@ -306,7 +347,14 @@ void TPrinterModel::Finish(const TCommand* c, TResult r, bool statusQuery,
   if (!statusQuery || r.error != 0) {
     state_.lastError = r.error;
     state_.lastCommandOk = r.error == 0;
+    ++stateRevision_;
   }
+  // In the modes that show messages the printer puts a refusal's message on
+  // its display; the next command it carries out takes the message away.
+  if (r.error != 0 && ErrorsOnDisplay())
+    ShowError(r.error);
+  else if (r.error == 0 && !statusQuery)
+    errorRows_.clear();
   bool errorCodeMode = state_.errorMode >= 2;  // "2#e", "3#e" and "4#e"
   if (r.error == 0 && !r.answer.empty()) {
     out.push_back({TAnswer::Kind::Packet, r.answer});
@@ -382,6 +430,7 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     {"$w", [](TPrinterModel& p, const TCommand& c) { return p.NonFiscal(c); }},
     {"^x", [](TPrinterModel& p, const TCommand& c) { return p.TunnelCommand(c); }},
     {"^e", [](TPrinterModel& p, const TCommand& c) { return p.Notifications(c); }},
+    {"!d", [](TPrinterModel& p, const TCommand& c) { return p.DisplayLines(c); }},
 };
 
 const TPrinterModel::TCommandEntry* TPrinterModel::FindCommand(std::string_view body,
@@ -685,7 +734,7 @@ TPrinterModel::TResult TPrinterModel::Configuration(const TCommand& c) {
     pairs.emplace_back(*n, *value);
   }
   for (const auto& [n, v] : pairs) {
-    if (n == 5 && v != "0" && v != "1" && v != "2")
+    if (!ConfigValueFits(n, v))
       return {err::kParameter, {}};
   }
   if (tx_.open) {
@@ -776,6 +825,9 @@ int TPrinterModel::CanPrint() const {
     return err::kNoMechanism;
   if (paperOut_)
     return err::kPaperOut;
+  // The printout counter has room for the document and for a cancellation after it.
+  if (state_.printoutNumber >= limits::kMaxCounter - 1)
+    return err::kTotalizerOverflow;
   return 0;
 }
 
@@ -902,10 +954,6 @@ TPrinterModel::TResult TPrinterModel::AddSaleLine(
 
 TPrinterModel::TResult TPrinterModel::DepositOrDrawer(const TCommand& c) {
   int kind = Param(c.params, 0);
-  if (kind == 1 && c.params.size() == 1) {
-    ++state_.drawerOpenings;
-    return {};
-  }
   if (kind == 6 || kind == 7 || kind == 10 || kind == 11) {
     if (!tx_.open)
       return {err::kReceiptNotStarted, {}};
@@ -921,8 +969,7 @@ TPrinterModel::TResult TPrinterModel::DepositOrDrawer(const TCommand& c) {
     tx_.deposits.push_back(d);
     return {};
   }
-  // Any other "$d" writes a line of the customer display; nothing to keep.
-  return {};
+  return DisplayCommand(c);
 }
 
 TPrinterModel::TResult TPrinterModel::PaymentForm(const TCommand& c) {
@@ -979,7 +1026,10 @@ TPrinterModel::TResult TPrinterModel::DiscountOrFiscalize(const TCommand& c) {
   // Outside a receipt "$n" writes the NIP: mode 1 makes the printer fiscal.
   int mode = Param(c.params, 0);
   auto nip = f.Value();
-  if (!nip || nip->empty())
+  // The printer keeps a NIP of at most kMaxNip printable characters.
+  if (!nip || nip->empty() || nip->size() > limits::kMaxNip ||
+      std::any_of(nip->begin(), nip->end(),
+                  [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; }))
     return {err::kParameter, {}};
   state_.nip = *nip;
   if (mode == 1)
@@ -1399,6 +1449,8 @@ int TPrinterModel::CloseReceipt(TClose close) {
   }
 
   const bool invoice = tx_.kind == TTransaction::Kind::Invoice;
+  if (int e = SaleFits(after, cashPaid - change - payout))
+    return e;
   CountSale(after, cashPaid - change - payout);
 
   TDocumentBuilder b = ReceiptPrintout();
@@ -1470,6 +1522,26 @@ int TPrinterModel::CloseReceipt(TClose close) {
                     : "Paragon nr " + std::to_string(state_.receiptNumber),
             "Kasjer " + FromPrinter(close.cashier));
   FinishReceiptPrintout(b, total);
+  return 0;
+}
+
+int TPrinterModel::SaleFits(const std::array<std::int64_t, kRateCount>& byRate,
+                            std::int64_t cashIn) const {
+  std::int64_t sum = 0;
+  for (auto v : byRate)
+    sum += v;
+  if (sum > limits::kMaxAmount)
+    return err::kSaleAmountOverflow;
+  for (int i = 0; i < kRateCount; ++i) {
+    const std::int64_t total = state_.dailyTotals[i] + byRate[i];
+    if (total > limits::kMaxTotal || total < -limits::kMaxTotal)
+      return err::kTotalizerOverflow;
+  }
+  if (tx_.kind != TTransaction::Kind::Invoice &&
+      (state_.receiptNumber >= limits::kMaxCounter || state_.dailyReceipts >= limits::kMaxCounter))
+    return err::kTotalizerOverflow;
+  if (state_.cash + cashIn > limits::kMaxTotal)
+    return err::kCashOverflow;
   return 0;
 }
 
@@ -1562,6 +1634,10 @@ void TPrinterModel::PrintHeader(TDocumentBuilder& b, const std::string& title,
 void TPrinterModel::Print(TPrintedDocument doc) {
   ++state_.printoutNumber;
   doc.number = state_.printoutNumber;
+  // The roll in memory keeps the latest documents (the roll file keeps them
+  // all): a printer that prints for days must not grow without end.
+  if (roll_.size() >= 2 * kRollKept)
+    roll_.erase(roll_.begin(), roll_.begin() + kRollKept);
   roll_.push_back(std::move(doc));
   if (printed_)
     printed_(roll_.back());
@@ -1580,6 +1656,8 @@ TPrinterModel::TResult TPrinterModel::CashInOut(const TCommand& c, bool in) {
     return {err::kAmount, {}};
   if (!in && *amount > state_.cash)
     return {err::kNotEnoughCash, {}};
+  if (in && state_.cash + *amount > limits::kMaxTotal)
+    return {err::kCashOverflow, {}};
   state_.cash += in ? *amount : -*amount;
   TDocumentBuilder b(TDocumentKind::NonFiscal, state_.printoutNumber + 1);
   PrintHeader(b, "NIEFISKALNY", kStyleNonFiscal);
@@ -1607,6 +1685,8 @@ TPrinterModel::TResult TPrinterModel::DailyReport(const TCommand& c) {
   } else if (c.params.size() > 1) {
     return {err::kParameterCount, {}};
   }
+  if (state_.dailyReports >= limits::kFiscalMemoryRecords)
+    return {err::kFiscalMemoryFull, {}};
   ++state_.dailyReports;
   TDocumentBuilder b(TDocumentKind::DailyReport, state_.printoutNumber + 1);
   PrintHeader(b, "RAPORT DOBOWY", kStyleDoubleWidth);
@@ -1674,6 +1754,8 @@ TPrinterModel::TResult TPrinterModel::DatabaseCheck(const TCommand& c) {
       auto slot = rate ? detail::RateOfSymbol(*rate) : std::nullopt;
       if (!slot)
         return {err::kRateSymbol, {}};
+      if (database_.size() >= limits::kMaxArticles && !database_.count(*name))
+        return {err::kArticleDatabaseFull, {}};
       database_[*name] = *slot;
       return {};
     }
@@ -1780,120 +1862,18 @@ void TPrinterModel::HandleXml(const ByteString& packet, std::vector<TAnswer>& ou
     }
     auto id = ToInt(packet.substr(idStart, idEnd - idStart));
     std::string value = packet.substr(valueStart + 1, valueEnd - valueStart - 1);
-    if (!id || (*id == 5 && value != "0" && value != "1" && value != "2")) {
+    if (!id || !ConfigValueFits(*id, value)) {
       answer("<blad kod=\"4\"/>");
       return;
     }
     state_.config[*id] = value;
+    ++stateRevision_;
     answer("<konfiguracja wynik=\"ok\"/>");
     if (!XmlProtocol())
       ResetInput();
     return;
   }
   answer("<blad kod=\"1022\"/>");
-}
-
-// ---------------------------------------------------------------- state file
-
-std::string TPrinterModel::SaveStateJson() const {
-  nlohmann::json j;
-  const TPrinterState& s = state_;
-  j["clockOffset"] = s.clockOffset;
-  nlohmann::json rates = nlohmann::json::array();
-  for (const auto& r : s.rates) {
-    const char* kind = r.kind == TTaxRate::Kind::Percent  ? "percent"
-                       : r.kind == TTaxRate::Kind::Exempt ? "exempt"
-                                                          : "unused";
-    rates.push_back({{"kind", kind}, {"hundredths", r.hundredths}});
-  }
-  j["rates"] = rates;
-  nlohmann::json header = nlohmann::json::array();
-  for (const auto& l : s.header)
-    header.push_back(Cp1250ToUtf8(l));
-  j["header"] = header;
-  j["fiscal"] = s.fiscal;
-  j["nip"] = s.nip;
-  j["uniqueNumber"] = s.uniqueNumber;
-  j["printoutNumber"] = s.printoutNumber;
-  j["receiptNumber"] = s.receiptNumber;
-  j["dailyReceipts"] = s.dailyReceipts;
-  j["dailyCancelled"] = s.dailyCancelled;
-  j["dailyTotals"] = s.dailyTotals;
-  j["cash"] = s.cash;
-  j["dailyReports"] = s.dailyReports;
-  j["lastRecordDate"] = s.lastRecordDate;
-  j["ramResets"] = s.ramResets;
-  nlohmann::json config = nlohmann::json::object();
-  for (const auto& [n, v] : s.config)
-    config[std::to_string(n)] = v;
-  j["config"] = config;
-  j["errorMode"] = s.errorMode;
-  j["characterSet"] = s.characterSet;
-  j["lastError"] = s.lastError;
-  j["drawerOpenings"] = s.drawerOpenings;
-  return j.dump(2);
-}
-
-void TPrinterModel::LoadStateJson(const std::string& text) {
-  TPrinterState s = state_;
-  try {
-    nlohmann::json j = nlohmann::json::parse(text);
-    s.clockOffset = j.value("clockOffset", s.clockOffset);
-    if (j.contains("rates")) {
-      const auto& rates = j.at("rates");
-      if (!rates.is_array() || rates.size() != kRateCount)
-        throw std::runtime_error("rates");
-      for (int i = 0; i < kRateCount; ++i) {
-        std::string kind = rates[i].at("kind").get<std::string>();
-        int h = rates[i].at("hundredths").get<int>();
-        if (kind == "percent" && h >= 0 && h < 10000)
-          s.rates[i] = {TTaxRate::Kind::Percent, h};
-        else if (kind == "exempt")
-          s.rates[i] = {TTaxRate::Kind::Exempt, 0};
-        else if (kind == "unused")
-          s.rates[i] = {TTaxRate::Kind::Unused, 0};
-        else
-          throw std::runtime_error("rate");
-      }
-    }
-    if (j.contains("header")) {
-      s.header.clear();
-      for (const auto& l : j.at("header"))
-        s.header.push_back(Utf8ToCp1250(l.get<std::string>()));
-    }
-    s.fiscal = j.value("fiscal", s.fiscal);
-    s.nip = j.value("nip", s.nip);
-    s.uniqueNumber = j.value("uniqueNumber", s.uniqueNumber);
-    s.printoutNumber = j.value("printoutNumber", s.printoutNumber);
-    s.receiptNumber = j.value("receiptNumber", s.receiptNumber);
-    s.dailyReceipts = j.value("dailyReceipts", s.dailyReceipts);
-    s.dailyCancelled = j.value("dailyCancelled", s.dailyCancelled);
-    if (j.contains("dailyTotals"))
-      s.dailyTotals = j.at("dailyTotals").get<std::array<std::int64_t, kRateCount>>();
-    s.cash = j.value("cash", s.cash);
-    s.dailyReports = j.value("dailyReports", s.dailyReports);
-    s.lastRecordDate = j.value("lastRecordDate", s.lastRecordDate);
-    s.ramResets = j.value("ramResets", s.ramResets);
-    if (j.contains("config")) {
-      s.config.clear();
-      for (const auto& [k, v] : j.at("config").items()) {
-        auto n = ToInt(k);
-        if (!n)
-          throw std::runtime_error("config");
-        s.config[*n] = v.get<std::string>();
-      }
-    }
-    s.errorMode = j.value("errorMode", s.errorMode);
-    s.characterSet = j.value("characterSet", s.characterSet);
-    if (s.characterSet < 0 || s.characterSet > 3)
-      throw std::runtime_error("characterSet");
-    s.lastError = j.value("lastError", s.lastError);
-    s.lastCommandOk = s.lastError == 0;
-    s.drawerOpenings = j.value("drawerOpenings", s.drawerOpenings);
-  } catch (const std::exception& e) {
-    throw std::runtime_error(std::string("Nieprawidłowy plik stanu drukarki: ") + e.what());
-  }
-  state_ = s;
 }
 
 void TPrinterModel::PrintTaxSummary(TDocumentBuilder& b,

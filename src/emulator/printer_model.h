@@ -174,13 +174,35 @@ class TPrinterModel {
   std::string ConsoleText() const;
   std::vector<std::string> ConsoleScreen(std::size_t rows = 4) const;
 
+  // The operator display, 2 rows of 20 characters (UTF-8): the console while
+  // the console mode is on, a refused command's message in the error-handling
+  // modes that show messages ("0#e", "2#e"), else the text of "$d" and "!d".
+  static constexpr std::size_t kDisplayRows = 2;
+  static constexpr std::size_t kDisplayColumns = 20;
+  const std::vector<std::string>& DisplayRows() const { return displayRows_; }
+  // Grows with every command carried out (anything that may change the
+  // lasting state); the server saves the state file when it has moved.
+  std::uint64_t StateRevision() const { return stateRevision_; }
+  void MarkChanged() { ++stateRevision_; }
+  // Grows whenever what the display shows changes.
+  std::uint64_t DisplayRevision() const { return displayRevision_; }
+  // Works out the display again after changes made outside Feed (Feed does it itself).
+  void RefreshDisplay();
+
   const TPrinterState& State() const { return state_; }
   TPrinterState& MutableState() { return state_; }
   const TTransaction& Transaction() const { return tx_; }
   bool XmlProtocol() const;
 
-  // The paper roll: every printed document, in order.
+  // The paper roll: the printed documents, in order; the latest kRollKept
+  // at least (older ones are dropped in batches).
+  static constexpr std::size_t kRollKept = 256;
   const std::vector<TPrintedDocument>& Roll() const { return roll_; }
+  // Where a fault of the emulator itself (an unexpected exception in a
+  // handler) is reported, one line each; standard error when none is set.
+  void OnFault(std::function<void(const std::string& line)> hook) {
+    faultReport_ = std::move(hook);
+  }
   // Called after every printed document (the roll file writer hooks in here).
   void OnPrinted(std::function<void(const TPrintedDocument&)> hook) { printed_ = std::move(hook); }
 
@@ -222,6 +244,10 @@ class TPrinterModel {
   static const TCommandEntry* FindCommand(std::string_view body, std::size_t pos);
   void Finish(const TCommand* c, TResult r, bool statusQuery, std::vector<TAnswer>& out);
 
+  // Lines, texts, deposits and payments of the open receipt.
+  std::size_t TransactionEntries() const;
+  void ReportFault(const std::string& what);
+
   unsigned char EnqByte() const;
   unsigned char DleByte() const;
 
@@ -260,6 +286,12 @@ class TPrinterModel {
   TResult NonFiscal(const TCommand& c);
   TResult ExtendedStatus();
   // Transmission tunnel and notifications (printer_model_console.cpp).
+  // The operator display (printer_display.cpp).
+  TResult DisplayCommand(const TCommand& c);
+  TResult DisplayLines(const TCommand& c);
+  std::string DisplayRowText(const std::string& printerText) const;
+  void ShowError(int code);
+  bool ErrorsOnDisplay() const { return state_.errorMode == 0 || state_.errorMode == 2; }
   TResult TunnelCommand(const TCommand& c);
   TResult Notifications(const TCommand& c);
   std::uint32_t PendingNotifications() const;
@@ -330,6 +362,9 @@ class TPrinterModel {
   // A printed receipt counted: its sales by rate in the day's totals, `cashIn`
   // in the drawer.
   void CountSale(const std::array<std::int64_t, kRateCount>& byRate, std::int64_t cashIn);
+  // 0 when the totalizers, the receipt counter and the drawer can take that
+  // sale, else the overflow error the printer reports.
+  int SaleFits(const std::array<std::int64_t, kRateCount>& byRate, std::int64_t cashIn) const;
   // A receipt printout begun (the header, the lines of the opening, a rule)
   // and finished (the code, the unique number; the receipt is then over).
   TDocumentBuilder ReceiptPrintout();
@@ -354,6 +389,7 @@ class TPrinterModel {
   TTransaction tx_;
   std::vector<TPrintedDocument> roll_;
   std::function<void(const TPrintedDocument&)> printed_;
+  std::function<void(const std::string&)> faultReport_;
   bool paperOut_ = false;
   bool mechanismError_ = false;
   int forcedError_ = 0;
@@ -369,6 +405,13 @@ class TPrinterModel {
   std::map<std::string, int> database_;
   // Transmission tunnel channels and notification flags.
   TTunnelState tunnel_;
+  // The operator display: the rows the display commands wrote, the message
+  // of a refused command shown over them, and what the display shows now.
+  std::array<std::string, kDisplayRows> displayText_{};
+  std::vector<std::string> errorRows_;
+  std::vector<std::string> displayRows_ = std::vector<std::string>(kDisplayRows);
+  std::uint64_t displayRevision_ = 0;
+  std::uint64_t stateRevision_ = 0;
 
   // Receiver state.
   bool inFrame_ = false;
@@ -376,6 +419,15 @@ class TPrinterModel {
   ByteString frame_;
   ByteString xml_;
 };
+
+// A text word-wrapped onto `rows` rows of `columns` characters (UTF-8),
+// what does not fit left out; always `rows` rows.
+std::vector<std::string> WrapDisplayText(const std::string& utf8, std::size_t columns,
+                                         std::size_t rows);
+
+// Whether the printer keeps `value` as configuration value `number` (value 5
+// selects the protocol: 0, 1 or 2).
+bool ConfigValueFits(int number, const std::string& value);
 
 // Rate letter and texts.
 char RateLetter(int index);

@@ -30,10 +30,13 @@ constexpr char kConsoleOff = 0x02;
 // A form feed clears the console display.
 constexpr char kClearDisplay = 0x0C;
 
-constexpr std::size_t kDisplayColumns = 20;
+constexpr std::size_t kDisplayColumns = TPrinterModel::kDisplayColumns;
 // One read hands out at most this many bytes, so the answer (two hex digits
 // per byte) stays well inside the 1024 bytes a workbench reads at once.
 constexpr std::size_t kMaxReadBytes = 256;
+// What the tunnel keeps of the console display and of the bytes written to a channel.
+constexpr std::size_t kMaxDisplayBytes = 4096;
+constexpr std::size_t kMaxWrittenBytes = 64 * 1024;
 
 bool KnownChannel(int channel) {
   return channel == TPrinterModel::kConsoleChannel || channel == TPrinterModel::kSecondPortChannel;
@@ -133,7 +136,14 @@ TPrinterModel::TResult TPrinterModel::TunnelCommand(const TCommand& c) {
       }
     }
   }
-  tunnel_.output[*channel] += *data;
+  // The display and the record of written bytes keep their latest part: a
+  // workbench that writes for hours must not grow the printer without end.
+  if (tunnel_.display.size() > kMaxDisplayBytes)
+    tunnel_.display.erase(0, tunnel_.display.size() - kMaxDisplayBytes);
+  ByteString& written = tunnel_.output[*channel];
+  written += *data;
+  if (written.size() > kMaxWrittenBytes)
+    written.erase(0, written.size() - kMaxWrittenBytes);
   return {0, Answer(head + std::to_string(data->size()) + "/")};
 }
 

@@ -615,7 +615,8 @@ TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
   if (paid < patient)
     return {err::kPaymentAmount, {}};
   std::int64_t change = paid - patient;
-
+  if (int e = SaleFits(byRate, patient))
+    return {e, {}};
   CountSale(byRate, patient);
 
   TDocumentBuilder b = ReceiptPrintout();

@@ -8,8 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,8 @@
 #include "emulator/paper_roll.h"
 #include "line_client.h"
 #include "protocol/packet.h"
+#include "protocol/status.h"
+#include "rendering/record_stream.h"
 
 extern char** environ;
 
@@ -87,6 +93,15 @@ class TEmulatorProcess {
       }
     }
     return {};
+  }
+  // Ends the program as a crash or a power cut would: no clean-up of its own.
+  void KillHard() {
+    if (pid_ <= 0)
+      return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
   }
   // Everything the program wrote, once it has ended by itself.
   std::string OutputToTheEnd() {
@@ -159,6 +174,103 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Zażółć",
                                    0},
                       TConsoleCase{"nothing typed", {}, "", 2}));
+
+// ------------------------------------------------------------ durability
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+// A pid no process has: a child that has ended and been reaped.
+pid_t DeadPid() {
+  pid_t child = ::fork();
+  if (child == 0)
+    ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// Whether the paper's flags stand on the roll's first record, and only there.
+bool PaperFlagsOnFirstRecordOnly(const std::string& stream) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(stream.data()),
+                                            stream.size());
+  rendering::TRecordReader reader(bytes, rendering::kWideBodyLength);
+  rendering::TRecord record;
+  bool ok = true;
+  while (reader.Next(record))
+    ok = ok && (record.index == 0) == record.Has(rendering::lfWidePaper);
+  return ok;
+}
+
+// Sells one receipt; the printer's last error after it.
+int SellOne(testing::TLineClient& line) {
+  line.Write(protocol::BuildPacket("0$h") + protocol::BuildPacket("1$lKawa\r1\rA/9.00/9.00/") +
+             protocol::BuildPacket("1$e00A\r9.00/9.00/") + protocol::BuildPacket("#n"));
+  return protocol::ParseLastErrorAnswer(line.ReadPacket()).value_or(-1);
+}
+
+// The receipts the printer has counted, from its extended status ("@s"
+// error;printouts;receipts;...).
+int ReceiptCount(testing::TLineClient& line) {
+  line.Write("\x1a");
+  const std::string body = protocol::StripFrame(line.ReadPacket());
+  const auto first = body.find(';');
+  const auto second = body.find(';', first + 1);
+  return std::stoi(body.substr(second + 1));
+}
+
+TEST(EmulatorDurability, StateAndRollSurviveAKill) {
+  char pattern[] = "/tmp/kestra-emu-kill-XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const auto state = dir / "state.json";
+  const auto roll = dir / "roll.trx";
+  const std::vector<std::string> args = {"--tcp",        "127.0.0.1:0", "--state",
+                                         state.string(), "--roll",      roll.string()};
+  {
+    TEmulatorProcess emu(args);
+    auto line = testing::TLineClient::Tcp(std::stoi(emu.LineStartingWith("TCP: 127.0.0.1:")));
+    ASSERT_EQ(SellOne(line), 0);
+    ASSERT_EQ(SellOne(line), 0);
+    emu.KillHard();
+  }
+  // Both receipts were counted in the state file before the kill.
+  ASSERT_TRUE(std::filesystem::exists(state));
+  EXPECT_NE(FileText(state).find("\"receiptNumber\": 2"), std::string::npos) << FileText(state);
+  // A writer that crashed mid-save left its temporary file behind.
+  const auto stale = dir / ("state.json.tmp-" + std::to_string(DeadPid()) + "-Ab12Cd");
+  std::ofstream(stale) << "{";
+  {
+    TEmulatorProcess emu(args);
+    auto line = testing::TLineClient::Tcp(std::stoi(emu.LineStartingWith("TCP: 127.0.0.1:")));
+    EXPECT_EQ(ReceiptCount(line), 2);  // no receipt number is issued twice
+    ASSERT_EQ(SellOne(line), 0);
+    EXPECT_EQ(ReceiptCount(line), 3);
+    emu.KillHard();
+  }
+  // The roll was continued, not started again: all three receipts are on it.
+  const std::string paper = FileText(roll);
+  for (const char* number : {"Paragon nr 1 ", "Paragon nr 2 ", "Paragon nr 3 "})
+    EXPECT_EQ(Occurrences(paper, number), 1u) << number;
+  EXPECT_EQ(paper.size() % (rendering::kRecordHeaderSize + rendering::kWideBodyLength), 0u);
+  EXPECT_TRUE(PaperFlagsOnFirstRecordOnly(paper));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"roll.trx", "state.json"}));
+  std::filesystem::remove_all(dir);
+}
 
 TEST(EmulatorHelp, NamesTheConsoleInput) {
   TEmulatorProcess emu({"--help"});

@@ -9,6 +9,11 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include "controller/command_builders.h"
 #include "controller/status_readout.h"
@@ -369,6 +374,76 @@ TEST(TServerSetupTest, LinkStateRollAndLogFiles) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "{ broken");
+}
+
+// A client that sends and never reads: the emulator stops reading from it
+// once its answers wait, as a printer's buffer would, and what it held goes
+// when the client goes.
+TEST(TServerSetupTest, AClientThatDoesNotReadCannotGrowTheEmulator) {
+  TEmulatorOptions o;
+  o.tcp = true;
+  TEmulatorServer server(o);
+  server.Start();
+  std::size_t sent = 0;
+  const std::size_t cap = 8u << 20;
+  {
+    TLineClient c = TLineClient::Tcp(server.TcpPort());
+    int small = 64 * 1024;
+    setsockopt(c.Fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    fcntl(c.Fd(), F_SETFL, fcntl(c.Fd(), F_GETFL, 0) | O_NONBLOCK);
+    const std::string enqs(64 * 1024, protocol::ctl::ENQ);
+    while (sent < cap) {
+      pollfd p{c.Fd(), POLLOUT, 0};
+      if (::poll(&p, 1, 500) <= 0)
+        break;  // the line is full: the emulator no longer reads
+      ssize_t n = ::write(c.Fd(), enqs.data(), enqs.size());
+      if (n > 0)
+        sent += static_cast<std::size_t>(n);
+    }
+    EXPECT_LT(sent, cap);
+    EXPECT_LE(server.QueuedBytes(), 256u * 1024);
+  }
+  // Gone with the client.
+  auto start = Clock::now();
+  while (server.QueuedBytes() != 0 && ElapsedMs(start) < 5000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(server.QueuedBytes(), 0u);
+  // And the printer serves the next client.
+  TLineClient next = TLineClient::Tcp(server.TcpPort());
+  EXPECT_EQ(next.Status(protocol::ctl::ENQ), 0x6D);
+}
+
+// The pty link is made only where nothing else is: a file or a link of
+// someone else's is refused and left as it was; a link to a pseudo-terminal
+// (one left behind by a killed run) is ours to replace.
+TEST(TServerSetupTest, ThePtyLinkNeverReplacesAForeignPath) {
+  TTempDir dir;
+  const auto file = dir.path / "printer";
+  std::ofstream(file) << "do not touch";
+  const auto other = dir.path / "notes.txt";
+  std::ofstream(other) << "mine";
+  const auto link = dir.path / "notes-link";
+  std::filesystem::create_symlink(other, link);
+  for (const auto& path : {file, link}) {
+    TEmulatorOptions o;
+    o.pty = true;
+    o.ptyLink = path;
+    TEmulatorServer server(o);
+    EXPECT_THROW(server.Start(), EEmulatorError) << path;
+  }
+  EXPECT_EQ(std::filesystem::file_size(file), std::string("do not touch").size());
+  ASSERT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::read_symlink(link), other);
+  const auto stale = dir.path / "ttyKESTRA";
+  std::filesystem::create_symlink("/dev/pts/999999", stale);
+  TEmulatorOptions o;
+  o.pty = true;
+  o.ptyLink = stale;
+  TEmulatorServer server(o);
+  server.Start();
+  EXPECT_EQ(std::filesystem::read_symlink(stale).string(), server.PtyPath());
+  server.Stop();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(stale)));
 }
 
 }  // namespace

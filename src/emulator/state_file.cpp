@@ -1,0 +1,287 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The printer's state file: TPrinterState as JSON, every value range-checked on load.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "emulator/model_helpers.h"
+#include "emulator/printer_limits.h"
+#include "emulator/printer_model.h"
+#include "protocol/text.h"
+
+namespace kestra::emulator {
+
+namespace {
+
+using nlohmann::json;
+
+// A value of the file the printer could not hold; the message names the key.
+class EBadState : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Bad(const std::string& key, const std::string& why) {
+  throw EBadState("pole \"" + key + "\": " + why);
+}
+
+// Well-formed UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF):
+// what the JSON writer takes as text.
+bool ValidUtf8(const std::string& text) {
+  const std::size_t n = text.size();
+  const auto at = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char b = at(i);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t extra = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      extra = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      extra = 2;
+      low = b == 0xE0 ? 0xA0 : low;
+      high = b == 0xED ? 0x9F : high;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      extra = 3;
+      low = b == 0xF0 ? 0x90 : low;
+      high = b == 0xF4 ? 0x8F : high;
+    } else {
+      return false;
+    }
+    if (n - i <= extra || at(i + 1) < low || at(i + 1) > high)
+      return false;
+    for (std::size_t k = 2; k <= extra; ++k)
+      if ((at(i + k) & 0xC0) != 0x80)
+        return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+// Byte strings: as a JSON text when they read as UTF-8 (every older file has
+// them so, and people read the file), else as {"hex": "..."}, which carries
+// any byte there and back.
+json Bytes(const std::string& bytes) {
+  if (ValidUtf8(bytes))
+    return bytes;
+  return json{{"hex", protocol::BytesToHex(bytes)}};
+}
+
+std::string BytesOf(const json& value, const std::string& key) {
+  if (value.is_string())
+    return value.get<std::string>();
+  if (value.is_object() && value.size() == 1 && value.contains("hex") &&
+      value.at("hex").is_string()) {
+    const std::string hex = value.at("hex").get<std::string>();
+    if (hex.size() % 2 != 0 || std::any_of(hex.begin(), hex.end(),
+                                           [](char c) { return protocol::AnyCaseHexDigit(c) < 0; }))
+      Bad(key, "nieprawidłowy zapis szesnastkowy");
+    return protocol::HexToBytes(hex);
+  }
+  Bad(key, "oczekiwano tekstu");
+}
+
+// A header line is kept in Windows-1250 and written as UTF-8 text when that
+// converts back to the same bytes.
+json HeaderLine(const std::string& cp1250) {
+  const std::string utf8 = Cp1250ToUtf8(cp1250);
+  if (Utf8ToCp1250(utf8) == cp1250)
+    return utf8;
+  return json{{"hex", protocol::BytesToHex(cp1250)}};
+}
+
+std::int64_t Integer(const json& j, const std::string& key, std::int64_t fallback, std::int64_t low,
+                     std::int64_t high) {
+  if (!j.contains(key))
+    return fallback;
+  const json& v = j.at(key);
+  if (!v.is_number_integer())
+    Bad(key, "oczekiwano liczby całkowitej");
+  const std::string range =
+      "wartość poza zakresem " + std::to_string(low) + "…" + std::to_string(high);
+  if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(high))
+    Bad(key, range);
+  const std::int64_t n = v.get<std::int64_t>();
+  if (n < low || n > high)
+    Bad(key, range);
+  return n;
+}
+
+int Counter(const json& j, const std::string& key, int fallback, int high = limits::kMaxCounter) {
+  return static_cast<int>(Integer(j, key, fallback, 0, high));
+}
+
+bool Flag(const json& j, const std::string& key, bool fallback) {
+  if (!j.contains(key))
+    return fallback;
+  if (!j.at(key).is_boolean())
+    Bad(key, "oczekiwano wartości true lub false");
+  return j.at(key).get<bool>();
+}
+
+std::string Text(const json& j, const std::string& key, const std::string& fallback,
+                 std::size_t maxLength) {
+  if (!j.contains(key))
+    return fallback;
+  std::string text = BytesOf(j.at(key), key);
+  if (text.size() > maxLength)
+    Bad(key, "tekst dłuższy niż " + std::to_string(maxLength) + " znaków");
+  return text;
+}
+
+// "YY;M;D", a real calendar day.
+bool ValidRecordDate(const std::string& text) {
+  std::vector<int> parts;
+  detail::TFields f(text + ";");
+  while (auto p = f.Take(';')) {
+    auto n = detail::ToInt(*p);
+    if (!n)
+      return false;
+    parts.push_back(*n);
+  }
+  if (parts.size() != 3 || parts[0] > 99)
+    return false;
+  using namespace std::chrono;
+  const year_month_day day{year{2000 + parts[0]}, month{static_cast<unsigned>(parts[1])},
+                           std::chrono::day{static_cast<unsigned>(parts[2])}};
+  return day.ok();
+}
+
+}  // namespace
+
+std::string TPrinterModel::SaveStateJson() const {
+  json j;
+  const TPrinterState& s = state_;
+  j["clockOffset"] = s.clockOffset;
+  json rates = json::array();
+  for (const auto& r : s.rates) {
+    const char* kind = r.kind == TTaxRate::Kind::Percent  ? "percent"
+                       : r.kind == TTaxRate::Kind::Exempt ? "exempt"
+                                                          : "unused";
+    rates.push_back({{"kind", kind}, {"hundredths", r.hundredths}});
+  }
+  j["rates"] = rates;
+  json header = json::array();
+  for (const auto& l : s.header)
+    header.push_back(HeaderLine(l));
+  j["header"] = header;
+  j["fiscal"] = s.fiscal;
+  j["nip"] = Bytes(s.nip);
+  j["uniqueNumber"] = Bytes(s.uniqueNumber);
+  j["printoutNumber"] = s.printoutNumber;
+  j["receiptNumber"] = s.receiptNumber;
+  j["dailyReceipts"] = s.dailyReceipts;
+  j["dailyCancelled"] = s.dailyCancelled;
+  j["dailyTotals"] = s.dailyTotals;
+  j["cash"] = s.cash;
+  j["dailyReports"] = s.dailyReports;
+  j["lastRecordDate"] = s.lastRecordDate;
+  j["ramResets"] = s.ramResets;
+  json config = json::object();
+  for (const auto& [n, v] : s.config)
+    config[std::to_string(n)] = Bytes(v);
+  j["config"] = config;
+  j["errorMode"] = s.errorMode;
+  j["characterSet"] = s.characterSet;
+  j["lastError"] = s.lastError;
+  j["drawerOpenings"] = s.drawerOpenings;
+  return j.dump(2);
+}
+
+void TPrinterModel::LoadStateJson(const std::string& text) {
+  TPrinterState s = state_;
+  try {
+    const json j = json::parse(text);
+    if (!j.is_object())
+      throw EBadState("oczekiwano obiektu JSON");
+    s.clockOffset =
+        Integer(j, "clockOffset", s.clockOffset, -limits::kMaxClockOffset, limits::kMaxClockOffset);
+    if (j.contains("rates")) {
+      const auto& rates = j.at("rates");
+      if (!rates.is_array() || rates.size() != kRateCount)
+        Bad("rates", "oczekiwano " + std::to_string(kRateCount) + " stawek");
+      for (int i = 0; i < kRateCount; ++i) {
+        const json& r = rates[i];
+        if (!r.is_object() || !r.contains("kind") || !r.at("kind").is_string())
+          Bad("rates", "stawka bez rodzaju");
+        const std::string kind = r.at("kind").get<std::string>();
+        const int h = static_cast<int>(Integer(r, "hundredths", 0, 0, 9999));
+        if (kind == "percent")
+          s.rates[i] = {TTaxRate::Kind::Percent, h};
+        else if (kind == "exempt")
+          s.rates[i] = {TTaxRate::Kind::Exempt, 0};
+        else if (kind == "unused")
+          s.rates[i] = {TTaxRate::Kind::Unused, 0};
+        else
+          Bad("rates", "nieznany rodzaj stawki \"" + kind + "\"");
+      }
+    }
+    if (j.contains("header")) {
+      const auto& header = j.at("header");
+      if (!header.is_array() || header.size() > limits::kMaxHeaderLines)
+        Bad("header", "oczekiwano najwyżej " + std::to_string(limits::kMaxHeaderLines) + " linii");
+      s.header.clear();
+      for (const auto& l : header) {
+        std::string line =
+            l.is_string() ? Utf8ToCp1250(l.get<std::string>()) : BytesOf(l, "header");
+        if (line.size() > static_cast<std::size_t>(kRollColumns))
+          Bad("header", "linia dłuższa niż " + std::to_string(kRollColumns) + " znaków");
+        s.header.push_back(std::move(line));
+      }
+    }
+    s.fiscal = Flag(j, "fiscal", s.fiscal);
+    s.nip = Text(j, "nip", s.nip, limits::kMaxNip);
+    s.uniqueNumber = Text(j, "uniqueNumber", s.uniqueNumber, limits::kMaxUniqueNumber);
+    s.printoutNumber = Counter(j, "printoutNumber", s.printoutNumber);
+    s.receiptNumber = Counter(j, "receiptNumber", s.receiptNumber);
+    s.dailyReceipts = Counter(j, "dailyReceipts", s.dailyReceipts);
+    s.dailyCancelled = Counter(j, "dailyCancelled", s.dailyCancelled);
+    if (j.contains("dailyTotals")) {
+      const auto& totals = j.at("dailyTotals");
+      if (!totals.is_array() || totals.size() != kRateCount)
+        Bad("dailyTotals", "oczekiwano " + std::to_string(kRateCount) + " kwot");
+      for (int i = 0; i < kRateCount; ++i) {
+        json one = {{"dailyTotals", totals[i]}};
+        s.dailyTotals[i] = Integer(one, "dailyTotals", 0, -limits::kMaxTotal, limits::kMaxTotal);
+      }
+    }
+    s.cash = Integer(j, "cash", s.cash, 0, limits::kMaxTotal);
+    s.dailyReports = Counter(j, "dailyReports", s.dailyReports, limits::kFiscalMemoryRecords);
+    if (j.contains("lastRecordDate")) {
+      s.lastRecordDate = Text(j, "lastRecordDate", s.lastRecordDate, 8);
+      if (!ValidRecordDate(s.lastRecordDate))
+        Bad("lastRecordDate", "oczekiwano daty RR;M;D");
+    }
+    s.ramResets = Counter(j, "ramResets", s.ramResets);
+    if (j.contains("config")) {
+      const auto& config = j.at("config");
+      if (!config.is_object())
+        Bad("config", "oczekiwano obiektu");
+      s.config.clear();
+      for (const auto& [k, v] : config.items()) {
+        auto n = detail::ToInt(k);
+        std::string value = BytesOf(v, "config");
+        if (!n || !ConfigValueFits(*n, value))
+          Bad("config", "niedozwolona wartość konfiguracji " + k);
+        s.config[*n] = std::move(value);
+      }
+    }
+    s.errorMode = Counter(j, "errorMode", s.errorMode, 4);
+    s.characterSet = Counter(j, "characterSet", s.characterSet, 3);
+    s.lastError = Counter(j, "lastError", s.lastError, 99'999);
+    s.lastCommandOk = s.lastError == 0;
+    s.drawerOpenings = Counter(j, "drawerOpenings", s.drawerOpenings);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("Nieprawidłowy plik stanu drukarki: ") + e.what());
+  }
+  state_ = s;
+}
+
+}  // namespace kestra::emulator
