@@ -42,6 +42,7 @@
 #include "app/about_box.h"
 #include "app/help_window.h"
 #include "app/translator.h"
+#include "controller/controller_errors.h"
 #include "controller/kx400.h"
 #include "controller/kx400_settings.h"
 #include "controller/user_prompts.h"
@@ -257,7 +258,7 @@ void TMainForm::BuildActions() {
   connect(exit, &QAction::triggered, this, &QWidget::close);
 
   onTrigger(MakeAction("ActionCancel", "Anuluj transakcję", Glyph(QColor(0xc0, 0x39, 0x2b), "✕")),
-            [=, this] { needKx()->Send(controller::CancelTransaction(needKx()->Options())); });
+            [=, this] { SendChecked(controller::CancelTransaction(needKx()->Options())); });
   QAction* settings =
       MakeAction("ActionSettings", "Ustawienia...", Glyph(QColor(0x5d, 0x6d, 0x7e), "⚙"));
   onTrigger(settings, [this] {
@@ -310,13 +311,13 @@ void TMainForm::BuildActions() {
   onTrigger(MakeAction("ActionDailyReportWithConfirmation",
                        "Raport dobowy z potwierdzeniem z klawiatury drukarki",
                        Glyph(QColor(0x0e, 0x6e, 0x5c), "ZK")),
-            [=, this] { needKx()->Send(controller::DailyReport(needKx()->Options())); });
+            [=, this] { SendChecked(controller::DailyReport(needKx()->Options())); });
   onTrigger(MakeAction("ActionResetCash", "Wyzerowanie stanu gotówki w kasie",
                        Glyph(QColor(0x8e, 0x44, 0xad), "0")),
             [this] { ResetCash(); });
   onTrigger(
       MakeAction("ActionOpenDrawer", "Otwarcie szuflady", Glyph(QColor(0x6d, 0x4c, 0x41), "S")),
-      [=, this] { needKx()->Send(controller::OpenDrawer()); });
+      [=, this] { SendChecked(controller::OpenDrawer()); });
 
   struct ProtocolAction {
     const char* name;
@@ -866,7 +867,22 @@ void TMainForm::DailyReportWithoutConfirmation() {
   }
   const controller::TReportDate date{std::stoi(clock.substr(0, 4)), std::stoi(clock.substr(5, 2)),
                                      std::stoi(clock.substr(8, 2))};
-  kx_->Send(controller::DailyReport(kx_->Options(), date));
+  SendChecked(controller::DailyReport(kx_->Options(), date));
+}
+
+void TMainForm::SendChecked(const controller::TCommand& command) {
+  if (!kx_) {
+    throw EMainFormError("Sterownik drukarki nie jest gotowy.");
+  }
+  kx_->Send(command);
+  // The status-reading types ask the printer how the command went, so a
+  // refusal is shown here too (the first type leaves it to the printer's display).
+  try {
+    kx_->CheckStatus();
+  } catch (controller::EKX400Error& e) {
+    e.MarkShown();  // the printer error dialog has shown it in full
+    throw;
+  }
 }
 
 void TMainForm::ResetCash() {
@@ -878,7 +894,7 @@ void TMainForm::ResetCash() {
   if (cash.empty()) {
     throw EMainFormError("Nie udało się odczytać stanu gotówki w kasie.");
   }
-  kx_->Send(controller::CashWithdrawal(kx_->Options(), cash));
+  SendChecked(controller::CashWithdrawal(kx_->Options(), cash));
 }
 
 void TMainForm::SetProtocolInPrinter(int protocol) {

@@ -29,6 +29,7 @@ namespace kestra::controller {
 class TKX400;
 class IUserPrompts;
 struct TPortButtons;
+struct TCommand;
 }  // namespace kestra::controller
 
 namespace kestra::documents {
@@ -151,6 +152,7 @@ class TMainForm : public QMainWindow {
   void ActionCOMSelectExecute();
   void DailyReportWithoutConfirmation();
   void ResetCash();
+  void SendChecked(const controller::TCommand& command);
   void SetProtocolInPrinter(int protocol);
   void SelectPrinterVersion(int version);
   void TileHorizontal();

@@ -93,6 +93,7 @@ TWorkbench::~TWorkbench() {
   kx_.reset();
   prompts_.reset();
   delete main_;
+  main_ = nullptr;
   if (wait_) {
     link::TMPXCommDevice::SetDefaultWaitHook(nullptr);
   }
@@ -106,6 +107,20 @@ void TWorkbench::StartEmulator() {
   options.tcp = true;
   options.tcpAddress = "127.0.0.1";
   options.tcpPort = 0;
+  // Every change of the emulated printer's display goes to the main window's
+  // panel, on this thread.
+  displayRelay_ = std::make_unique<QObject>();
+  QObject* relay = displayRelay_.get();
+  options.displayChanged = [this, relay](const std::vector<std::string>& rows) {
+    QMetaObject::invokeMethod(
+        relay,
+        [this, rows] {
+          if (main_) {
+            main_->ShowEmulatorDisplay(rows);
+          }
+        },
+        Qt::QueuedConnection);
+  };
   if (ConfigureEmulator) {
     ConfigureEmulator(options);
   }
@@ -140,6 +155,10 @@ void TWorkbench::Start() {
   // 3. The windows, in order.
   main_ = new TMainForm(executable_);
   main_->SetPortLister(ports_);
+  if (emulator_) {
+    main_->EnableEmulatorDisplay();
+    main_->ShowEmulatorDisplay(emulator_->DisplayRows());
+  }
   created_.push_back(main_->objectName());
 
   wait_ = std::make_unique<link::TMPXCommUiWait>();

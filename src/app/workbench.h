@@ -2,6 +2,7 @@
 // TWorkbench: the workbench's start-up, the windows it owns and its exit.
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -110,6 +111,9 @@ class TWorkbench {
   std::string emulatorSettings_;
   std::vector<QString> created_;
 
+  // Carries the emulator's display changes from its thread to this one; calls
+  // still queued when it goes are dropped with it.
+  std::unique_ptr<QObject> displayRelay_;
   std::unique_ptr<emulator::TEmulatorServer> emulator_;
   std::unique_ptr<link::TMPXCommUiWait> wait_;
   TMainForm* main_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -963,6 +965,89 @@ TEST_F(WorkbenchTest, OperationsDialogTellsWhetherTheReceiptLinesWereChecked) {
     const QString said = ops.StatusBar()->currentMessage();
     EXPECT_TRUE(said.startsWith(c.said)) << said.toStdString();
   }
+  frames::TFramePrompts::ShowError = [](QWidget*, const std::string&) {};
+}
+
+// A refused receipt, report and line: in the first error-handling type the
+// emulated printer's display (the main window's panel) shows the error; in a
+// status-reading type the workbench's own message does.
+TEST_F(WorkbenchTest, RefusalsShowOnTheEmulatedDisplayOrInTheWorkbench) {
+  StartWorkbench();
+  ASSERT_NE(Main().DisplayDock(), nullptr);
+  EXPECT_TRUE(Main().DisplayDock()->isVisible());
+  std::vector<std::string> pageErrors;
+  frames::TFramePrompts::ShowError = [&pageErrors](QWidget*, const std::string& t) {
+    pageErrors.push_back(t);
+  };
+  const auto askBreak = documents::TReceiptForm::AskBreakTransfer;
+  documents::TReceiptForm::AskBreakTransfer = [](QWidget*, const std::string&) { return true; };
+  QStringList shown;
+  QObject::connect(Main().DisplayView(), &QPlainTextEdit::textChanged,
+                   [&shown, this] { shown << Main().DisplayView()->toPlainText(); });
+  // Waits (bounded) for the display to have shown `text` since `from`.
+  auto displayed = [&shown](qsizetype from, const QString& text, bool expected) {
+    QElapsedTimer waited;
+    waited.start();
+    // What is expected is waited for; what is not gets a moment to turn up anyway.
+    while (waited.elapsed() < (expected ? 3000 : 300)) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      for (qsizetype i = from; i < shown.size(); ++i) {
+        if (QString(shown[i]).replace('\n', ' ').contains(text)) {
+          return true;
+        }
+      }
+      QThread::msleep(5);
+    }
+    return false;
+  };
+  workspace::TOperationsDlg& ops = *bench_->OperationsDlg();
+  auto* linesPage = ops.PageBySheetNumber(8);
+  auto* grid = linesPage->findChild<QTableWidget*>("Lines");
+  ASSERT_NE(grid, nullptr);
+  const QStringList line = {"Chleb", "1", "A", "3.50", "3.50"};
+  documents::TReceiptForm* editor = Main().ActiveReceiptEditor();
+  const QStringList receipt = {"Chleb", "1", "G", "3.50"};  // rate G is not in use
+  for (int c = 0; c < receipt.size(); ++c) {
+    SetCell(editor->ReceiptLinesSG(), 0, c, receipt[c]);
+  }
+  editor->Recalculate();
+
+  for (int type : {0, 2}) {
+    SCOPED_TRACE(type);
+    Main().ErrorTypeCB()->setCurrentIndex(type);
+    emit Main().ErrorTypeCB()->activated(type);
+    ASSERT_EQ(Kx().ErrorHandlingMode(), type);
+    const bool onDisplay = type == 0;
+
+    // A line with no receipt open.
+    prompts_->errors.clear();
+    qsizetype from = shown.size();
+    for (int c = 0; c < line.size(); ++c) {
+      SetCell(grid, 0, c, line[c]);
+    }
+    linesPage->findChild<QPushButton*>("ButtonSend")->click();
+    EXPECT_EQ(displayed(from, "Błąd 21", onDisplay), onDisplay) << shown.join(" / ").toStdString();
+    EXPECT_EQ(prompts_->errors.size(), onDisplay ? 0u : 1u);
+
+    // A report while a receipt is open.
+    Kx().Send(controller::TCommand{"0$h"});
+    prompts_->errors.clear();
+    from = shown.size();
+    Trigger("ActionDailyReportWithConfirmation");
+    EXPECT_EQ(displayed(from, "Błąd 95", onDisplay), onDisplay) << shown.join(" / ").toStdString();
+    EXPECT_EQ(prompts_->errors.size(), onDisplay ? 0u : 1u)
+        << (prompts_->errors.empty() ? "" : prompts_->errors.back());
+    Trigger("ActionCancel");
+
+    // A receipt whose line has a rate the printer does not use.
+    prompts_->errors.clear();
+    from = shown.size();
+    Trigger("ActionFileSend");
+    EXPECT_EQ(displayed(from, "Błąd 18", onDisplay), onDisplay) << shown.join(" / ").toStdString();
+    EXPECT_EQ(prompts_->errors.empty(), onDisplay);
+    Trigger("ActionCancel");
+  }
+  documents::TReceiptForm::AskBreakTransfer = askBreak;
   frames::TFramePrompts::ShowError = [](QWidget*, const std::string&) {};
 }
 
