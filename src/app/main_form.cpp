@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QIconEngine>
 #include <QInputDialog>
 #include <QLabel>
@@ -616,12 +617,26 @@ void TMainForm::EnableEmulatorDisplay() {
   displayView_->setPalette(lcd);
   const QFontMetrics metrics(mono);
   displayView_->setFixedHeight(metrics.lineSpacing() * 2 + 2 * displayView_->frameWidth() + 10);
-  displayView_->setMinimumWidth(metrics.horizontalAdvance(QString(22, QLatin1Char('M'))));
-  displayDock_->setWidget(displayView_);
-  displayDock_->setToolTip(
-      QStringLiteral("Wyświetlacz wbudowanego emulatora: w typie obsługi błędów 0 drukarka "
-                     "pokazuje tutaj odmowę wykonania polecenia."));
-  addDockWidget(Qt::RightDockWidgetArea, displayDock_);
+  // The display as the printer has it, and beside it what it is for: in the
+  // first error-handling type a refusal shows nowhere else.
+  auto* panel = new QWidget(displayDock_);
+  auto* row = new QHBoxLayout(panel);
+  row->setContentsMargins(6, 2, 6, 2);
+  displayView_->setParent(panel);
+  displayView_->setFixedWidth(metrics.horizontalAdvance(QString(21, QLatin1Char('M'))) +
+                              2 * displayView_->frameWidth() + 12);
+  row->addWidget(displayView_);
+  auto* note = new QLabel(
+      QStringLiteral("Wyświetlacz wbudowanego emulatora drukarki. W typie obsługi błędów 0 "
+                     "(„Wyświetlanie komunikatów na wyświetlaczu”) drukarka pokazuje "
+                     "odmowę wykonania polecenia tylko tutaj; inne typy odczytują status i "
+                     "zgłaszają błąd w programie."),
+      panel);
+  note->setObjectName("EmulatorDisplayNote");
+  note->setWordWrap(true);
+  row->addWidget(note, 1);
+  displayDock_->setWidget(panel);
+  addDockWidget(Qt::BottomDockWidgetArea, displayDock_);
 }
 
 void TMainForm::ShowEmulatorDisplay(const std::vector<std::string>& rows) {

@@ -221,6 +221,14 @@ void TOptionsDlg::BuildUi() {
 }
 
 void TOptionsDlg::FillPortLists() {
+  // A device the scan does not find (a pseudo-terminal, an adapter with an
+  // unusual name) can be typed as its path.
+  for (QComboBox* combo : {portNameCB_, pc2PortNameCB_}) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setToolTip(
+        QStringLiteral("Port z listy albo wpisana ścieżka urządzenia (np. /dev/ttyUSB0)"));
+  }
   const std::vector<std::string> list =
       BuildPortList(ports_ ? ports_() : std::vector<std::string>{});
   for (QComboBox* combo : {portNameCB_, pc2PortNameCB_}) {

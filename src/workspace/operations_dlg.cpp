@@ -142,6 +142,9 @@ void TOperationsDlg::CreateControls() {
   statusBar_ = new QStatusBar(this);
   statusBar_->setObjectName(QStringLiteral("StatusBar"));
   statusBar_->setSizeGripEnabled(false);
+  errorTypePanel_ = new QLabel(statusBar_);
+  errorTypePanel_->setObjectName(QStringLiteral("ErrorTypePanel"));
+  statusBar_->addPermanentWidget(errorTypePanel_);
   layout->addWidget(statusBar_);
 
   auto* left = new QWidget(splitter);
@@ -306,6 +309,18 @@ frames::TBasicFrame* TOperationsDlg::MakePage(int number) const {
   return page;
 }
 
+void TOperationsDlg::showEvent(QShowEvent* event) {
+  ShowErrorHandlingType();
+  QDialog::showEvent(event);
+}
+
+void TOperationsDlg::ShowErrorHandlingType() const {
+  const int type = std::clamp(kx_.ErrorHandlingMode(), 0, 5);
+  errorTypePanel_->setText(QStringLiteral("Obsługa błędów: %1 – %2")
+                               .arg(type)
+                               .arg(QString::fromUtf8(controller::kErrorHandlingModeLabels[type])));
+}
+
 void TOperationsDlg::SendFromPage(frames::TBasicFrame* page, int number) const {
   const unsigned long long before = sentPackets_;
   bool ok = frames::RunGuarded(page, [page] { page->Execute(); });
@@ -332,6 +347,7 @@ void TOperationsDlg::SendFromPage(frames::TBasicFrame* page, int number) const {
         "%1: wysłano, bez sprawdzenia statusu (odmowę drukarka pokazuje tylko na wyświetlaczu).");
   }
   statusBar_->showMessage(text.arg(name));
+  ShowErrorHandlingType();  // a page ("Obsługa błędów") may have switched it
 }
 
 void TOperationsDlg::PrepareTree() {
@@ -478,6 +494,7 @@ void TOperationsDlg::TreeChange(QTreeWidgetItem* item) {
     PageBySheetNumber(number);
     pageControl_->setCurrentWidget(sheet);
   }
+  ShowErrorHandlingType();
   // No design-time item asks for the execution time.
   timePanel_->setVisible(false);
   timePanel_->setText(QStringLiteral("Czas wykonania: ..."));

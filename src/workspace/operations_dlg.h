@@ -74,6 +74,9 @@ class TOperationsDlg : public QDialog {
   QStatusBar* StatusBar() const { return statusBar_; }
   QToolButton* Button(const char* objectName) const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void CreateControls();
   void CreatePages();
@@ -85,6 +88,7 @@ class TOperationsDlg : public QDialog {
   void ShowLastPackets() const;
   void TreeChange(QTreeWidgetItem* item);
   void SendFromPage(kestra::frames::TBasicFrame* page, int number) const;
+  void ShowErrorHandlingType() const;
 
   kestra::controller::TKX400& kx_;
   QTreeWidget* tree_ = nullptr;
@@ -96,6 +100,7 @@ class TOperationsDlg : public QDialog {
   QStackedWidget* pageControl_ = nullptr;
   QWidget* noSheet_ = nullptr;
   QStatusBar* statusBar_ = nullptr;
+  QLabel* errorTypePanel_ = nullptr;
   // Packets the controller has sent (counted by its display hook).
   unsigned long long sentPackets_ = 0;
   mutable std::map<int, QScrollArea*> sheets_;
