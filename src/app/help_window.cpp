@@ -35,7 +35,7 @@ const std::map<int, const char*>& Topics() {
       {kHelpPorts,
        "<h2>Porty i połączenie z drukarką</h2><p><b>Otwórz port</b> otwiera wybrany port "
        "(szeregowy albo TCP/IP), <b>Wybierz port...</b> pokazuje listę portów szeregowych "
-       "komputera, <b>Zamknij port</b> zamyka go, <b>Wyzeruj komunikacje</b> odrzuca "
+       "komputera, <b>Zamknij port</b> zamyka go, <b>Wyzeruj komunikację</b> odrzuca "
        "nieodczytane dane. Stan przycisków pokazuje, czy port jest otwarty; podpowiedź mówi "
        "który.</p><p>Transmisję przerywa klawisz Esc.</p><p><a href=\"#10000\">Spis "
        "treści</a></p>"},
