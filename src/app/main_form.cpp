@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -111,6 +112,28 @@ class TGlyphEngine : public QIconEngine {
  private:
   QColor color_;
   QString sign_;
+};
+
+// An editor's child window: the editor scrolls inside it rather than being
+// squeezed below its size (tiled windows), and closing the window asks the
+// editor first, so a changed document can still say so.
+class TEditorScroller : public QScrollArea {
+ public:
+  explicit TEditorScroller(QWidget* editor) {
+    setObjectName("EditorScroller");
+    setWidget(editor);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (widget() && !widget()->close()) {
+      event->ignore();
+      return;
+    }
+    QScrollArea::closeEvent(event);
+  }
 };
 
 QIcon Glyph(const QColor& color, const QString& sign) {
@@ -1131,7 +1154,7 @@ documents::TReceiptForm* TMainForm::NewReceiptEditor() {
   editor->FolderUsed = [this](const QString& folder) { currDir_ = folder; };
   connect(editor, &documents::TReceiptForm::statusMessage, this, &TMainForm::ShowStatus);
   Translator().Translate(editor);
-  QMdiSubWindow* window = mdi_->addSubWindow(editor);
+  QMdiSubWindow* window = mdi_->addSubWindow(new TEditorScroller(editor));
   window->setWindowTitle(editor->windowTitle());
   connect(editor, &documents::TReceiptForm::documentNameChanged, window,
           [window, editor] { window->setWindowTitle(editor->windowTitle()); });
@@ -1143,7 +1166,8 @@ documents::TReceiptForm* TMainForm::NewReceiptEditor() {
 
 documents::TReceiptForm* TMainForm::ActiveReceiptEditor() const {
   QMdiSubWindow* window = mdi_->activeSubWindow();
-  return window ? qobject_cast<documents::TReceiptForm*>(window->widget()) : nullptr;
+  auto* scroller = window ? qobject_cast<QScrollArea*>(window->widget()) : nullptr;
+  return scroller ? qobject_cast<documents::TReceiptForm*>(scroller->widget()) : nullptr;
 }
 
 bool TMainForm::OpenDocument(const QString& fileName, int type) {
@@ -1153,8 +1177,11 @@ bool TMainForm::OpenDocument(const QString& fileName, int type) {
   documents::TReceiptForm* editor = NewReceiptEditor();
   if (!editor->LoadFromFile(fileName)) {
     // The editor said why; an empty window named after nothing is no use.
-    if (QMdiSubWindow* window = qobject_cast<QMdiSubWindow*>(editor->parentWidget())) {
-      window->close();
+    for (QWidget* w = editor->parentWidget(); w; w = w->parentWidget()) {
+      if (auto* window = qobject_cast<QMdiSubWindow*>(w)) {
+        window->close();
+        break;
+      }
     }
     return false;
   }

@@ -317,6 +317,10 @@ TReceiptForm::~TReceiptForm() {
 
 // --- Version and layout ---------------------------------------------------------------------
 
+namespace {
+int FittedWidth(const QTableWidget* grid, int column);
+}  // namespace
+
 void TReceiptForm::AdaptToPrinterVersion(int version) {
   version_ = version == 1 ? 1 : 0;
   const bool mk = version_ == 1;
@@ -382,6 +386,12 @@ void TReceiptForm::AdaptToPrinterVersion(int version) {
                               2 * payments_->frameWidth() + 2);
   lines_->setMinimumHeight(lines_->horizontalHeader()->sizeHint().height() +
                            3 * lines_->verticalHeader()->defaultSectionSize());
+  // Nor is a column of the payments cut: the texts beside it give way first.
+  int paymentsWidth = 2 * payments_->frameWidth() + 4;
+  for (int c = 0; c < payments_->columnCount(); ++c) {
+    paymentsWidth += c == 2 ? FittedWidth(payments_, c) : payments_->columnWidth(c);
+  }
+  payments_->setMinimumWidth(paymentsWidth);
 }
 
 namespace {

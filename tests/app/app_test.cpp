@@ -266,6 +266,15 @@ TEST_F(WorkbenchTest, StartsEveryWindowInOrderOnTheEmulatorAndClosesCleanly) {
   if (!shots.isEmpty()) {
     Main().resize(1000, 640);
     Main().grab().save(shots + "/main_form.png");
+    // Two editors side by side and one above the other.
+    documents::TReceiptForm* second = Main().NewReceiptEditor();
+    for (const char* tile : {"ActionWindowTileVertical", "ActionWindowTileHorizontal"}) {
+      Trigger(tile);
+      QCoreApplication::processEvents();
+      Main().grab().save(shots + "/" + tile + ".png");
+    }
+    second->parentWidget()->close();
+    QCoreApplication::processEvents();
     bench_->OperationsDlg()->show();
     for (int page : {1, 7, 8, 10, 11, 46}) {
       bench_->OperationsDlg()->SelectOperation(page);
@@ -1027,6 +1036,11 @@ TEST_F(WorkbenchTest, RefusalsShowOnTheEmulatedDisplayOrInTheWorkbench) {
     }
     linesPage->findChild<QPushButton*>("ButtonSend")->click();
     EXPECT_EQ(displayed(from, "Błąd 21", onDisplay), onDisplay) << shown.join(" / ").toStdString();
+    const QString shots = qEnvironmentVariable("KESTRA_APP_SCREENSHOTS");
+    if (onDisplay && !shots.isEmpty()) {
+      Main().resize(1000, 640);
+      Main().grab().save(shots + "/emulator_display.png");
+    }
     EXPECT_EQ(prompts_->errors.size(), onDisplay ? 0u : 1u);
 
     // A report while a receipt is open.

@@ -604,6 +604,31 @@ TEST_F(TReceiptFormTest, FileNamesAndFailures) {
   EXPECT_EQ(form->DocumentName(), "Nowy paragon");
 }
 
+// What decides whether closing the window asks to save.
+TEST_F(TReceiptFormTest, ChangedUntilSavedOrLoaded) {
+  auto form = NewForm();
+  EXPECT_FALSE(form->IsModified());
+  Fill(*form, {{"Chleb", "1", "A", "1", ""}});
+  EXPECT_TRUE(form->IsModified());
+  // Saved under its own name: no longer changed; a copy elsewhere does not count.
+  saveAnswer_ = dir_.filePath("chleb");
+  const QString name = form->ChooseFileName(false);
+  EXPECT_EQ(name, dir_.filePath("chleb.par"));
+  EXPECT_TRUE(form->IsModified());
+  ASSERT_TRUE(form->SaveToFile(dir_.filePath("kopia.par")));
+  EXPECT_TRUE(form->IsModified());
+  ASSERT_TRUE(form->SaveToFile(name));
+  EXPECT_FALSE(form->IsModified());
+  form->CopiesEd()->setText("2");
+  EXPECT_TRUE(form->IsModified());
+  // Loaded: as in the file, unchanged.
+  auto other = NewForm();
+  ASSERT_TRUE(other->LoadFromFile(name));
+  EXPECT_FALSE(other->IsModified());
+  form->CopiesEd()->setText("1");
+  EXPECT_FALSE(form->IsModified());
+}
+
 TEST_F(TReceiptFormTest, LoadingAnotherVersionsFileAdaptsTheWindow) {
   TReceiptDocument mk;
   mk.online = false;
