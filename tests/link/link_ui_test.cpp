@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -437,19 +438,25 @@ TEST_F(UiWait, TheBreakQuestionCanBeAnsweredThroughItsWindow) {
     answers.push_back(static_cast<QMessageBox::StandardButton>(answer));
     cancel = answer == QMessageBox::Yes;
   };
-  // How the answer is given, once the box is up: a click on "Nie", then Return.
+  // How the answer is given, once the box is up: a click on "Nie", Esc, the
+  // window's close button, and Return on the default "Tak".
   std::vector<std::function<void(QMessageBox*)>> press = {
       [](QMessageBox* box) {
         QAbstractButton* no = box->button(QMessageBox::No);
         QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
                           no->mapTo(box, no->rect().center()));
       },
+      [](QMessageBox* box) { QTest::keyClick(box->windowHandle(), Qt::Key_Escape); },
+      [](QMessageBox* box) { box->windowHandle()->close(); },
       [](QMessageBox* box) { QTest::keyClick(box->windowHandle(), Qt::Key_Return); },
   };
   std::size_t next = 0;
   std::function<void()> answerWhenUp = [&] {
+    if (next >= press.size()) {
+      return;
+    }
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible() || next >= press.size()) {
+    if (!box || !box->isVisible()) {
       QTimer::singleShot(20, answerWhenUp);
       return;
     }
@@ -462,10 +469,12 @@ TEST_F(UiWait, TheBreakQuestionCanBeAnsweredThroughItsWindow) {
   QTimer::singleShot(100, [&] { QTest::keyClick(window.windowHandle(), Qt::Key_Escape); });
   QTimer::singleShot(150, answerWhenUp);
   std::string got;
-  EXPECT_FALSE(dev.ReadString(got, 5));  // the second answer breaks the read
-  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_FALSE(dev.ReadString(got, 5));  // the last answer breaks the read
+  ASSERT_EQ(answers.size(), 4u);
   EXPECT_EQ(answers[0], QMessageBox::No);
-  EXPECT_EQ(answers[1], QMessageBox::Yes);
+  EXPECT_EQ(answers[1], QMessageBox::No);
+  EXPECT_EQ(answers[2], QMessageBox::No);
+  EXPECT_EQ(answers[3], QMessageBox::Yes);
   EXPECT_EQ(dev.LastResult(), crUserBreak);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
