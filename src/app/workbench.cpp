@@ -200,15 +200,18 @@ void TWorkbench::Start() {
     operations_->setObjectName("OperationsDlg");
   }
   created_.push_back(operations_->objectName());
-  workspace::TOperationsDlg* operations = operations_;
   TMainForm* mainForm = main_;
-  controller::TKX400* controller = kx_.get();
-  // A page may switch the error-handling type; the status bar shows what holds.
-  main_->SetOperationsDialogOpener([operations, mainForm, controller] {
-    operations->exec();
-    mainForm->ShowErrorHandlingType(controller->ErrorHandlingMode());
-  });
-  errorDlg.SetOperationsDialogOpener([operations] { operations->exec(); });
+  // A page ("Obsługa błędów") may switch the error-handling type; the status
+  // bar and the settings dialog show what holds afterwards.
+  const auto openOperations = [this] {
+    operations_->exec();
+    main_->ShowErrorHandlingType(kx_->ErrorHandlingMode());
+    if (options_) {
+      options_->SetErrorHandlingType(kx_->ErrorHandlingMode());
+    }
+  };
+  main_->SetOperationsDialogOpener(openOperations);
+  errorDlg.SetOperationsDialogOpener(openOperations);
   TMainForm* main = main_;
   kx_->ClearProgressDisplay = [main] {
     main->ProgressBar()->setValue(main->ProgressBar()->minimum());
