@@ -243,11 +243,20 @@ std::string DecodeTunnelAnswer(const ByteString& answer) {
 }
 
 std::vector<std::string> DecodeInfo(const ByteString& answer) {
-  const ByteString body = AnswerBody(answer);
+  ByteString body = AnswerBody(answer);
   const std::size_t i = body.find("$I");
   std::vector<std::string> lines;
   if (i == ByteString::npos) {
     return lines;
+  }
+  // "$i" is sent with a checksum request, so the answer's last two characters
+  // are its checksum, not a line of information.
+  const std::size_t frame = answer.find("\x1bP");
+  if (frame != ByteString::npos && body.size() >= i + 4) {
+    const ByteString packet = answer.substr(frame);
+    if (protocol::IsFramedPacket(packet) && protocol::HasValidChecksum(packet)) {
+      body.erase(body.size() - 2);
+    }
   }
   protocol::FieldTokenizer t(body.substr(i + 2));
   while (!t.Empty()) {
