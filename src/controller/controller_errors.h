@@ -10,6 +10,9 @@ namespace kestra::controller {
 
 // A failure of the link to the printer (time-out, port error, user break).
 KESTRA_DECLARE_ERROR(EKX400CommError, protocol::EKestraError);
+// The printer sent nothing at all within the answer time-out (a printer that
+// refuses a command in the quiet error mode does that too).
+KESTRA_DECLARE_ERROR(ENoAnswer, EKX400CommError);
 // The printer reported an error after a document.
 KESTRA_DECLARE_ERROR(EKX400Error, protocol::EKestraError);
 // A TCP read broken by the user.

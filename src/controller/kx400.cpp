@@ -79,7 +79,10 @@ ByteString AnswerTerminator(const ByteString& terminator) {
   return terminator;
 }
 
-ByteString WithoutNuls(const ByteString& answer) {
+ByteString WithoutNuls(ByteString answer) {
+  if (answer.empty() || (answer.front() != '\0' && answer.back() != '\0')) {
+    return answer;
+  }
   const std::size_t first = answer.find_first_not_of('\0');
   if (first == ByteString::npos) {
     return {};
@@ -599,8 +602,10 @@ bool TKX400::CheckTransferResult(TChannel channel, const link::TLinkResult& resu
     case link::TLinkEnd::Timeout:
       // Nothing at all is a printer that did not answer; part of an answer
       // is a transfer that did not finish.
-      throw EKX400CommError(answer && result.data.empty() ? messages::kAnswerWaitExceeded
-                                                          : messages::kTransferTimeout);
+      if (answer && result.data.empty()) {
+        throw ENoAnswer(messages::kAnswerWaitExceeded);
+      }
+      throw EKX400CommError(messages::kTransferTimeout);
     case link::TLinkEnd::Full:
       throw EKX400CommError(messages::AnswerTooLong(result.data.size()));
     case link::TLinkEnd::Closed:
@@ -685,7 +690,7 @@ ByteString TKX400::ReceiveAnswer(const ByteString& terminator, std::size_t maxim
       r.end = link::TLinkEnd::Done;
     }
     CheckTransferResult(channel, r, true);
-    answer = end.empty() ? std::move(r.data) : WithoutNuls(r.data);
+    answer = end.empty() ? std::move(r.data) : WithoutNuls(std::move(r.data));
     LogPacket("<- ", answer);
   } catch (const std::exception& e) {
     LogLine("<- ERROR");

@@ -2,6 +2,8 @@
 // Decoding of status, clock, version and info answers.
 #include "controller/status_readout.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -128,15 +130,13 @@ TStatusReadout DecodePrinterStatus(const ByteString& answer, StatusAnswerKind ki
   std::string date(take(';'));
   date.append("-").append(take(';')).append("-").append(take('/'));
   line("Data ostatniego zapisu = ", date);
-  char label[16];
   for (long i = 0; i < rates; ++i) {
-    std::snprintf(label, sizeof label, "PTU %c = ", static_cast<char>('A' + i));
-    line(label, RateText(std::string(take('/')), kind));
+    line(fmt::format("PTU {} = ", static_cast<char>('A' + i)),
+         RateText(std::string(take('/')), kind));
   }
   line("Ilość paragonów = ", take('/'));
   for (long i = 0; i < rates; ++i) {
-    std::snprintf(label, sizeof label, "Totalizer %c = ", static_cast<char>('A' + i));
-    line(label, take('/'));
+    line(fmt::format("Totalizer {} = ", static_cast<char>('A' + i)), take('/'));
   }
   if (!checksummed) {
     line("Totalizer Z = ", take('/'));
@@ -207,10 +207,8 @@ std::optional<std::string> DecodePrinterClock(const ByteString& answer) {
     (void)ptr;
   }
   const int year = values[0] < 100 ? (values[0] >= 50 ? 1900 : 2000) + values[0] : values[0];
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", year, values[1], values[2],
-                values[3], values[4]);
-  return std::string(text);
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}", year, values[1], values[2], values[3],
+                     values[4]);
 }
 
 std::string DecodeVersion(const ByteString& answer) {

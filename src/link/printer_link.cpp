@@ -2,8 +2,9 @@
 // The three printer links: serial device, TCP/IP socket, hub channel.
 #include "link/printer_link.h"
 
-#include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,7 +138,30 @@ int TTcpLink::Connect(const std::string& host, int port, int timeoutMs) {
   Close();
   const TTcpConnection c = TcpConnect(host, port, timeoutMs);
   fd_ = c.fd;
-  return fd_ >= 0 ? 0 : c.error;
+  if (fd_ < 0) {
+    return c.error;
+  }
+  // Reads block in recv() with a receive time-out: the wait and the data
+  // cost one system call, as on a plain blocking socket. Writes and purges
+  // say MSG_DONTWAIT for themselves.
+  const int flags = ::fcntl(fd_, F_GETFL);
+  ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  receiveTimeoutMs_ = -1;
+  return 0;
+}
+
+bool TTcpLink::SetReceiveTimeout(int ms) {
+  if (ms == receiveTimeoutMs_) {
+    return true;
+  }
+  timeval tv{};
+  tv.tv_sec = ms / 1000;
+  tv.tv_usec = (ms % 1000) * 1000;
+  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
+    return false;
+  }
+  receiveTimeoutMs_ = ms;
+  return true;
 }
 
 void TTcpLink::Close() {
@@ -199,29 +223,27 @@ TLinkResult TTcpLink::Read(const std::string& terminator, std::size_t maximum, i
       out.data.swap(input_);
       return out;
     }
-    pollfd p{fd_, POLLIN, 0};
-    const int r = ::poll(&p, 1, pump ? std::min(left, kPumpSliceMs) : left);
-    if (r > 0) {
-      // One receive per wake, never more than the read may still take: a
-      // flood ends the read at its bound, not in an endless receive loop.
-      const std::size_t room = std::min(kChunk, maximum - std::min(maximum, input_.size()));
-      const ssize_t n = ::recv(fd_, buffer, std::max<std::size_t>(room, 1), MSG_DONTWAIT);
-      if (n > 0) {
-        input_.append(buffer, static_cast<std::size_t>(n));
-        if (TakeAnswer(terminator, maximum, searchFrom, out)) {
-          return out;
-        }
-      } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-        const int error = n == 0 ? 0 : errno;
-        ::close(fd_);
-        fd_ = -1;
-        out.error = error;
-      }
-    } else if (r < 0 && errno != EINTR) {
+    // Waits in slices, so that the pump runs and the deadline holds.
+    if (!SetReceiveTimeout(std::min(left, kPumpSliceMs))) {
       out.end = TLinkEnd::System;
       out.error = errno;
       out.data.swap(input_);
       return out;
+    }
+    // One receive per wake, never more than the read may still take: a
+    // flood ends the read at its bound, not in an endless receive loop.
+    const std::size_t room = std::min(kChunk, maximum - std::min(maximum, input_.size()));
+    const ssize_t n = ::recv(fd_, buffer, std::max<std::size_t>(room, 1), 0);
+    if (n > 0) {
+      input_.append(buffer, static_cast<std::size_t>(n));
+      if (TakeAnswer(terminator, maximum, searchFrom, out)) {
+        return out;
+      }
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      const int error = n == 0 ? 0 : errno;
+      ::close(fd_);
+      fd_ = -1;
+      out.error = error;
     }
     if (pump && Clock::now() - pumped >= std::chrono::milliseconds(kPumpSliceMs)) {
       pumped = Clock::now();

@@ -97,8 +97,10 @@ class TTcpLink : public IPrinterLink {
   // Takes one answer out of input_ when it is complete; false otherwise.
   bool TakeAnswer(const std::string& terminator, std::size_t maximum, std::size_t& searchFrom,
                   TLinkResult& out);
+  bool SetReceiveTimeout(int ms);
   int fd_ = -1;
-  std::string input_;  // received and not yet read, never more than one read's bound
+  int receiveTimeoutMs_ = -1;  // the socket's SO_RCVTIMEO as last set
+  std::string input_;          // received and not yet read, never more than one read's bound
 };
 
 // A channel of the communication hub as a link. The hub tells the link when

@@ -256,7 +256,7 @@ TEST_P(TKX400Test, SilentPrinterIsALinkFailure) {
     try {
       query();
       ADD_FAILURE() << what << ": no error";
-    } catch (const EKX400CommError& e) {
+    } catch (const ENoAnswer& e) {
       EXPECT_STREQ(e.what(), messages::kAnswerWaitExceeded) << what;
     }
   }
