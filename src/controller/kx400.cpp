@@ -879,14 +879,14 @@ TKX400::TTimed TKX400::ReadPrinterStatus(StatusQuery kind) {
   }
   const ByteString answer = ReceiveAnswer("\\", 1024, TChannel::Main, true);
   out.elapsed = std::chrono::milliseconds(ElapsedMs(start));
-  const TStatusReadout r =
+  TStatusReadout r =
       DecodePrinterStatus(answer, kind == StatusQuery::Extended ? StatusAnswerKind::Extended
                                                                 : StatusAnswerKind::Status);
   if (r.checksumMessage) {
     prompts_.ShowMessage(*r.checksumMessage);
   }
   lastStatusHadError_ = r.lastStatusHadError;
-  out.lines = r.lines;
+  out.lines = std::move(r.lines);
   return out;
 }
 

@@ -130,13 +130,17 @@ TStatusReadout DecodePrinterStatus(const ByteString& answer, StatusAnswerKind ki
   std::string date(take(';'));
   date.append("-").append(take(';')).append("-").append(take('/'));
   line("Data ostatniego zapisu = ", date);
+  // The labels differ only in their letter.
+  char rateLabel[] = "PTU A = ";
   for (long i = 0; i < rates; ++i) {
-    line(fmt::format("PTU {} = ", static_cast<char>('A' + i)),
-         RateText(std::string(take('/')), kind));
+    rateLabel[4] = static_cast<char>('A' + i);
+    line(rateLabel, RateText(std::string(take('/')), kind));
   }
   line("Ilość paragonów = ", take('/'));
+  char totalizerLabel[] = "Totalizer A = ";
   for (long i = 0; i < rates; ++i) {
-    line(fmt::format("Totalizer {} = ", static_cast<char>('A' + i)), take('/'));
+    totalizerLabel[10] = static_cast<char>('A' + i);
+    line(totalizerLabel, take('/'));
   }
   if (!checksummed) {
     line("Totalizer Z = ", take('/'));
