@@ -660,7 +660,7 @@ ByteString TKX400::ReceiveAnswer(const ByteString& terminator, std::size_t maxim
     ShowNoPort();
     return {};
   }
-  if (ch.kind == link::TPortKind::Lpt) {
+  if (ch.link && !ch.link->CanRead()) {
     throw EKX400CommError(messages::kLptRead);
   }
   const ByteString end = AnswerTerminator(terminator);

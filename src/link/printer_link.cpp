@@ -87,6 +87,10 @@ bool TSerialLink::IsOpen() const {
   return device_.Active();
 }
 
+bool TSerialLink::CanRead() const {
+  return device_.PortKind() != TPortKind::Lpt;
+}
+
 TLinkResult TSerialLink::Write(const std::string& bytes, int /*timeoutMs*/,
                                const TLinkPump& /*pump*/) {
   // The device's own write time-out applies (set when the port opens).

@@ -43,6 +43,8 @@ class IPrinterLink {
  public:
   virtual ~IPrinterLink() = default;
   virtual bool IsOpen() const = 0;
+  // False for a link that only writes (a parallel port).
+  virtual bool CanRead() const { return true; }
   // Writes every byte within `timeoutMs`.
   virtual TLinkResult Write(const std::string& bytes, int timeoutMs, const TLinkPump& pump) = 0;
   // Reads until `terminator` has come (bytes behind it stay for the next
@@ -62,6 +64,7 @@ class TSerialLink : public IPrinterLink {
  public:
   explicit TSerialLink(TMPXCommDevice& device) : device_(device) {}
   bool IsOpen() const override;
+  bool CanRead() const override;
   TLinkResult Write(const std::string& bytes, int timeoutMs, const TLinkPump& pump) override;
   TLinkResult Read(const std::string& terminator, std::size_t maximum, int timeoutMs,
                    const TLinkPump& pump) override;

@@ -396,6 +396,41 @@ TEST(TKX400Answers, NoiseAndTheFrameStartInOnePieceDoNotEndTheAnswer) {
   kx->Shutdown();
 }
 
+// Esc pressed while a TCP/IP read waits breaks it, with the box, and the
+// window was repainted meanwhile.
+class TEscapingPrompts : public TRecordingPrompts {
+ public:
+  void Pump() override {
+    if (++pumps == 3 && kx) {
+      kx->SetEscPressed();
+    }
+  }
+  TKX400* kx = nullptr;
+  int pumps = 0;
+};
+
+TEST(TKX400Answers, EscBreaksAWaitingTcpRead) {
+  TScriptedPeer peer([](int fd) {
+    TScriptedPeer::AwaitRequest(fd);
+    TScriptedPeer::AwaitRequest(fd);  // silent until the client goes
+  });
+  TEscapingPrompts prompts;
+  auto kx = ConnectedTo(peer, prompts);
+  kx->SetAnswerTimeout(5000);
+  prompts.kx = kx.get();
+  try {
+    kx->ReadVersion();
+    ADD_FAILURE() << "no break";
+  } catch (const ECommError& e) {
+    EXPECT_STREQ(e.what(), messages::kTcpBroken);
+    EXPECT_TRUE(protocol::AlreadyShown(e));
+  }
+  EXPECT_GE(prompts.pumps, 3);
+  EXPECT_TRUE(prompts.Saw(std::string(messages::kTcpBrokenCaption) + ": " + messages::kTcpBroken));
+  EXPECT_FALSE(kx->EscPressed());
+  kx->Shutdown();
+}
+
 // The system platform, except that the armed write fails with error 22: the
 // serial driver's request to restart the communication, which a pty never makes.
 class TRestartRequestingPlatform : public link::ISerialPlatform {
@@ -676,6 +711,7 @@ TEST(TKX400Settings, FileRoundTripKeepsOtherSections) {
   EXPECT_EQ(s.protocolVersion, 0);
   EXPECT_EQ(s.characterSet, 2);
   EXPECT_EQ(s.currPort, "COM1");
+  EXPECT_EQ(s.currPC2Port, "Brak");  // a second device nobody set up is off
   s.currPort = "TCP/IP";
   s.tcpPort = 9100;
   s.Save(file);
