@@ -58,7 +58,7 @@ bool PrinterRefused(TKX400& kx) {
     if (!protocol::IsValidEnq(b) || protocol::DecodeEnq(b).lastCommandOk) {
       return false;
     }
-    kx.SendCommand("#n");
+    kx.Send(controller::LastErrorQuery(kx.Options()));
     const auto code = protocol::ParseLastErrorAnswer(kx.ReceiveAnswer("\\", 1024));
     std::cerr << "Urządzenie zgłosiło błąd: " << protocol::ErrorText(code.value_or(0)) << " ("
               << code.value_or(0) << ")\n";
@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
         return kExitLinkFailure;
       }
       if (!protocol::DecodeEnq(b).lastCommandOk) {
-        kx.SendCommand("#n");
+        kx.Send(controller::LastErrorQuery(kx.Options()));
         const auto code = protocol::ParseLastErrorAnswer(kx.ReceiveAnswer("\\", 1024));
         std::cerr << "Urządzenie zgłosiło błąd: " << protocol::ErrorText(code.value_or(0)) << " ("
                   << code.value_or(0) << ")\n";
