@@ -10,6 +10,9 @@ namespace kestra::controller {
 
 // A failure of the link to the printer (time-out, port error, user break).
 KESTRA_DECLARE_ERROR(EKX400CommError, protocol::EKestraError);
+// The printer sent nothing at all within the answer time-out (a printer that
+// refuses a command in the quiet error mode does that too).
+KESTRA_DECLARE_ERROR(ENoAnswer, EKX400CommError);
 // The printer reported an error after a document.
 KESTRA_DECLARE_ERROR(EKX400Error, protocol::EKestraError);
 // A TCP read broken by the user.
@@ -51,6 +54,16 @@ std::string LineError(int flags);
 std::string CanNotOpenPort(const std::string& name);
 // "Nie można nawiązać połączenia TCP/IP.\r\nBłąd: \"%s\""
 std::string CanNotConnect(const std::string& reason);
+// Why a TCP/IP connection to `host`:`port` failed, in words (`error` is the
+// system's error number, or minus a name-resolution code).
+std::string ConnectFailure(int error, const std::string& host, int port);
+// Sending or reading on a channel whose port is not open.
+std::string PortNotOpen(const std::string& portName);
+// The link ended under a transfer (the printer closed the connection, the
+// device went away).
+std::string ConnectionLost(const std::string& portName);
+// An answer that reached its size bound before its end.
+std::string AnswerTooLong(std::size_t size);
 }  // namespace messages
 
 }  // namespace kestra::controller

@@ -1,5 +1,6 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // kestra-cli: the printer controller without a window, for scripts and CI.
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
 
@@ -30,6 +31,53 @@ void PrintLines(const std::vector<std::string>& lines) {
   }
 }
 
+// Messages carry CR LF line breaks for the workbench's boxes; a terminal
+// wants LF alone.
+std::string ForTerminal(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+// Exit codes.
+constexpr int kExitLinkFailure = 1;
+constexpr int kExitBadInput = 2;
+constexpr int kExitPrinterError = 3;
+
+// True (with the printer's error on stderr) when the printer says that its
+// last command failed; a printer that cannot say so gives false.
+bool PrinterRefused(TKX400& kx) {
+  try {
+    const unsigned char b = kx.QueryStatusByte(protocol::ctl::ENQ);
+    if (!protocol::IsValidEnq(b) || protocol::DecodeEnq(b).lastCommandOk) {
+      return false;
+    }
+    kx.Send(controller::LastErrorQuery(kx.Options()));
+    const auto code = protocol::ParseLastErrorAnswer(kx.ReceiveAnswer("\\", 1024));
+    std::cerr << "Urządzenie zgłosiło błąd: " << protocol::ErrorText(code.value_or(0)) << " ("
+              << code.value_or(0) << ")\n";
+    return true;
+  } catch (const protocol::EKestraError&) {
+    return false;
+  }
+}
+
+// A query answered with nothing useful: the printer's own verdict when it
+// refused the query (printer error), else a link failure.
+int ReportEmptyAnswer(TKX400& kx, const std::string& what) {
+  if (PrinterRefused(kx)) {
+    return kExitPrinterError;
+  }
+  std::cerr << "Drukarka nie odesłała " << what << ".\n";
+  return kExitLinkFailure;
+}
+
 // The command line is UTF-8, the printer's texts start from Windows-1250 as
 // they do in the workbench: notation typed with national letters is turned
 // into those bytes before it is decoded. A character Windows-1250 lacks (or a
@@ -51,10 +99,8 @@ std::optional<std::string> CommandLineNotation(const std::string& utf8) {
 
 // "YY;MM;DD;HH;NN;SS" + "$c" for a local time.
 std::string ClockBody(const std::tm& t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d;%02d;%02d;%02d;%02d;%02d$c", t.tm_year % 100, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  return text;
+  return fmt::format("{:02};{:02};{:02};{:02};{:02};{:02}$c", t.tm_year % 100, t.tm_mon + 1,
+                     t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
 }  // namespace
@@ -110,11 +156,13 @@ int main(int argc, char** argv) {
   if (*send || *raw) {
     notation = CommandLineNotation(*send ? body : rawText);
     if (!notation) {
-      return 2;
+      return kExitBadInput;
     }
   }
 
   std::unique_ptr<emulator::TEmulatorServer> emu;
+  controller::TConsolePrompts prompts;
+  std::unique_ptr<TKX400> kxHolder;
   try {
     if (useEmulator) {
       emulator::TEmulatorOptions options;
@@ -127,18 +175,18 @@ int main(int argc, char** argv) {
     }
     if (settings.empty()) {
       std::cerr << "Podaj połączenie z drukarką: --settings, --pty lub --emulator.\n";
-      return 2;
+      return kExitBadInput;
     }
 
-    controller::TConsolePrompts prompts;
-    TKX400 kx(prompts);
+    kxHolder = std::make_unique<TKX400>(prompts);
+    TKX400& kx = *kxHolder;
     controller::TKX400Settings base;
     base.currPC2Port = "Brak";
     kx.Start(base, settings);
     kx.RequirePort();
     if (!kx.PortOpen()) {
       std::cerr << "Nie można połączyć się z drukarką.\n";
-      return 1;
+      return kExitLinkFailure;
     }
     if (timeoutMs > 0) {
       kx.SetAnswerTimeout(timeoutMs);
@@ -148,14 +196,22 @@ int main(int argc, char** argv) {
       const std::string bytes = protocol::FromNotation(*notation, protocol::NotationTable::Short);
       kx.SendCommand(bytes, static_cast<protocol::SendFlags>(flags));
       if (read) {
-        std::cout << Shown(kx.ReceiveAnswer("\\", 65536)) << '\n';
+        const std::string answer = kx.ReceiveAnswer("\\", 65536);
+        if (answer.empty()) {
+          return ReportEmptyAnswer(kx, "odpowiedzi");
+        }
+        std::cout << Shown(answer) << '\n';
       }
     } else if (*raw) {
       kx.SendRaw(protocol::FromNotation(*notation, protocol::NotationTable::Short));
     } else if (*status) {
-      PrintLines(kx.ReadPrinterStatus().lines);
+      const auto lines = kx.ReadPrinterStatus().lines;
+      if (lines.empty()) {
+        return ReportEmptyAnswer(kx, "statusu");
+      }
+      PrintLines(lines);
       if (kx.LastStatusHadError()) {
-        return 3;
+        return kExitPrinterError;
       }
     } else if (*clock) {
       if (*clockSet) {
@@ -165,38 +221,45 @@ int main(int argc, char** argv) {
           localtime_r(&now, &t);
         } else if (!strptime(when.c_str(), "%Y-%m-%d %H:%M:%S", &t)) {
           std::cerr << "Błędny czas \"" << when << "\": podaj now lub RRRR-MM-DD GG:MM:SS.\n";
-          return 2;
+          return kExitBadInput;
         }
         kx.SendCommand(ClockBody(t));
         if (protocol::DecodeEnq(kx.QueryStatusByte(protocol::ctl::ENQ)).lastCommandOk) {
           std::cout << kx.ReadPrinterClock() << '\n';
         } else {
           std::cerr << "Drukarka nie przyjęła ustawienia zegara.\n";
-          return 3;
+          return kExitPrinterError;
         }
       } else {
         const std::string now = kx.ReadPrinterClock();
         if (now.empty()) {
-          std::cerr << "Drukarka nie odesłała czasu.\n";
-          return 1;
+          return ReportEmptyAnswer(kx, "czasu");
         }
         std::cout << now << '\n';
       }
     } else if (*version) {
-      std::cout << kx.ReadVersion() << '\n';
+      const std::string text = kx.ReadVersion();
+      if (text.empty()) {
+        return ReportEmptyAnswer(kx, "wersji");
+      }
+      std::cout << "Wersja: " << text << '\n';
     } else if (*info) {
-      PrintLines(kx.ReadInfo(infoNumber));
+      const auto lines = kx.ReadInfo(infoNumber);
+      if (lines.empty()) {
+        return ReportEmptyAnswer(kx, fmt::format("informacji nr {}", infoNumber));
+      }
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::cout << fmt::format("Informacja {}, wiersz {}: {}\n", infoNumber, i + 1, lines[i]);
+      }
     } else if (*enq || *dle) {
       const bool isEnq = enq->parsed();
       const unsigned char b = kx.QueryStatusByte(isEnq ? protocol::ctl::ENQ : protocol::ctl::DLE);
       const bool valid = isEnq ? protocol::IsValidEnq(b) : protocol::IsValidDle(b);
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", b);
-      std::cout << (isEnq ? "ENQ" : "DLE") << " = " << hex << '\n';
+      std::cout << fmt::format("{} = 0x{:02X}\n", isEnq ? "ENQ" : "DLE", b);
       if (!valid) {
         std::cerr << (isEnq ? protocol::messages::kNoEnqAnswer : protocol::messages::kNoDleAnswer)
                   << '\n';
-        return 1;
+        return kExitLinkFailure;
       }
       if (isEnq) {
         const auto s = protocol::DecodeEnq(b);
@@ -224,20 +287,44 @@ int main(int argc, char** argv) {
       const unsigned char b = kx.QueryStatusByte(protocol::ctl::ENQ);
       if (!protocol::IsValidEnq(b)) {
         std::cerr << protocol::messages::kNoEnqAnswer << '\n';
-        return 1;
+        return kExitLinkFailure;
       }
       if (!protocol::DecodeEnq(b).lastCommandOk) {
-        kx.SendCommand("#n");
+        kx.Send(controller::LastErrorQuery(kx.Options()));
         const auto code = protocol::ParseLastErrorAnswer(kx.ReceiveAnswer("\\", 1024));
         std::cerr << "Urządzenie zgłosiło błąd: " << protocol::ErrorText(code.value_or(0)) << " ("
                   << code.value_or(0) << ")\n";
-        return 3;
+        return kExitPrinterError;
       }
+      // Silence is not news: say what was done.
+      if (*cancel) {
+        std::cout << "Transakcja anulowana.\n";
+      } else if (*daily) {
+        std::cout << "Raport dobowy wykonany.\n";
+      } else {
+        std::cout << "Drukarka przyjęła rozkaz.\n";
+      }
+    } else if (*mode) {
+      std::cout << fmt::format("Tryb obsługi błędów: {} ({}).\n", modeNumber,
+                               controller::kErrorHandlingModeLabels[modeNumber]);
     }
     kx.Shutdown();
+  } catch (const controller::ENoPortSelected& e) {
+    std::cerr << ForTerminal(e.what()) << '\n';
+    return kExitBadInput;
+  } catch (const controller::EKX400CommError& e) {
+    // A query the printer refuses goes unanswered; it says why when asked.
+    if (kxHolder && kxHolder->PortOpen() && !*mode && PrinterRefused(*kxHolder)) {
+      return kExitPrinterError;
+    }
+    std::cerr << ForTerminal(e.what()) << '\n';
+    return kExitLinkFailure;
+  } catch (const controller::EKX400Error& e) {
+    std::cerr << ForTerminal(e.what()) << '\n';
+    return kExitPrinterError;
   } catch (const protocol::EKestraError& e) {
-    std::cerr << e.what() << '\n';
-    return 1;
+    std::cerr << ForTerminal(e.what()) << '\n';
+    return kExitLinkFailure;
   }
   return 0;
 }

@@ -3,23 +3,25 @@
 #include "controller/kx400.h"
 
 #include <algorithm>
-#include <cctype>
-#include <thread>
 
 #include "link/comm_hub.h"
+#include "link/communication_logger.h"
 #include "link/link_errors.h"
 #include "link/mpx_comm_device.h"
 #include "link/port_names.h"
+#include "link/serial_platform.h"
 #include "protocol/charset.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"
 #include "protocol/printer_errors.h"
 #include "protocol/status.h"
+#include "protocol/text.h"
 
 namespace kestra::controller {
 
 using protocol::ByteString;
 using protocol::NotationTable;
+using protocol::SameTextNoCase;
 using protocol::ToNotation;
 using Clock = std::chrono::steady_clock;
 
@@ -36,18 +38,16 @@ namespace {
 
 constexpr const char* kNone = "Brak";
 constexpr const char* kTcpName = "TCP/IP";
-constexpr const char* kHubName = "VantorCommHub";
 constexpr int kPortTimeoutMs = 10000;
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  return Upper(a) == Upper(b);
-}
+constexpr int kTcpConnectTimeoutMs = 3000;
+// A write the far side does not take within this ends as a time-out (the
+// serial device keeps its own write time-out).
+constexpr int kWriteTimeoutMs = 5000;
+// An answer time-out of 0 would end every read at once.
+constexpr int kDefaultAnswerTimeoutMs = 5000;
+// The error number with which the serial driver asks for a restart of the
+// communication (the port is closed and opened again).
+constexpr int kRestartError = 22;
 
 long long ElapsedMs(Clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
@@ -67,10 +67,33 @@ class SuspendErrorCode {
   bool saved_;
 };
 
+// An answer of the compatible protocol ends with ESC "\"; a terminator of the
+// "\" alone would also end at a backslash inside the data or in noise.
+ByteString AnswerTerminator(const ByteString& terminator) {
+  if (terminator.empty() || terminator == ByteString(1, '\0')) {
+    return {};
+  }
+  if (terminator == "\\") {
+    return "\x1b\\";
+  }
+  return terminator;
+}
+
+ByteString WithoutNuls(ByteString answer) {
+  if (answer.empty() || (answer.front() != '\0' && answer.back() != '\0')) {
+    return answer;
+  }
+  const std::size_t first = answer.find_first_not_of('\0');
+  if (first == ByteString::npos) {
+    return {};
+  }
+  return answer.substr(first, answer.find_last_not_of('\0') - first + 1);
+}
+
 }  // namespace
 
 bool IsHubPortName(const std::string& portName) {
-  return !portName.empty() && std::toupper(static_cast<unsigned char>(portName[0])) == 'V';
+  return !portName.empty() && protocol::AsciiUpper(portName.substr(0, 1)) == "V";
 }
 
 THubChannelEntry HubChannelFor(const std::string& portName) {
@@ -85,41 +108,51 @@ THubChannelEntry HubChannelFor(const std::string& portName) {
       {"VANTORCOMMHUB SCANNER3", {"Scanner3", 9, "Scanner3", true}},
       {"VANTORCOMMHUB EFT", {"EFT", 13, "EFT", true}},
   };
-  const std::string upper = Upper(portName);
   for (const auto& row : kTable) {
-    if (upper == row.port) {
+    if (SameTextNoCase(portName, row.port)) {
       return row.entry;
     }
   }
   return {"PRNChannel1", 1, "PRNLink1", true};
 }
 
-// One printer channel: its serial device, or its hub link.
+// One printer channel: its serial device, and the link it currently runs on
+// (the device, a TCP/IP connection or a hub channel), if any.
 struct TKX400::Channel {
-  std::unique_ptr<link::TMPXCommDevice> device = std::make_unique<link::TMPXCommDevice>();
+  std::unique_ptr<link::TMPXCommDevice> device;
+  std::unique_ptr<link::IPrinterLink> link;
   std::string name = kNone;
   link::TPortKind kind = link::TPortKind::None;
   bool onHub = false;
   std::shared_ptr<link::IVantorCommHub> hub;
   std::shared_ptr<link::IVantorCommHubLink> hubLink;
+  // The answer time-out of the serial device while it carries the channel.
+  int serialTimeout = kPortTimeoutMs;
+  // The answer time-out in force: the serial, TCP/IP or hub one, chosen when
+  // the link opens.
+  int* answerTimeout = &serialTimeout;
   // An error the device reported through its events, raised once the
   // transfer has returned so that the device never sees our exception.
   std::optional<std::string> pendingError;
+  // The device asked for a restart of the communication.
+  bool restartNeeded = false;
 };
 
-TKX400::TKX400(IUserPrompts& prompts, QObject* parent)
+TKX400::TKX400(IUserPrompts& prompts, QObject* parent, const TSerialPlatformFactory& platforms)
     : QObject(parent),
       prompts_(prompts),
       main_(std::make_unique<Channel>()),
       pc2_(std::make_unique<Channel>()) {
   for (Channel* ch : {main_.get(), pc2_.get()}) {
+    ch->device = platforms ? std::make_unique<link::TMPXCommDevice>(platforms())
+                           : std::make_unique<link::TMPXCommDevice>();
     link::TMPXCommDevice& d = *ch->device;
     d.AutoRdInfo = "Odbieranie...";
     d.AutoWrInfo = "Wysyłanie...";
     d.RdTimeout = d.WrTimeout = 6000000;
     d.UseRdTimeouts = d.UseWrTimeouts = true;
     d.OnOpenError = [](link::TMPXCommDevice&) {};  // reported by SelectPort
-    d.OnError = [this](link::TMPXCommDevice& dev) { OnDeviceError(dev); };
+    d.OnError = [this, ch](link::TMPXCommDevice& dev) { OnDeviceError(*ch, dev); };
     d.OnUserBreak = [this, ch](link::TMPXCommDevice&, link::TMPXCommOperation&, bool& cancel) {
       cancel = prompts_.AskYesNo(messages::kBreakQuestion);
       if (cancel) {
@@ -127,7 +160,6 @@ TKX400::TKX400(IUserPrompts& prompts, QObject* parent)
       }
     };
   }
-  tcp_.SetPort(6001);
   UpdateButtons();
 }
 
@@ -165,13 +197,7 @@ bool TKX400::OnHub(TChannel channel) const {
 
 bool TKX400::PortOpen(TChannel channel) const {
   const Channel& ch = Ch(channel);
-  if (channel == TChannel::Main && useTcp_) {
-    return const_cast<TTcpClient&>(tcp_).Connected();
-  }
-  if (ch.onHub) {
-    return ch.hubLink != nullptr;
-  }
-  return ch.device->Active();
+  return ch.link && ch.link->IsOpen();
 }
 
 // --- Start and exit ----------------------------------------------------------
@@ -183,13 +209,13 @@ void TKX400::Start(const TKX400Settings& settings, const std::optional<std::stri
   std::string mainPort = settings.currPort;
   if (commandLine) {
     const TCommandLineSettings cl = ParseCommandLineSettings(*commandLine);
-    tcp_.SetHost(cl.host);
-    tcp_.SetPort(cl.port);
+    tcpHost_ = cl.host;
+    tcpPort_ = cl.port;
     SetBaudRateIndex(TChannel::Main, cl.baudRateIndex);
     mainPort = cl.portName;
   } else {
-    tcp_.SetHost(settings.ip);
-    tcp_.SetPort(settings.tcpPort);
+    tcpHost_ = settings.ip;
+    tcpPort_ = settings.tcpPort;
     SetBaudRateIndex(TChannel::Main, settings.currPortBaudRate);
   }
   // A printer that cannot be reached must not stop the workbench from
@@ -208,8 +234,8 @@ TKX400Settings TKX400::CurrentSettings() const {
   s.printerVersion = PrinterVersion();
   s.protocolVersion = protocolVersion_;
   s.characterSet = static_cast<int>(options_.characterSet);
-  s.ip = tcp_.Host();
-  s.tcpPort = tcp_.Port();
+  s.ip = tcpHost_;
+  s.tcpPort = tcpPort_;
   s.currPort = main_->name;
   s.currPortBaudRate = BaudRateIndex(TChannel::Main);
   s.currPC2Port = pc2_->name;
@@ -220,10 +246,11 @@ TKX400Settings TKX400::CurrentSettings() const {
 void TKX400::Shutdown() {
   ClosePort(TChannel::PC2);
   ClosePort(TChannel::Main);
-  tcp_.Disconnect();
 }
 
 // --- Ports -------------------------------------------------------------------
+// The only place that knows what carries a channel: everything after the
+// opening talks to the channel's link.
 
 void TKX400::SelectPort(const std::string& requested, TChannel channel) {
   escPressed_ = false;
@@ -233,51 +260,55 @@ void TKX400::SelectPort(const std::string& requested, TChannel channel) {
   // TCP/IP serves only the main channel; selecting a PC2 port must not drop
   // the main channel's connection. The connection itself is made once, below.
   if (channel == TChannel::Main) {
-    if (name == kTcpName) {
-      useTcp_ = true;
-    } else {
-      SetUseTCP(false);
-    }
+    useTcp_ = name == kTcpName;
   }
   const std::string previous = ch.name;
   ch.name = name;
   ch.onHub = false;
-  if (SameText(name, kNone)) {
-    ch.device->SetActive(false);
-    ch.kind = link::TPortKind::None;
+  ch.kind = link::TPortKind::None;
+  if (SameTextNoCase(name, kNone)) {
     UpdateButtons();
     return;
   }
   if (channel == TChannel::Main && useTcp_) {
-    ch.kind = link::TPortKind::None;
     ConnectTCP();
     return;
   }
   main_->device->RdTimeout = main_->device->WrTimeout = kPortTimeoutMs;
   ch.device->RdTimeout = ch.device->WrTimeout = kPortTimeoutMs;
-
-  if (IsHubPortName(name)) {
-    const THubChannelEntry entry = HubChannelFor(name);
-    ch.hub = link::ObtainHub();
-    if (ch.hub) {
-      ch.hubLink =
-          ch.hub->Connect(entry.channelNumber, entry.channelName, entry.master, entry.linkName);
-    }
-    if (!ch.hubLink) {
-      ch.hub.reset();
-      prompts_.ShowError(messages::CanNotOpenPort(name));
-      ch.name = previous;
-      UpdateButtons();
-      return;
-    }
-    ch.onHub = true;
-    ch.kind = link::TPortKind::None;
+  const bool opened = IsHubPortName(name) ? OpenHub(ch, name) : OpenSerial(ch, name);
+  if (!opened) {
+    ch.name = previous;
     UpdateButtons();
     return;
   }
+  if (channel == TChannel::Main) {
+    UpdateButtons();
+    emit portMenuChecked(ch.kind == link::TPortKind::Com ? QString::fromStdString(name)
+                                                         : QString());
+  }
+}
 
+bool TKX400::OpenHub(Channel& ch, const std::string& name) {
+  const THubChannelEntry entry = HubChannelFor(name);
+  ch.hub = link::ObtainHub();
+  if (ch.hub) {
+    ch.hubLink =
+        ch.hub->Connect(entry.channelNumber, entry.channelName, entry.master, entry.linkName);
+  }
+  if (!ch.hubLink) {
+    ch.hub.reset();
+    prompts_.ShowError(messages::CanNotOpenPort(name));
+    return false;
+  }
+  ch.onHub = true;
+  ch.answerTimeout = &hubCurrentTimeout_;
+  ch.link = std::make_unique<link::THubLink>(ch.hubLink);
+  return true;
+}
+
+bool TKX400::OpenSerial(Channel& ch, const std::string& name) {
   const auto parsed = link::ParsePortName(name);
-  ch.kind = parsed ? parsed->kind : link::TPortKind::Com;
   link::TMPXCommDevice& device = *ch.device;
   const std::string previousDeviceName = device.PortName();
   device.SetActive(false);
@@ -300,21 +331,23 @@ void TKX400::SelectPort(const std::string& requested, TChannel channel) {
     }
     prompts_.ShowError(text);
     device.SetPortName(previousDeviceName);
-    ch.name = previous;
-    UpdateButtons();
-    return;
+    return false;
   }
   // Driver queue sizes are not something this platform lets us set; the
   // kernel's buffers are used as they are.
-  if (channel == TChannel::Main) {
-    UpdateButtons();
-    emit portMenuChecked(ch.kind == link::TPortKind::Com ? QString::fromStdString(name)
-                                                         : QString());
-  }
+  ch.kind = parsed ? parsed->kind : link::TPortKind::Com;
+  ch.serialTimeout = kPortTimeoutMs;
+  ch.answerTimeout = &ch.serialTimeout;
+  ch.link = std::make_unique<link::TSerialLink>(device);
+  return true;
 }
 
 void TKX400::ClosePort(TChannel channel) {
   Channel& ch = Ch(channel);
+  if (ch.link) {
+    ch.link->Close();
+    ch.link.reset();
+  }
   if (ch.onHub && ch.hub && ch.hubLink) {
     ch.hub->Disconnect(ch.hubLink);
   }
@@ -323,9 +356,6 @@ void TKX400::ClosePort(TChannel channel) {
   ch.onHub = false;
   ch.device->SetActive(false);
   if (channel == TChannel::Main) {
-    if (useTcp_) {
-      tcp_.Disconnect();
-    }
     UpdateButtons();
     emit portMenuChecked(QString());
   }
@@ -336,44 +366,46 @@ void TKX400::OpenPort() {
 }
 
 void TKX400::ClearInput() {
-  if (useTcp_) {
-    tcp_.ClearInput();
-  }
   for (Channel* ch : {main_.get(), pc2_.get()}) {
-    if (ch->onHub && ch->hubLink) {
-      ch->hubLink->Reset();
-    } else if (ch->device->Active()) {
-      ch->device->PurgePort();
+    if (ch->link && ch->link->IsOpen()) {
+      ch->link->Purge();
     }
   }
 }
 
 void TKX400::SetUseTCP(bool use) {
   escPressed_ = false;
+  const bool wasTcp = useTcp_;
   useTcp_ = use;
   if (use) {
     ConnectTCP();
-  } else {
-    tcp_.Disconnect();
-    UpdateButtons();
+  } else if (wasTcp) {
+    ClosePort(TChannel::Main);
   }
 }
 
 void TKX400::ConnectTCP() {
-  prompts_.BeginBusy();
-  try {
-    tcp_.Connect(3000);
-  } catch (...) {
-    prompts_.EndBusy();
-    UpdateButtons();
-    throw;
+  Channel& ch = *main_;
+  if (ch.link) {
+    ch.link->Close();
+    ch.link.reset();
   }
+  auto tcp = std::make_unique<link::TTcpLink>();
+  prompts_.BeginBusy();
+  const std::string host = tcpHost_.empty() ? "127.0.0.1" : tcpHost_;
+  const int error = tcp->Connect(host, tcpPort_, kTcpConnectTimeoutMs);
   prompts_.EndBusy();
+  if (error != 0) {
+    UpdateButtons();
+    throw ECanNotConnect(messages::CanNotConnect(messages::ConnectFailure(error, host, tcpPort_)));
+  }
+  ch.link = std::move(tcp);
+  ch.answerTimeout = &tcpAnswerTimeout_;
   UpdateButtons();
 }
 
 void TKX400::RequirePort() const {
-  if (SameText(main_->name, kNone)) {
+  if (SameTextNoCase(main_->name, kNone)) {
     throw ENoPortSelected(messages::kNoPort);
   }
 }
@@ -403,18 +435,28 @@ void TKX400::ShowNoPort() {
   prompts_.ShowMessage(messages::kNoPort);
 }
 
+int& TKX400::AnswerTimeoutOf(Channel& ch) {
+  return *ch.answerTimeout;
+}
+
 // --- Command exchange --------------------------------------------------------
+
+bool TKX400::Logging() const {
+  return Log || link::Logger() != nullptr;
+}
 
 void TKX400::LogLine(const std::string& line) {
   if (Log) {
     Log(line);
+  } else {
+    link::Log(line);
   }
 }
 
 void TKX400::LogPacket(const char* direction, const ByteString& bytes) {
   // The notation is built only when somebody reads it.
-  if (Log) {
-    Log(direction + ToNotation(bytes, NotationTable::Short));
+  if (Logging()) {
+    LogLine(direction + ToNotation(bytes, NotationTable::Short));
   }
 }
 
@@ -431,9 +473,18 @@ void TKX400::Display(const std::function<void(const std::string&)>& hook, const 
   }
 }
 
+link::TLinkPump TKX400::WaitPump() {
+  // The window repaints while a link waits; Esc (seen by the prompts' pump)
+  // breaks the wait.
+  return [this] {
+    prompts_.Pump();
+    return !escPressed_;
+  };
+}
+
 bool TKX400::SendCommand(const ByteString& body, protocol::SendFlags flags, TChannel channel) {
   const Channel& ch = Ch(channel);
-  if (SameText(ch.name, kNone)) {
+  if (SameTextNoCase(ch.name, kNone)) {
     ShowNoPort();
     return false;
   }
@@ -460,28 +511,20 @@ bool TKX400::TransmitBuffer(TChannel channel) {
   }
   DisplayPacket(SentPacketDisplay, lastCommand_);
   Channel& ch = Ch(channel);
+  if (!PortOpen(channel)) {
+    lastSendResult_ = false;
+    throw EKX400CommError(messages::PortNotOpen(ch.name));
+  }
   // A single status byte gets a status byte back, never an error-code answer.
   const bool statusByte = lastCommand_.size() == 1;
-  if (ch.onHub) {
-    lastSendResult_ = ch.hubLink && ch.hubLink->WriteString(lastCommand_);
-    if (channel == TChannel::Main && errorCode_ && !statusByte) {
-      return ReadErrorCodeAnswer();
-    }
-    return lastSendResult_;
-  }
-  if (channel == TChannel::Main && useTcp_) {
-    prompts_.Pump();
-    const bool written = tcp_.Write(lastCommand_);
-    prompts_.Pump();
-    if (!written) {
-      lastSendResult_ = false;
-      throw EKX400CommError(messages::kTcpWriteFailed);
-    }
-    lastSendResult_ = true;
-  } else {
-    link::TMPXCommDevice& device = *ch.device;
-    device.WriteString(lastCommand_);
-    lastSendResult_ = CheckTransferResult(device);
+  prompts_.Pump();
+  const link::TLinkResult written = ch.link->Write(lastCommand_, kWriteTimeoutMs, WaitPump());
+  prompts_.Pump();
+  lastSendResult_ = CheckTransferResult(channel, written);
+  // The printer error dialog names the packet that failed even when no trace
+  // was running; the status queries of the check itself are not it.
+  if (!statusByte && !checkingStatus_) {
+    lastSentPacket_ = ToNotation(lastCommand_, NotationTable::Short);
   }
   PostSendMeasure();
   if (errorTrace_) {
@@ -524,11 +567,18 @@ void TKX400::PostSendMeasure() {
   Display(TimeDisplay, "Czas wykonania: " + std::to_string(ElapsedMs(start)) + " ms");
 }
 
-bool TKX400::CheckTransferResult(link::TMPXCommDevice& device) {
-  Channel& ch = (&device == main_->device.get()) ? *main_ : *pc2_;
-  const int result = device.LastResult();
-  if (result == link::crNone && !ch.pendingError) {
+bool TKX400::CheckTransferResult(TChannel channel, const link::TLinkResult& result, bool answer) {
+  Channel& ch = Ch(channel);
+  if (result.Ok() && !ch.pendingError && !ch.restartNeeded) {
     return true;
+  }
+  if (ch.restartNeeded) {
+    ch.restartNeeded = false;
+    ch.pendingError.reset();
+    RestartMainPort();
+    EKX400CommError error(messages::kRestartNeeded);
+    error.MarkShown();
+    throw error;
   }
   ClearInput();
   if (ch.pendingError) {
@@ -536,20 +586,40 @@ bool TKX400::CheckTransferResult(link::TMPXCommDevice& device) {
     ch.pendingError.reset();
     throw EKX400CommError(text);
   }
-  switch (result) {
-    case link::crTimeout:
-      throw EKX400CommError(messages::kTransferTimeout);
-    case link::crSystem:
-      throw EKX400CommError(messages::SystemError(device.LastError()));
-    case link::crDevice:
-      throw EKX400CommError(messages::LineError(device.LastError()));
-    default:
+  switch (result.end) {
+    case link::TLinkEnd::Done:
+      return true;
+    case link::TLinkEnd::UserBreak:
+      if (escPressed_) {
+        // Esc broke a wait that the device does not watch itself.
+        escPressed_ = false;
+        prompts_.ShowError(messages::kTcpBroken, messages::kTcpBrokenCaption);
+        ECommError error(messages::kTcpBroken);
+        error.MarkShown();
+        throw error;
+      }
       return false;
+    case link::TLinkEnd::Timeout:
+      // Nothing at all is a printer that did not answer; part of an answer
+      // is a transfer that did not finish.
+      if (answer && result.data.empty()) {
+        throw ENoAnswer(messages::kAnswerWaitExceeded);
+      }
+      throw EKX400CommError(messages::kTransferTimeout);
+    case link::TLinkEnd::Full:
+      throw EKX400CommError(messages::AnswerTooLong(result.data.size()));
+    case link::TLinkEnd::Closed:
+      ClosePort(channel);
+      throw EKX400CommError(messages::ConnectionLost(ch.name));
+    case link::TLinkEnd::Device:
+      throw EKX400CommError(messages::LineError(result.error));
+    case link::TLinkEnd::System:
+    default:
+      throw EKX400CommError(messages::SystemError(result.error));
   }
 }
 
-void TKX400::OnDeviceError(link::TMPXCommDevice& device) {
-  Channel& ch = (&device == main_->device.get()) ? *main_ : *pc2_;
+void TKX400::OnDeviceError(Channel& ch, link::TMPXCommDevice& device) {
   if (ch.pendingError) {
     return;  // a user break already explains the failure
   }
@@ -558,10 +628,26 @@ void TKX400::OnDeviceError(link::TMPXCommDevice& device) {
   if (result == link::crTimeout || result == link::crUserBreak) {
     return;
   }
+  if (result == link::crSystem && device.LastError() == kRestartError) {
+    // Done once the transfer has returned: the device is still inside it.
+    ch.restartNeeded = true;
+    return;
+  }
   const std::string name = link::ResultName(result);
   prompts_.ShowError(std::string(messages::kSerialEventError) + " (" + name + ": " +
                      std::to_string(device.LastError()) + ")");
   ch.pendingError = name + " - " + messages::kCommunicationBroken;
+}
+
+void TKX400::RestartMainPort() {
+  const std::string name = main_->name;
+  ClosePort(TChannel::Main);
+  try {
+    SelectPort(name, TChannel::Main);
+  } catch (const protocol::EKestraError& e) {
+    prompts_.ShowError(e.what());
+  }
+  prompts_.ShowWarning(messages::kRestartNeeded);
 }
 
 ByteString TKX400::ReceiveAnswer(const ByteString& terminator, std::size_t maximum,
@@ -570,39 +656,42 @@ ByteString TKX400::ReceiveAnswer(const ByteString& terminator, std::size_t maxim
     return {};
   }
   Channel& ch = Ch(channel);
-  const bool tcp = channel == TChannel::Main && useTcp_;
-  if (!tcp && SameText(ch.name, kNone)) {
+  if (SameTextNoCase(ch.name, kNone)) {
     ShowNoPort();
     return {};
   }
-  ByteString answer;
-  if (ch.onHub) {
-    answer = ReadHub(ch, terminator, maximum, warn);
-    DisplayPacket(ReceivedPacketDisplay, answer);
-    return answer;
-  }
-  if (!tcp && ch.kind == link::TPortKind::Lpt) {
+  if (ch.link && !ch.link->CanRead()) {
     throw EKX400CommError(messages::kLptRead);
   }
-  const bool noTerminator = terminator.empty() || terminator == ByteString(1, '\0');
+  const ByteString end = AnswerTerminator(terminator);
+  ByteString answer;
   try {
-    if (tcp && !noTerminator) {
-      answer = ReadTcpAnswer();
-      const std::size_t first = answer.find_first_not_of('\0');
-      answer = first == ByteString::npos
-                   ? ByteString()
-                   : answer.substr(first, answer.find_last_not_of('\0') - first + 1);
-      LogPacket("<- ", answer);
-    } else if (tcp) {
-      answer = ReadTcpCount(maximum);
-      LogPacket("<- ", answer);
-    } else {
-      link::TMPXCommDevice& device = *ch.device;
-      device.ReadString(answer, maximum, noTerminator ? ByteString() : terminator);
-      if (CheckTransferResult(device)) {
-        LogPacket("<- ", answer);
-      }
+    if (!PortOpen(channel)) {
+      throw EKX400CommError(messages::PortNotOpen(ch.name));
     }
+    if (!end.empty()) {
+      prompts_.BeginBusy();
+    }
+    link::TLinkResult r;
+    try {
+      const int timeout = AnswerTimeoutOf(ch);
+      r = ch.link->Read(end, maximum, timeout > 0 ? timeout : kDefaultAnswerTimeoutMs, WaitPump());
+    } catch (...) {
+      if (!end.empty()) {
+        prompts_.EndBusy();
+      }
+      throw;
+    }
+    if (!end.empty()) {
+      prompts_.EndBusy();
+    }
+    if (!warn && r.end == link::TLinkEnd::Timeout) {
+      // A quiet read (ReadSilently) takes what came.
+      r.end = link::TLinkEnd::Done;
+    }
+    CheckTransferResult(channel, r, true);
+    answer = end.empty() ? std::move(r.data) : WithoutNuls(std::move(r.data));
+    LogPacket("<- ", answer);
   } catch (const std::exception& e) {
     LogLine("<- ERROR");
     LogLine(std::string("   ") + e.what());
@@ -610,88 +699,6 @@ ByteString TKX400::ReceiveAnswer(const ByteString& terminator, std::size_t maxim
   }
   DisplayPacket(ReceivedPacketDisplay, answer);
   return answer;
-}
-
-ByteString TKX400::ReadHub(Channel& ch, const ByteString& terminator, std::size_t maximum,
-                           bool warn) {
-  ByteString text;
-  prompts_.BeginBusy();
-  const auto start = Clock::now();
-  bool warned = false;
-  while (text.size() < maximum) {
-    if (!terminator.empty() && text.find(terminator) != ByteString::npos) {
-      break;
-    }
-    if (ElapsedMs(start) > hubCurrentTimeout_) {
-      if (warn && !warned) {
-        warned = true;
-        prompts_.ShowMessage(messages::kAnswerWaitExceeded);
-      }
-      break;
-    }
-    unsigned char byte = 0;
-    if (ch.hubLink && ch.hubLink->ReadByte(byte)) {
-      text.push_back(static_cast<char>(byte));
-    } else {
-      prompts_.Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  prompts_.EndBusy();
-  return text;
-}
-
-ByteString TKX400::ReadTcpAnswer() {
-  const auto start = Clock::now();
-  const int timeout = tcpAnswerTimeout_ == 0 ? 5000 : tcpAnswerTimeout_;
-  ByteString collected;
-  for (;;) {
-    if (ElapsedMs(start) > timeout) {
-      return {};
-    }
-    tcp_.Poll(1);
-    if (!tcp_.Connected() && tcp_.Buffered() == 0) {
-      ConnectionLost();
-    }
-    if (tcp_.Buffered() > 0) {
-      collected += tcp_.TakeAll();
-      // The answer ends with ESC and one more byte (the "\" of the frame).
-      if (collected.size() > 2 && collected[collected.size() - 2] == '\x1b') {
-        return collected;
-      }
-    }
-    prompts_.Pump();
-    if (escPressed_) {
-      escPressed_ = false;
-      prompts_.ShowError(messages::kTcpBroken, messages::kTcpBrokenCaption);
-      ECommError error(messages::kTcpBroken);
-      error.MarkShown();
-      throw error;
-    }
-  }
-}
-
-void TKX400::ConnectionLost() {
-  // Nothing more can come; waiting out the time-out would only hide why.
-  UpdateButtons();
-  throw EKX400CommError(messages::kTcpClosed);
-}
-
-ByteString TKX400::ReadTcpCount(std::size_t count) {
-  // A fixed count (a status byte) waits as long as any other answer.
-  const auto start = Clock::now();
-  const int timeout = tcpAnswerTimeout_ == 0 ? 5000 : tcpAnswerTimeout_;
-  while (tcp_.Buffered() < count && ElapsedMs(start) < timeout) {
-    tcp_.Poll(1);
-    if (!tcp_.Connected() && tcp_.Buffered() < count) {
-      ConnectionLost();
-    }
-    prompts_.Pump();
-  }
-  if (tcp_.Buffered() < count) {
-    tcp_.Poll(100);
-  }
-  return tcp_.Take(count);
 }
 
 unsigned char TKX400::QueryStatusByte(char controlByte) {
@@ -711,11 +718,10 @@ bool TKX400::ReadErrorCodeAnswer() {
   const auto parsed =
       protocol::ParseErrorCodeAnswer(p == ByteString::npos ? answer : answer.substr(p + 1));
   if (!parsed) {
-    // No error-code answer came (or a malformed one): the command's outcome
-    // is unknown, which is not success.
+    // A malformed error-code answer: the command's outcome is unknown, which
+    // is not success.
     lastErrorCode_ = -1;
-    prompts_.ShowError(answer.empty() ? messages::kTransferTimeout
-                                      : protocol::InvalidFrameMessage(answer));
+    prompts_.ShowError(protocol::InvalidFrameMessage(answer));
     return false;
   }
   lastErrorCode_ = parsed->code;
@@ -729,13 +735,10 @@ bool TKX400::ReadErrorCodeAnswer() {
 }
 
 ByteString TKX400::ReadSilently(std::size_t maximum, int timeoutMs, const ByteString& terminator) {
+  int& timeout = AnswerTimeoutOf(*main_);
+  const int saved = timeout;
+  timeout = timeoutMs;
   link::TMPXCommDevice& device = *main_->device;
-  const int savedHub = hubCurrentTimeout_;
-  const long long savedRead = device.RdTimeout;
-  const int savedTcp = tcpAnswerTimeout_;
-  hubCurrentTimeout_ = timeoutMs;
-  device.RdTimeout = device.WrTimeout = timeoutMs;
-  tcpAnswerTimeout_ = timeoutMs;
   auto savedOnError = device.OnError;
   device.OnError = nullptr;
   ByteString answer;
@@ -744,32 +747,17 @@ ByteString TKX400::ReadSilently(std::size_t maximum, int timeoutMs, const ByteSt
   } catch (...) {
     main_->pendingError.reset();
   }
-  hubCurrentTimeout_ = savedHub;
-  device.RdTimeout = savedRead;
-  device.WrTimeout = savedRead;
-  tcpAnswerTimeout_ = savedTcp;
+  timeout = saved;
   device.OnError = savedOnError;
   return answer;
 }
 
 int TKX400::AnswerTimeout() const {
-  if (main_->onHub) {
-    return hubCurrentTimeout_;
-  }
-  if (useTcp_) {
-    return tcpAnswerTimeout_;
-  }
-  return static_cast<int>(main_->device->RdTimeout);
+  return const_cast<TKX400*>(this)->AnswerTimeoutOf(*main_);
 }
 
 void TKX400::SetAnswerTimeout(int ms) {
-  if (main_->onHub) {
-    hubCurrentTimeout_ = ms;
-  } else if (useTcp_) {
-    tcpAnswerTimeout_ = ms;
-  } else {
-    main_->device->RdTimeout = ms;
-  }
+  AnswerTimeoutOf(*main_) = ms;
 }
 
 void TKX400::BeginBatch() {
@@ -838,11 +826,22 @@ void TKX400::CheckStatus() {
       return;
     }
   }
-  statusInfo_ = ReadPrinterStatus().lines;
+  checkingStatus_ = true;
+  try {
+    statusInfo_ = ReadPrinterStatus().lines;
+  } catch (...) {
+    checkingStatus_ = false;
+    throw;
+  }
+  checkingStatus_ = false;
   if (lastStatusHadError_) {
     const bool traced = errorTrace_;
     EndErrorTrace();
-    prompts_.ShowPrinterError(sequences_, statusInfo_);
+    std::vector<std::string> sent = sequences_;
+    if (sent.empty() && !lastSentPacket_.empty()) {
+      sent.push_back(lastSentPacket_);
+    }
+    prompts_.ShowPrinterError(sent, statusInfo_);
     errorTrace_ = traced;
     throw EKX400Error(messages::kPrinterError);
   }
@@ -880,14 +879,14 @@ TKX400::TTimed TKX400::ReadPrinterStatus(StatusQuery kind) {
   }
   const ByteString answer = ReceiveAnswer("\\", 1024, TChannel::Main, true);
   out.elapsed = std::chrono::milliseconds(ElapsedMs(start));
-  const TStatusReadout r =
+  TStatusReadout r =
       DecodePrinterStatus(answer, kind == StatusQuery::Extended ? StatusAnswerKind::Extended
                                                                 : StatusAnswerKind::Status);
   if (r.checksumMessage) {
     prompts_.ShowMessage(*r.checksumMessage);
   }
   lastStatusHadError_ = r.lastStatusHadError;
-  out.lines = r.lines;
+  out.lines = std::move(r.lines);
   return out;
 }
 

@@ -16,12 +16,12 @@
 #include "controller/controller_errors.h"
 #include "controller/kx400_settings.h"
 #include "controller/status_readout.h"
-#include "controller/tcp_client.h"
 #include "controller/user_prompts.h"
+#include "link/printer_link.h"
 
 namespace kestra::link {
 class TMPXCommDevice;
-class IVantorCommHubLink;
+class ISerialPlatform;
 }  // namespace kestra::link
 
 namespace kestra::controller {
@@ -52,11 +52,16 @@ bool IsHubPortName(const std::string& portName);
 // The six error-handling modes of the settings dialog, in order.
 extern const char* const kErrorHandlingModeLabels[6];
 
+// Makes the serial platform of the controller's two devices; the system's own
+// when not given.
+using TSerialPlatformFactory = std::function<std::unique_ptr<link::ISerialPlatform>()>;
+
 class TKX400 : public QObject {
   Q_OBJECT
 
  public:
-  explicit TKX400(IUserPrompts& prompts, QObject* parent = nullptr);
+  explicit TKX400(IUserPrompts& prompts, QObject* parent = nullptr,
+                  const TSerialPlatformFactory& platforms = {});
   ~TKX400() override;
 
   // --- Start and exit ------------------------------------------------------
@@ -77,10 +82,10 @@ class TKX400 : public QObject {
   void SetUseTCP(bool use);
   bool UseTCP() const { return useTcp_; }
   void ConnectTCP();
-  std::string TcpHost() const { return tcp_.Host(); }
-  void SetTcpHost(const std::string& host) { tcp_.SetHost(host); }
-  int TcpPort() const { return tcp_.Port(); }
-  void SetTcpPort(int port) { tcp_.SetPort(port); }
+  std::string TcpHost() const { return tcpHost_; }
+  void SetTcpHost(const std::string& host) { tcpHost_ = host; }
+  int TcpPort() const { return tcpPort_; }
+  void SetTcpPort(int port) { tcpPort_ = port; }
   // Raises ENoPortSelected ("Wybierz port...") when the main port is "Brak".
   void RequirePort() const;
   const std::string& PortName(TChannel channel = TChannel::Main) const;
@@ -123,7 +128,9 @@ class TKX400 : public QObject {
   // exactly `maximum` bytes). Returns the answer.
   protocol::ByteString ReceiveAnswer(const protocol::ByteString& terminator, std::size_t maximum,
                                      TChannel channel = TChannel::Main, bool warn = true);
-  bool CheckTransferResult(link::TMPXCommDevice& device);
+  // True when the transfer on `channel` succeeded; false after a user break
+  // answered on the device; raises EKX400CommError for any other failure.
+  bool CheckTransferResult(TChannel channel, const link::TLinkResult& result, bool answer = false);
   unsigned char QueryStatusByte(char controlByte);
   bool ReadErrorCodeAnswer();
   protocol::ByteString ReadSilently(std::size_t maximum, int timeoutMs,
@@ -176,7 +183,8 @@ class TKX400 : public QObject {
   // Clears the main window's progress bar, status panel and status text
   // when an error trace ends.
   std::function<void()> ClearProgressDisplay;
-  // Transmission log lines ("-> ...", "<- ..."); null when no logger is installed.
+  // Transmission log lines ("-> ...", "<- ..."). Unset, the lines go to the
+  // process-wide transmission logger when one is installed.
   std::function<void(const std::string&)> Log;
 
   // --- Queries (Part of the builders) ---------------------------------------
@@ -206,12 +214,13 @@ class TKX400 : public QObject {
   const Channel& Ch(TChannel c) const;
   void UpdateButtons();
   void ShowNoPort();
-  protocol::ByteString ReadTcpAnswer();
-  protocol::ByteString ReadTcpCount(std::size_t count);
-  [[noreturn]] void ConnectionLost();
-  protocol::ByteString ReadHub(Channel& ch, const protocol::ByteString& terminator,
-                               std::size_t maximum, bool warn);
-  void OnDeviceError(link::TMPXCommDevice& device);
+  bool OpenSerial(Channel& ch, const std::string& name);
+  bool OpenHub(Channel& ch, const std::string& name);
+  link::TLinkPump WaitPump();
+  int& AnswerTimeoutOf(Channel& ch);
+  void OnDeviceError(Channel& ch, link::TMPXCommDevice& device);
+  void RestartMainPort();
+  bool Logging() const;
   void LogLine(const std::string& line);
   void LogPacket(const char* direction, const protocol::ByteString& bytes);
   void DisplayPacket(const std::function<void(const std::string&)>& hook,
@@ -222,7 +231,8 @@ class TKX400 : public QObject {
   IUserPrompts& prompts_;
   std::unique_ptr<Channel> main_;
   std::unique_ptr<Channel> pc2_;
-  TTcpClient tcp_;
+  std::string tcpHost_;
+  int tcpPort_ = 6001;
   bool useTcp_ = false;
   int protocolVersion_ = 0;
   TDocumentOptions options_;
@@ -247,6 +257,8 @@ class TKX400 : public QObject {
   bool lastStatusHadError_ = false;
   bool errorTrace_ = false;
   bool measuring_ = false;
+  bool checkingStatus_ = false;
+  std::string lastSentPacket_;  // in notation
   std::vector<std::string> sequences_;
   std::vector<std::string> statusInfo_;
   std::string versionField1_, versionField2_;

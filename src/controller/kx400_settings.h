@@ -18,7 +18,9 @@ struct TKX400Settings {
   int tcpPort = 6001;
   std::string currPort = "COM1";
   int currPortBaudRate = 6;
-  std::string currPC2Port = "COM2";
+  // A second device the user never set up is off: opening a port nobody
+  // asked for only put an error box in front of every start.
+  std::string currPC2Port = "Brak";
   int currPC2PortBaudRate = 6;
 
   // Missing keys keep their defaults; unknown protocol versions become 0.

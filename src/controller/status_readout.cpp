@@ -2,6 +2,8 @@
 // Decoding of status, clock, version and info answers.
 #include "controller/status_readout.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -128,15 +130,17 @@ TStatusReadout DecodePrinterStatus(const ByteString& answer, StatusAnswerKind ki
   std::string date(take(';'));
   date.append("-").append(take(';')).append("-").append(take('/'));
   line("Data ostatniego zapisu = ", date);
-  char label[16];
+  // The labels differ only in their letter.
+  char rateLabel[] = "PTU A = ";
   for (long i = 0; i < rates; ++i) {
-    std::snprintf(label, sizeof label, "PTU %c = ", static_cast<char>('A' + i));
-    line(label, RateText(std::string(take('/')), kind));
+    rateLabel[4] = static_cast<char>('A' + i);
+    line(rateLabel, RateText(std::string(take('/')), kind));
   }
   line("Ilość paragonów = ", take('/'));
+  char totalizerLabel[] = "Totalizer A = ";
   for (long i = 0; i < rates; ++i) {
-    std::snprintf(label, sizeof label, "Totalizer %c = ", static_cast<char>('A' + i));
-    line(label, take('/'));
+    totalizerLabel[10] = static_cast<char>('A' + i);
+    line(totalizerLabel, take('/'));
   }
   if (!checksummed) {
     line("Totalizer Z = ", take('/'));
@@ -207,10 +211,8 @@ std::optional<std::string> DecodePrinterClock(const ByteString& answer) {
     (void)ptr;
   }
   const int year = values[0] < 100 ? (values[0] >= 50 ? 1900 : 2000) + values[0] : values[0];
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", year, values[1], values[2],
-                values[3], values[4]);
-  return std::string(text);
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}", year, values[1], values[2], values[3],
+                     values[4]);
 }
 
 std::string DecodeVersion(const ByteString& answer) {
@@ -243,11 +245,20 @@ std::string DecodeTunnelAnswer(const ByteString& answer) {
 }
 
 std::vector<std::string> DecodeInfo(const ByteString& answer) {
-  const ByteString body = AnswerBody(answer);
+  ByteString body = AnswerBody(answer);
   const std::size_t i = body.find("$I");
   std::vector<std::string> lines;
   if (i == ByteString::npos) {
     return lines;
+  }
+  // "$i" is sent with a checksum request, so the answer's last two characters
+  // are its checksum, not a line of information.
+  const std::size_t frame = answer.find("\x1bP");
+  if (frame != ByteString::npos && body.size() >= i + 4) {
+    const ByteString packet = answer.substr(frame);
+    if (protocol::IsFramedPacket(packet) && protocol::HasValidChecksum(packet)) {
+      body.erase(body.size() - 2);
+    }
   }
   protocol::FieldTokenizer t(body.substr(i + 2));
   while (!t.Empty()) {

@@ -9,7 +9,16 @@ namespace kestra::controller {
 void TConsolePrompts::Emit(const std::string& text) {
   shown_.push_back(text);
   if (!quiet_) {
-    std::cerr << text << '\n';
+    // The texts break lines with CR LF for the workbench's boxes; a terminal
+    // shows a CR as a stray character.
+    std::string line;
+    line.reserve(text.size());
+    for (char c : text) {
+      if (c != '\r') {
+        line.push_back(c);
+      }
+    }
+    std::cerr << line << '\n';
   }
 }
 

@@ -331,7 +331,12 @@ controller::TKX400& TConsoleFrame::RequireChannel() const {
 ByteString TConsoleFrame::Exchange(const ByteString& body) {
   controller::TKX400& kx = RequireChannel();
   kx.SendCommand(body, SendFlags, Channel());
-  ByteString answer = kx.ReceiveAnswer("\\", kMaxAnswer, Channel());
+  ByteString answer;
+  try {
+    answer = kx.ReceiveAnswer("\\", kMaxAnswer, Channel());
+  } catch (const controller::ENoAnswer&) {
+    NoAnswer(body);
+  }
   if (answer.empty()) {
     NoAnswer(body);
   }

@@ -141,7 +141,10 @@ TIoOutcome TcpSend(int fd, const char* data, std::size_t size, int waitMs) {
 std::string TcpReceiveAvailable(int fd, bool& closed) {
   std::string got;
   char buffer[16384];
-  for (;;) {
+  // A peer that never stops sending must not keep the caller here: at most
+  // this much per call, the socket's readiness brings the caller back.
+  constexpr std::size_t kMostPerCall = 4 * sizeof buffer;
+  while (got.size() < kMostPerCall) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
       got.append(buffer, static_cast<std::size_t>(n));
@@ -153,6 +156,7 @@ std::string TcpReceiveAvailable(int fd, bool& closed) {
       closed = true;
     return got;
   }
+  return got;
 }
 
 }  // namespace kestra::link

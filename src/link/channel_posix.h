@@ -27,7 +27,7 @@ TTcpConnection TcpConnect(const std::string& host, int port, int timeoutMs);
 // SIGPIPE.
 TIoOutcome TcpSend(int fd, const char* data, std::size_t size, int waitMs);
 
-// Everything the socket holds now, without waiting. `closed` turns true when
+// What the socket holds now (at most 64 KiB per call), without waiting. `closed` turns true when
 // the far side ended the connection or it broke; the bytes that came before
 // are still returned.
 std::string TcpReceiveAvailable(int fd, bool& closed);

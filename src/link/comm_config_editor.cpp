@@ -192,6 +192,16 @@ void TCommConfigEditor::BuildUi() {
   };
   logFolder_ = Edit("LogFolderName", "");
   folderRow(logFolder_);
+  // Where the log goes (or that none is written), so that the user finds it.
+  logFileInfo_ = new QLabel;
+  logFileInfo_->setObjectName("LogFileInfo");
+  logFileInfo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  logLayout->addWidget(logFileInfo_);
+  connect(logTransmission_, &QCheckBox::clicked, this, [this] {
+    logChosen_ = true;
+    ShowLogFile();
+  });
+  connect(logFolder_, &QLineEdit::textEdited, this, [this] { ShowLogFile(); });
   decreaseLogSize_ =
       Check("DecreaseLogSize", Tr("Podczas logowania skracaj pakiety dłuższe niż %1b").arg(1024));
   showLogOnException_ =
@@ -240,6 +250,7 @@ void TCommConfigEditor::BuildUi() {
   connect(ok, &QPushButton::clicked, this, &TCommConfigEditor::accept);
   connect(cancel, &QPushButton::clicked, this, &TCommConfigEditor::reject);
   ShowPageOfType();
+  ShowLogFile();
 }
 
 void TCommConfigEditor::ShowPageOfType() {
@@ -308,11 +319,15 @@ void TCommConfigEditor::LoadFromString(const std::string& config) {
     hubMaster_->setChecked(ConfigValue(config, "ConnectToHubAsMaster", "1") == "1");
   }
   logTransmission_->setChecked(ConfigValue(config, "CreateLog", "1") == "1");
+  // The box starts ticked for a string without the key; only a string that
+  // says so, or the user's own click, turns logging on or off.
+  logChosen_ = !ConfigValue(config, "CreateLog").empty();
   logFolder_->setText(get("LogFolderName", DefaultLogFolder().c_str()));
   decreaseLogSize_->setChecked(ConfigValue(config, "DecreaseLogSize", "1") == "1");
   showLogOnException_->setChecked(ConfigValue(config, "ShowLogOnException", "1") == "1");
   storageFolder_->setText(get("StorageFolderName", DefaultStorageFolder().c_str()));
   checkUpdates_->setChecked(ConfigValue(config, "CheckUpdates", "1") == "1");
+  ShowLogFile();
 }
 
 std::string TCommConfigEditor::BuildConfigString() const {
@@ -392,8 +407,22 @@ bool TCommConfigEditor::EditConfigString(std::string& config, bool showTcpDetail
   if (exec() != QDialog::Accepted)
     return false;
   config = BuildConfigString();
-  ApplyLogSettings(config);
+  if (logChosen_) {
+    ApplyLogSettings(config);
+  }
   return true;
+}
+
+void TCommConfigEditor::ShowLogFile() {
+  if (Logger()) {
+    logFileInfo_->setText(
+        Tr("Log transmisji jest zapisywany w pliku: %1").arg(Q(Logger()->FileName())));
+  } else if (logTransmission_->isChecked() && logChosen_) {
+    logFileInfo_->setText(Tr("Po zatwierdzeniu log transmisji będzie zapisywany w pliku: %1")
+                              .arg(Q(LogFileName(logFolder_->text().toStdString()))));
+  } else {
+    logFileInfo_->setText(Tr("Log transmisji nie jest zapisywany."));
+  }
 }
 
 void TCommConfigEditor::CopyConfigStringToClipboardClick() {
@@ -470,18 +499,23 @@ void TCommConfigEditor::StoreState() const {
   settings.setValue(hubMaster_->objectName(), hubMaster_->isChecked());
 }
 
+std::string LogFileName(std::string folder) {
+  if (folder.empty())
+    folder = DefaultLogFolder();
+  if (folder.back() != '/')
+    folder += '/';
+  std::error_code ec;
+  const std::string stem =
+      std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe", ec)).stem().string();
+  return folder + (stem.empty() ? "KestraPL" : stem) + ".log";
+}
+
 void ApplyLogSettings(const std::string& config) {
   if (ConfigValue(config, "CreateLog", "0") != "1") {
     InstallLogger(nullptr);
     return;
   }
-  std::string folder = ConfigValue(config, "LogFolderName", DefaultLogFolder());
-  if (!folder.empty() && folder.back() != '/')
-    folder += '/';
-  std::error_code ec;
-  const std::string stem =
-      std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe", ec)).stem().string();
-  const std::string file = folder + (stem.empty() ? "KestraPL" : stem) + ".log";
+  const std::string file = LogFileName(ConfigValue(config, "LogFolderName", DefaultLogFolder()));
   if (Logger() && Logger()->FileName() == file)
     return;
   InstallLogger(std::make_unique<TCommunicationLogger>(file));

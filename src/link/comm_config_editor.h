@@ -65,6 +65,7 @@ class TCommConfigEditor : public QDialog {
   void ShowPageOfType();
   void RestoreState();
   void StoreState() const;
+  void ShowLogFile();
 
   TPortLister portLister_;
   TDetectHandler detectHandler_;
@@ -82,10 +83,16 @@ class TCommConfigEditor : public QDialog {
   QCheckBox* hubMaster_;
   QCheckBox *logTransmission_, *decreaseLogSize_, *showLogOnException_, *checkUpdates_;
   QLineEdit *logFolder_, *storageFolder_;
+  QLabel* logFileInfo_ = nullptr;
+  // The log box's state came from the string or from the user, not from its
+  // default: only then does OK switch logging.
+  bool logChosen_ = false;
 };
 
 // Installs the transmission logger the string asks for: with CreateLog "1" a
 // logger on LogFolderName + the executable's name + ".log", else none.
 void ApplyLogSettings(const std::string& config);
+// The log file in `folder` (the default log folder when empty).
+std::string LogFileName(std::string folder);
 
 }  // namespace kestra::link

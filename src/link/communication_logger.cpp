@@ -2,6 +2,7 @@
 // Transmission log files: entry layouts, clearing, old logs, packing with zlib.
 #include "link/communication_logger.h"
 
+#include <fmt/format.h>
 #include <zlib.h>
 
 #include <QCoreApplication>
@@ -28,11 +29,9 @@ std::string FormatLogLine(const std::string& text, int layout,
         1000;
     std::tm tm{};
     ::localtime_r(&t, &tm);
-    char stamp[96];
-    std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d %02d:%02d:%02d,%03d] ", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  static_cast<int>(ms < 0 ? ms + 1000 : ms));
-    line = stamp;
+    line = fmt::format("[{:04}-{:02}-{:02} {:02}:{:02}:{:02},{:03}] ", tm.tm_year + 1900,
+                       tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                       static_cast<int>(ms < 0 ? ms + 1000 : ms));
   } else if (layout == 1) {
     line.assign(26, ' ');
   }

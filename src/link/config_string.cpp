@@ -6,18 +6,11 @@
 #include <cctype>
 #include <charconv>
 
+#include "protocol/text.h"
+
 namespace kestra::link {
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-    ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-    --e;
-  return s.substr(b, e - b);
-}
 
 bool IsItemStart(const std::string& config, std::size_t pos) {
   if (pos == 0)
@@ -41,7 +34,8 @@ std::string ConfigValue(const std::string& config, const std::string& key, const
     return def;
   const std::size_t from = pos + needle.size();
   const std::size_t to = config.find_first_of(";|", from);
-  const std::string value = Trim(config.substr(from, to == std::string::npos ? to : to - from));
+  const std::string value(
+      protocol::TrimBlanks(config.substr(from, to == std::string::npos ? to : to - from)));
   return value.empty() ? def : value;
 }
 

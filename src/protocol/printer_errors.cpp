@@ -330,6 +330,10 @@ std::optional<std::string_view> FindErrorDescription(int code) {
 }
 
 std::string ErrorText(int code) {
+  // Code 0 is the printer saying that nothing went wrong.
+  if (code == 0) {
+    return "Brak błędu";
+  }
   if (auto description = FindErrorDescription(code)) {
     return std::string(*description);
   }

@@ -22,7 +22,8 @@ std::span<const TErrorData> PharmacyPrinterErrors();
 // The description of a code: the general table first, then the pharmacy one.
 std::optional<std::string_view> FindErrorDescription(int code);
 
-// The description, or "Nieznany błąd o kodzie %d" for a code in neither table.
+// The description; "Brak błędu" for code 0 (no error), "Nieznany błąd o kodzie %d"
+// for a code in neither table.
 // (The GUI passes the result through its translator before showing it.)
 std::string ErrorText(int code);
 

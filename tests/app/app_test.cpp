@@ -299,7 +299,7 @@ TEST_F(WorkbenchTest, StartsEveryWindowInOrderOnTheEmulatorAndClosesCleanly) {
   // The emulator session leaves the stored main port as it was.
   const QSettings ini(settingsDir_.filePath("KX400Dg.Ini"), QSettings::IniFormat);
   EXPECT_EQ(ini.value("Configuration/CurrPort").toString(), "COM1");
-  EXPECT_EQ(ini.value("Configuration/CurrPC2Port").toString(), "COM2");
+  EXPECT_EQ(ini.value("Configuration/CurrPC2Port").toString(), "Brak");
   EXPECT_FALSE(ini.value("Configuration/CurrDir").toString().isEmpty());
   bench_.reset();
 }

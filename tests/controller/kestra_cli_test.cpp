@@ -100,6 +100,90 @@ TEST(KestraCli, OverAPtyToASeparateEmulator) {
   emu.waitForFinished(5000);
 }
 
+// kestra-emu on a pty link, started with its command-line options.
+class TEmulatorProcess {
+ public:
+  explicit TEmulatorProcess(const QStringList& options) {
+    link_ = dir_.filePath("printer");
+    process_.start(Binary("src/emulator/kestra-emu"), QStringList{"--pty-link", link_} + options);
+    process_.waitForStarted(5000);
+    for (int i = 0; i < 100 && !QFileInfo::exists(link_); ++i) {
+      QThread::msleep(50);
+    }
+  }
+  ~TEmulatorProcess() {
+    process_.terminate();
+    process_.waitForFinished(5000);
+  }
+  bool Ready() const { return QFileInfo::exists(link_); }
+  const QString& Link() const { return link_; }
+
+ private:
+  QTemporaryDir dir_;
+  QString link_;
+  QProcess process_;
+};
+
+TEST(KestraCli, ASilentPrinterIsALinkFailure) {
+  App();
+  for (const char* fault : {"no-answer:all", "glue:all"}) {
+    TEmulatorProcess emu({"--fault", fault});
+    ASSERT_TRUE(emu.Ready());
+    const QStringList queries[] = {{"version"},   {"info"},
+                                   {"info", "1"}, {"status"},
+                                   {"clock"},     {"send", "#v", "--flags", "2", "--read"}};
+    for (const QStringList& query : queries) {
+      const TCliRun run = Cli(QStringList{"--pty", emu.Link(), "--timeout", "300"} + query);
+      const std::string what = std::string(fault) + " " + query.join(' ').toStdString();
+      EXPECT_EQ(run.code, 1) << what << ": " << run.out.toStdString();
+      EXPECT_TRUE(run.out.isEmpty()) << what << ": " << run.out.toStdString();
+      EXPECT_TRUE(run.err.contains("Przekroczony został")) << what << ": " << run.err.toStdString();
+    }
+  }
+}
+
+TEST(KestraCli, ARefusedConnectionIsSaidInPolishOnCleanLines) {
+  App();
+  const TCliRun run = Cli({"-s", "PortName=TCP/IP;Host=127.0.0.1;Port=1", "version"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_TRUE(run.err.contains("127.0.0.1:1 odmówił połączenia")) << run.err.toStdString();
+  EXPECT_FALSE(run.err.contains("Connection refused"));
+  EXPECT_FALSE(run.err.contains('\r'));
+}
+
+TEST(KestraCli, LabelledOutputAndConfirmations) {
+  App();
+  const TCliRun info = Cli({"--emulator", "info", "1"});
+  EXPECT_EQ(info.code, 0) << info.err.toStdString();
+  const QStringList lines = info.out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_FALSE(lines.isEmpty());
+  for (int i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].startsWith(QString("Informacja 1, wiersz %1: ").arg(i + 1)))
+        << lines[i].toStdString();
+  }
+  // The last line is the printer's last line of information, no checksum after it.
+  EXPECT_TRUE(lines.last().endsWith(": PLN")) << lines.last().toStdString();
+
+  const TCliRun version = Cli({"--emulator", "version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(version.out.startsWith("Wersja: HALVERN")) << version.out.toStdString();
+
+  // A query the printer refuses is the printer's error, with its reason.
+  const TCliRun refused = Cli({"--emulator", "--timeout", "300", "info", "2"});
+  EXPECT_EQ(refused.code, 3) << refused.err.toStdString();
+  EXPECT_TRUE(refused.err.contains("Urządzenie zgłosiło błąd: ")) << refused.err.toStdString();
+
+  const struct {
+    const char* command;
+    const char* confirmation;
+  } done[] = {{"daily-report", "Raport dobowy wykonany.\n"}, {"cancel", "Transakcja anulowana.\n"}};
+  for (const auto& d : done) {
+    const TCliRun run = Cli({"--emulator", d.command});
+    EXPECT_EQ(run.code, 0) << d.command << ": " << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(), d.confirmation) << d.command;
+  }
+}
+
 // Plays the printer on the master side of `peer` until `client` ends,
 // collecting every byte it writes; an ENQ is answered with "last command
 // done", as a printer at rest does.

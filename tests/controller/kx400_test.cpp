@@ -1,17 +1,31 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // TKX400 against the printer emulator over TCP on loopback and over a pty.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
 
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
+#include "link/comm_hub.h"
+#include "link/communication_logger.h"
 #include "link/mpx_comm_device.h"
+#include "link/serial_platform.h"
+#include "protocol/notation.h"
 #include "protocol/packet.h"
 #include "protocol/printer_errors.h"
 #include "protocol/status.h"
@@ -43,6 +57,7 @@ class TRecordingPrompts : public TConsolePrompts {
   void ShowPrinterError(const std::vector<std::string>& sequences,
                         const std::vector<std::string>& lines) override {
     ++printerErrorDialogs;
+    shownSequences = sequences;
     TConsolePrompts::ShowPrinterError(sequences, lines);
   }
   bool Saw(const std::string& text) const {
@@ -55,7 +70,65 @@ class TRecordingPrompts : public TConsolePrompts {
   }
   bool answerYes = false;
   int printerErrorDialogs = 0;
+  std::vector<std::string> shownSequences;
 };
+
+// A printer played by the test on loopback TCP: `serve` gets the accepted
+// connection on a thread of its own.
+class TScriptedPeer {
+ public:
+  explicit TScriptedPeer(std::function<void(int fd)> serve) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listen_, 1);
+    socklen_t length = sizeof a;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &length);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this, serve] {
+      const int fd = ::accept(listen_, nullptr, nullptr);
+      if (fd >= 0) {
+        serve(fd);
+        ::close(fd);
+      }
+    });
+  }
+  ~TScriptedPeer() {
+    ::shutdown(listen_, SHUT_RDWR);
+    ::close(listen_);
+    thread_.join();
+  }
+  std::string Settings() const {
+    return "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(port_);
+  }
+  // Waits for the client's request (any bytes).
+  static void AwaitRequest(int fd) {
+    char buffer[256];
+    (void)::recv(fd, buffer, sizeof buffer, 0);
+  }
+  static bool Send(int fd, const std::string& bytes) {
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+
+ private:
+  int listen_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// A controller connected to a scripted peer.
+std::unique_ptr<TKX400> ConnectedTo(const TScriptedPeer& peer, IUserPrompts& prompts) {
+  App();
+  auto kx = std::make_unique<TKX400>(prompts);
+  TKX400Settings base;
+  base.currPC2Port = "Brak";
+  kx->Start(base, peer.Settings());
+  kx->SetAnswerTimeout(500);
+  return kx;
+}
 
 enum class Link { Tcp, Pty };
 
@@ -164,16 +237,50 @@ TEST_P(TKX400Test, DryRunTransmitsNothing) {
   EXPECT_FALSE(protocol::DecodeEnq(kx_->QueryStatusByte(protocol::ctl::ENQ)).transactionOpen);
 }
 
-TEST_P(TKX400Test, NoAnswerToEnqGivesZero) {
-  emu_->InjectFault(TFault::NoAnswer);
-  if (GetParam() == Link::Pty) {
-    kx_->Device(TChannel::Main).RdTimeout = 400;
-    EXPECT_THROW(kx_->QueryStatusByte(protocol::ctl::ENQ), EKX400CommError);
-  } else {
-    EXPECT_EQ(kx_->QueryStatusByte(protocol::ctl::ENQ), 0);
+// A printer that does not answer is a link failure on every link, never an
+// empty answer taken for success.
+TEST_P(TKX400Test, SilentPrinterIsALinkFailure) {
+  kx_->SetAnswerTimeout(300);
+  const std::pair<const char*, std::function<void()>> queries[] = {
+      {"ENQ", [&] { kx_->QueryStatusByte(protocol::ctl::ENQ); }},
+      {"status", [&] { kx_->ReadPrinterStatus(); }},
+      {"version", [&] { kx_->ReadVersion(); }},
+      {"info", [&] { kx_->ReadInfo(1); }},
+      {"clock", [&] { kx_->ReadPrinterClock(); }},
+      {"answer",
+       [&] {
+         kx_->SendCommand("#v", protocol::kAddFrame);
+         kx_->ReceiveAnswer("\\", 1024);
+       }},
+  };
+  for (const auto& [what, query] : queries) {
+    emu_->InjectFault(TFault::NoAnswer);
+    try {
+      query();
+      ADD_FAILURE() << what << ": no error";
+    } catch (const ENoAnswer& e) {
+      EXPECT_STREQ(e.what(), messages::kAnswerWaitExceeded) << what;
+    }
   }
   // The controller is usable for the next command.
   EXPECT_TRUE(protocol::IsValidEnq(kx_->QueryStatusByte(protocol::ctl::ENQ)));
+  // A quiet read takes the silence as it is.
+  emu_->InjectFault(TFault::NoAnswer);
+  kx_->SendCommand("#v", protocol::kAddFrame);
+  EXPECT_EQ(kx_->ReadSilently(1024, 200), "");
+}
+
+TEST_P(TKX400Test, TheLogGetsTheControllersLinesWithoutAHook) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("KestraPL.log").toStdString();
+  link::InstallLogger(std::make_unique<link::TCommunicationLogger>(file));
+  kx_->ReadVersion();
+  link::InstallLogger(nullptr);
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("] -> <ESC>P#v<ESC>\\"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("] <- <ESC>P1#R"), std::string::npos) << text.str();
 }
 
 TEST_P(TKX400Test, ErrorCodeModeSilentOnSuccessAndDescribesFailure) {
@@ -200,6 +307,10 @@ TEST_P(TKX400Test, StatusCheckRaisesPrinterErrorAfterAFailedDocument) {
   kx_->SendCommand("0$h");
   EXPECT_THROW(kx_->CheckStatus(), EKX400Error);
   EXPECT_EQ(prompts_.printerErrorDialogs, 1);
+  // The dialog names the packet that failed, not the status queries after it.
+  ASSERT_EQ(prompts_.shownSequences.size(), 1u);
+  EXPECT_EQ(prompts_.shownSequences[0],
+            protocol::ToNotation(protocol::BuildPacket("0$h"), protocol::NotationTable::Short));
 }
 
 TEST_P(TKX400Test, GarbageBeforeTheFrameStillDecodes) {
@@ -250,6 +361,144 @@ TEST_P(TKX400Test, ConnectionClosedInTheMiddleOfAnAnswer) {
 INSTANTIATE_TEST_SUITE_P(Links, TKX400Test, ::testing::Values(Link::Tcp, Link::Pty),
                          [](const auto& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; });
 
+// Peers that misbehave in ways the emulator does not.
+TEST(TKX400Answers, AFloodEndsAtTheReadsBoundOrDeadline) {
+  std::atomic<bool> stop{false};
+  TScriptedPeer peer([&](int fd) {
+    TScriptedPeer::AwaitRequest(fd);
+    const std::string noise(65536, 'x');
+    if (TScriptedPeer::Send(fd, "\x1bP")) {
+      while (!stop && TScriptedPeer::Send(fd, noise)) {
+      }
+    }
+  });
+  TRecordingPrompts prompts;
+  auto kx = ConnectedTo(peer, prompts);
+  ASSERT_TRUE(kx->PortOpen());
+  EXPECT_THROW(kx->ReadVersion(), EKX400CommError);
+  kx->SendCommand("#v", protocol::kAddFrame);
+  EXPECT_THROW(kx->ReceiveAnswer("\\", 1 << 20), EKX400CommError);
+  stop = true;
+  kx->Shutdown();
+}
+
+TEST(TKX400Answers, NoiseAndTheFrameStartInOnePieceDoNotEndTheAnswer) {
+  TScriptedPeer peer([](int fd) {
+    TScriptedPeer::AwaitRequest(fd);
+    TScriptedPeer::Send(fd, "~?\x7f~\x1bP");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    TScriptedPeer::Send(fd, "1#RHALVERN KX/3.01\x1b\\");
+    TScriptedPeer::AwaitRequest(fd);  // until the client goes
+  });
+  TRecordingPrompts prompts;
+  auto kx = ConnectedTo(peer, prompts);
+  EXPECT_EQ(kx->ReadVersion(), "HALVERN KX/3.01");
+  kx->Shutdown();
+}
+
+// Esc pressed while a TCP/IP read waits breaks it, with the box, and the
+// window was repainted meanwhile.
+class TEscapingPrompts : public TRecordingPrompts {
+ public:
+  void Pump() override {
+    if (++pumps == 3 && kx) {
+      kx->SetEscPressed();
+    }
+  }
+  TKX400* kx = nullptr;
+  int pumps = 0;
+};
+
+TEST(TKX400Answers, EscBreaksAWaitingTcpRead) {
+  TScriptedPeer peer([](int fd) {
+    TScriptedPeer::AwaitRequest(fd);
+    TScriptedPeer::AwaitRequest(fd);  // silent until the client goes
+  });
+  TEscapingPrompts prompts;
+  auto kx = ConnectedTo(peer, prompts);
+  kx->SetAnswerTimeout(5000);
+  prompts.kx = kx.get();
+  try {
+    kx->ReadVersion();
+    ADD_FAILURE() << "no break";
+  } catch (const ECommError& e) {
+    EXPECT_STREQ(e.what(), messages::kTcpBroken);
+    EXPECT_TRUE(protocol::AlreadyShown(e));
+  }
+  EXPECT_GE(prompts.pumps, 3);
+  EXPECT_TRUE(prompts.Saw(std::string(messages::kTcpBrokenCaption) + ": " + messages::kTcpBroken));
+  EXPECT_FALSE(kx->EscPressed());
+  kx->Shutdown();
+}
+
+// The system platform, except that the armed write fails with error 22: the
+// serial driver's request to restart the communication, which a pty never makes.
+class TRestartRequestingPlatform : public link::ISerialPlatform {
+ public:
+  explicit TRestartRequestingPlatform(std::shared_ptr<std::atomic<bool>> armed)
+      : real_(link::CreateSerialPlatform()), armed_(std::move(armed)) {}
+  int Open(const std::string& path, bool serial) override { return real_->Open(path, serial); }
+  void Close() override { real_->Close(); }
+  bool IsOpen() const override { return real_->IsOpen(); }
+  int Apply(const link::TLineSettings& s, std::string* unsupported) override {
+    return real_->Apply(s, unsupported);
+  }
+  int SetQueueSizes(std::size_t in, std::size_t out) override {
+    return real_->SetQueueSizes(in, out);
+  }
+  link::TIoOutcome Read(char* buffer, std::size_t max, int waitMs) override {
+    return real_->Read(buffer, max, waitMs);
+  }
+  link::TIoOutcome Write(const char* data, std::size_t size, int waitMs) override {
+    if (armed_->exchange(false)) {
+      link::TIoOutcome failed;
+      failed.error = 22;
+      return failed;
+    }
+    return real_->Write(data, size, waitMs);
+  }
+  void CancelRead() override { real_->CancelRead(); }
+  void CancelWrite() override { real_->CancelWrite(); }
+  void ResetCancelRead() override { real_->ResetCancelRead(); }
+  void ResetCancelWrite() override { real_->ResetCancelWrite(); }
+  void Flush(bool in, bool out) override { real_->Flush(in, out); }
+  std::uint32_t TakeLineErrors() override { return real_->TakeLineErrors(); }
+  void ClearBreak() override { real_->ClearBreak(); }
+  void SendXon() override { real_->SendXon(); }
+
+ private:
+  std::unique_ptr<link::ISerialPlatform> real_;
+  std::shared_ptr<std::atomic<bool>> armed_;
+};
+
+TEST(TKX400Serial, ARestartRequestReopensThePortAndSaysSo) {
+  App();
+  emulator::TEmulatorOptions options;
+  options.pty = true;
+  TEmulatorServer emu(options);
+  emu.Start();
+  auto armed = std::make_shared<std::atomic<bool>>(false);
+  TRecordingPrompts prompts;
+  TKX400 kx(prompts, nullptr,
+            [armed] { return std::make_unique<TRestartRequestingPlatform>(armed); });
+  TKX400Settings base;
+  base.currPC2Port = "Brak";
+  kx.Start(base, "PortName=" + emu.PtyPath() + ";Speed=115200");
+  ASSERT_TRUE(kx.PortOpen());
+  *armed = true;
+  try {
+    kx.SendCommand("#v", protocol::kAddFrame);
+    ADD_FAILURE() << "no error";
+  } catch (const EKX400CommError& e) {
+    EXPECT_STREQ(e.what(), messages::kRestartNeeded);
+    EXPECT_TRUE(protocol::AlreadyShown(e));
+  }
+  EXPECT_TRUE(prompts.Saw(messages::kRestartNeeded));
+  EXPECT_FALSE(prompts.Saw(messages::kSerialEventError));
+  EXPECT_TRUE(kx.PortOpen());
+  EXPECT_EQ(kx.ReadPrinterStatus().lines.front(), "Ostatni błąd: 0");
+}
+
 TEST(TKX400Ports, BrakSendsNothingAndRequirePortRaises) {
   App();
   TRecordingPrompts prompts;
@@ -286,7 +535,18 @@ TEST(TKX400Ports, TcpConnectFailureRaises) {
     kx.SelectPort("TCP/IP");
     FAIL() << "connected to port 1";
   } catch (const ECanNotConnect& e) {
-    EXPECT_EQ(std::string(e.what()).find("Nie można nawiązać połączenia TCP/IP.\r\nBłąd: \""), 0u);
+    EXPECT_EQ(
+        std::string(e.what()),
+        "Nie można nawiązać połączenia TCP/IP.\r\nBłąd: \"127.0.0.1:1 odmówił połączenia (nic "
+        "tam nie czeka na połączenia)\"");
+  }
+  // Sending then says that there is no connection, not that one broke.
+  try {
+    kx.SendCommand("#s");
+    FAIL() << "sent without a connection";
+  } catch (const EKX400CommError& e) {
+    EXPECT_EQ(std::string(e.what()), messages::PortNotOpen("TCP/IP"));
+    EXPECT_EQ(std::string(e.what()).find("zerwane"), std::string::npos);
   }
 }
 
@@ -306,6 +566,110 @@ TEST(TKX400Ports, PC2SelectionKeepsTheMainTcpConnection) {
   EXPECT_TRUE(kx.PortOpen());
   EXPECT_TRUE(kx.PortButtons().openPressed);
   EXPECT_EQ(kx.PortButtons().openHint, "Połączenie z TCP/IP jest otwarte");
+}
+
+// Stands in for the outside hub server, which does not exist on this
+// platform: its one channel answers "#v" and ENQ from a thread of its own,
+// announcing each arrival as the hub does.
+class TInProcessHubFake : public link::IVantorCommHub {
+ public:
+  class Link : public link::IVantorCommHubLink {
+   public:
+    std::string Name() const override { return "uTax"; }
+    std::string ChannelName() const override { return "uTax"; }
+    void Reset() override {
+      std::lock_guard l(m_);
+      waiting_.clear();
+    }
+    bool WriteString(const std::string& bytes) override {
+      std::string answer;
+      if (bytes == "\x05") {
+        answer = "\x64";
+      } else if (bytes.find("#v") != std::string::npos) {
+        answer = protocol::BuildPacket("1#RHALVERN HUB/1.0", protocol::kAddFrame);
+      }
+      if (!answer.empty() && !silent) {
+        std::thread([this, answer] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          std::function<void()> notify;
+          {
+            std::lock_guard l(m_);
+            waiting_ += answer;
+            notify = notify_;
+          }
+          if (notify) {
+            notify();
+          }
+        }).detach();
+      }
+      return true;
+    }
+    bool ReadByte(unsigned char& b) override {
+      std::lock_guard l(m_);
+      if (waiting_.empty()) {
+        return false;
+      }
+      b = static_cast<unsigned char>(waiting_[0]);
+      waiting_.erase(0, 1);
+      return true;
+    }
+    bool ReadAll(std::string& data) override {
+      std::lock_guard l(m_);
+      data.swap(waiting_);
+      waiting_.clear();
+      return !data.empty();
+    }
+    void SetDataArrived(std::function<void()> notify) override {
+      std::lock_guard l(m_);
+      notify_ = std::move(notify);
+    }
+    std::atomic<bool> silent{false};
+
+   private:
+    std::mutex m_;
+    std::string waiting_;
+    std::function<void()> notify_;
+  };
+  std::shared_ptr<link::IVantorCommHubLink> Connect(int id, const std::string& name, bool master,
+                                                    const std::string&) override {
+    channel = id;
+    channelName = name;
+    asMaster = master;
+    link = std::make_shared<Link>();
+    return link;
+  }
+  void Disconnect(const std::shared_ptr<link::IVantorCommHubLink>&) override { ++disconnects; }
+  int ChannelCount() const override { return 0; }
+  link::IVantorCommHubChannel* Channel(int) override { return nullptr; }
+
+  int channel = 0;
+  std::string channelName;
+  bool asMaster = true;
+  int disconnects = 0;
+  std::shared_ptr<Link> link;
+};
+
+TEST(TKX400Hub, ExchangesRunOverTheHubChannel) {
+  App();
+  auto hub = std::make_shared<TInProcessHubFake>();
+  link::SetHubProvider([hub] { return hub; });
+  TRecordingPrompts prompts;
+  TKX400 kx(prompts);
+  kx.SelectPort("VantorCommHub uTax");
+  ASSERT_TRUE(kx.PortOpen());
+  EXPECT_TRUE(kx.OnHub());
+  EXPECT_EQ(hub->channel, 3);
+  EXPECT_FALSE(hub->asMaster);
+  EXPECT_EQ(kx.PortButtons().openHint, "Połączenie z VantorCommHub uTax jest otwarte");
+  EXPECT_EQ(kx.ReadVersion(), "HALVERN HUB/1.0");
+  EXPECT_TRUE(protocol::IsValidEnq(kx.QueryStatusByte(protocol::ctl::ENQ)));
+  kx.SetHubTimeouts(200, 60000);
+  hub->link->silent = true;
+  EXPECT_THROW(kx.ReadVersion(), ENoAnswer);
+  kx.ClosePort();
+  EXPECT_EQ(hub->disconnects, 1);
+  EXPECT_FALSE(kx.PortOpen());
+  link::SetHubProvider(nullptr);
 }
 
 TEST(TKX400Settings, CommandLineStrings) {
@@ -347,6 +711,7 @@ TEST(TKX400Settings, FileRoundTripKeepsOtherSections) {
   EXPECT_EQ(s.protocolVersion, 0);
   EXPECT_EQ(s.characterSet, 2);
   EXPECT_EQ(s.currPort, "COM1");
+  EXPECT_EQ(s.currPC2Port, "Brak");  // a second device nobody set up is off
   s.currPort = "TCP/IP";
   s.tcpPort = 9100;
   s.Save(file);

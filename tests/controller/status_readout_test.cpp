@@ -101,6 +101,8 @@ TEST(VersionAndInfo, TextBetweenMarkers) {
   EXPECT_EQ(v.field1, "KX-400");
   EXPECT_EQ(v.field2, "3.01");
   EXPECT_EQ(DecodeInfo(BuildPacket("1$Ia\rb\r", 2)), (std::vector<std::string>{"a", "b"}));
+  // The checksum the "$i" query asks for is no line of information.
+  EXPECT_EQ(DecodeInfo(BuildPacket("1$Ia\rb\r", 3)), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(DecodeTunnelAnswer(BuildPacket("2;2;1^x4/1B50", 2)), "4/1B50");
   EXPECT_EQ(DecodeTunnelAnswer(BuildPacket("1#E5", 2)), "");
 }

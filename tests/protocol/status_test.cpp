@@ -87,7 +87,7 @@ TEST(PrinterErrors, TablesAndLookup) {
       {41, "Nieprawidłowy numer kasy"},  // general table wins over pharmacy
       {60, "Błąd pola <refundator>"},    // only in the pharmacy table
       {91, "Została wysłana forma płatności -  nie może być towarów"},
-      {0, "Nieznany błąd o kodzie 0"},
+      {0, "Brak błędu"},
       {1531, "Nieznany błąd o kodzie 1531"},
   };
   for (const auto& [code, text] : cases) {
