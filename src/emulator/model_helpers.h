@@ -11,6 +11,7 @@
 #include "emulator/amounts.h"
 #include "emulator/error_codes.h"
 #include "emulator/printer_model.h"
+#include "protocol/packet.h"
 
 namespace kestra::emulator::detail {
 
@@ -136,6 +137,20 @@ inline std::optional<TQuantity> ParseQuantityWithUnit(const std::string& text) {
       return std::nullopt;
   return TQuantity{*number, unit};
 }
+
+// An answer packet, with its checksum or (the answers the workbench reads up
+// to ESC) without.
+inline ByteString AnswerPacket(const std::string& body, bool checksum) {
+  return protocol::BuildPacket(body, checksum ? protocol::kSendNormal : protocol::kAddFrame);
+}
+
+// "23,00" for 2300 hundredths of a percent.
+inline std::string PercentText(std::int64_t hundredths) {
+  return FormatScaled(hundredths, 2, ',');
+}
+
+// The payment of the Macedonian closings' second cash amount.
+inline constexpr const char* kSecondCash = "Gotówka w innej walucie";
 
 inline std::string Money(std::int64_t grosze) {
   return FormatAmount(grosze, ',');
