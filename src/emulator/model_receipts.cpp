@@ -97,9 +97,10 @@ TPrinterModel::TResult TPrinterModel::ReceiptLine(const TCommand& c, bool deposi
   line.unit = quantity->unit;
   if (depositRates && !rateText->empty() && (*rateText)[0] == 'P') {
     line.depositLine = true;
-    line.depositKind = lineNumber;
-    if (lineNumber != 6 && lineNumber != 7 && lineNumber != 10 && lineNumber != 11)
+    const auto depositKind = DepositKindOf(lineNumber);
+    if (!depositKind)
       return {err::kDepositValue, {}};
+    line.depositKind = *depositKind;
   } else {
     auto rate = detail::RateOfSymbol(*rateText);
     if (!rate)
@@ -160,8 +161,7 @@ TPrinterModel::TResult TPrinterModel::AddSaleLine(
 }
 
 TPrinterModel::TResult TPrinterModel::DepositOrDrawer(const TCommand& c) {
-  int kind = Param(c.params, 0);
-  if (kind == 6 || kind == 7 || kind == 10 || kind == 11) {
+  if (const auto kind = DepositKindOf(Param(c.params, 0))) {
     if (!tx_.open)
       return {err::kReceiptNotStarted, {}};
     TFields f(c.rest);
@@ -169,7 +169,7 @@ TPrinterModel::TResult TPrinterModel::DepositOrDrawer(const TCommand& c) {
     if (!value || *value <= 0)
       return {err::kDepositValue, {}};
     TDeposit d;
-    d.kind = kind;
+    d.kind = *kind;
     d.value = *value;
     d.number = f.Line().value_or("");
     d.quantity = f.Line().value_or("");
@@ -218,14 +218,14 @@ TPrinterModel::TResult TPrinterModel::PaymentForm(const TCommand& c) {
 TPrinterModel::TResult TPrinterModel::DiscountOrFiscalize(const TCommand& c) {
   TFields f(c.rest);
   if (tx_.open) {
-    int kind = Param(c.params, 0);
-    if (kind < 0 || kind > 4)
+    const auto kind = DiscountKindOf(Param(c.params, 0));
+    if (!kind)
       return {err::kParameter, {}};
     auto name = f.Line();
     auto value = f.Amount();
     if (!name || !value)
       return {err::kDiscount, {}};
-    tx_.discountKind = kind;
+    tx_.discountKind = *kind;
     tx_.discountValue = *value;
     tx_.discountName = *name;
     return {};
@@ -301,17 +301,20 @@ TPrinterModel::TResult TPrinterModel::EndOrCancel(const TCommand& c) {
     if (!r)
       return {err::kDiscount, {}};
     k = n == 4 ? Param(c.params, 2) : 0;
-    close.discountKind = *r > 0 ? 1 : 0;
+    close.discountKind = *r > 0 ? TDiscountKind::DiscountPercent : TDiscountKind::None;
     close.discountValue = *r;
   } else if (n == 5 || n == 6) {
     // "1;0;k;E;G;S$e" (and the Macedonian "1;0;k;E;G;$e"): amounts P/T/R/.
     k = Param(c.params, 2);
-    close.discountKind = Param(c.params, 4);
+    const auto kind = DiscountKindOf(Param(c.params, 4));
+    if (!kind)
+      return {err::kParameter, {}};
+    close.discountKind = *kind;
     withDiscountField = true;
   } else {
     return {err::kParameterCount, {}};
   }
-  if (k < 0 || k > 10 || close.discountKind < 0 || close.discountKind > 4)
+  if (k < 0 || k > 10)
     return {err::kParameter, {}};
   std::int64_t paid = 0;
   if (int e = detail::TakeCashierAndFooter(f, k, close.cashier, close.footer))
@@ -320,7 +323,7 @@ TPrinterModel::TResult TPrinterModel::EndOrCancel(const TCommand& c) {
     return {e, {}};
   if (withDiscountField) {
     auto value = f.Amount();
-    if (close.discountKind != 0 && !value)
+    if (close.discountKind != TDiscountKind::None && !value)
       return {err::kDiscount, {}};
     close.discountValue = value.value_or(0);
   }
@@ -339,15 +342,15 @@ TPrinterModel::TResult TPrinterModel::EndWithForms1(const TCommand& c) {
   if (c.params.size() != 11)
     return {err::kParameterCount, {}};
   int k = Param(c.params, 0);
-  int discountKind = Param(c.params, 3);
-  if (k < 0 || k > 10 || discountKind < 0 || discountKind > 4)
+  const auto discountKind = DiscountKindOf(Param(c.params, 3));
+  if (k < 0 || k > 10 || !discountKind)
     return {err::kParameter, {}};
   bool used[7];
   for (int i = 0; i < 7; ++i)
     used[i] = Param(c.params, 4 + i) == 1;
   TFields f(c.rest);
   TClose close;
-  close.discountKind = discountKind;
+  close.discountKind = *discountKind;
   if (int e = detail::TakeCashierAndFooter(f, k, close.cashier, close.footer, true))
     return {e, {}};
   std::string names[3];
@@ -395,7 +398,8 @@ TPrinterModel::TResult TPrinterModel::EndWithForms1(const TCommand& c) {
         return {err::kDepositValue, {}};
       }
     } else if (amount > 0) {
-      tx_.deposits.push_back({taken ? 6 : 10, amount, "", ""});
+      tx_.deposits.push_back(
+          {taken ? TDepositKind::Taken : TDepositKind::Returned, amount, "", ""});
     }
   }
   if (used[6])
@@ -407,14 +411,12 @@ TPrinterModel::TResult TPrinterModel::EndWithForms1(const TCommand& c) {
 }
 
 std::optional<std::int64_t> TPrinterModel::RegisteredDeposits(bool taken) const {
-  const int plus = taken ? 6 : 10;
-  const int minus = taken ? 7 : 11;
   bool any = false;
   std::int64_t net = 0;
-  auto count = [&](int kind, std::int64_t value) {
-    if (kind == plus || kind == minus) {
+  auto count = [&](TDepositKind kind, std::int64_t value) {
+    if (IsTaken(kind) == taken) {
       any = true;
-      net += kind == plus ? value : -value;
+      net += IsStorno(kind) ? -value : value;
     }
   };
   for (const auto& d : tx_.deposits)
@@ -433,15 +435,14 @@ TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
   if (c.params.size() < 12)
     return {err::kParameterCount, {}};
   int k = Param(c.params, 0);
-  int discountKind = Param(c.params, 4);
+  const auto discountKind = DiscountKindOf(Param(c.params, 4));
   int dt = Param(c.params, 5);
   int dr = Param(c.params, 6);
   bool hasSystemNumber = Param(c.params, 7) == 1;
   int p = Param(c.params, 8);
   bool changeUsed = Param(c.params, 9) == 1;
   bool cashUsed = Param(c.params, 10) == 1;
-  if (k < 0 || k > 10 || discountKind < 0 || discountKind > 4 || dt < 0 || dt > 30 || dr < 0 ||
-      dr > 30 || p < 0 || p > 32)
+  if (k < 0 || k > 10 || !discountKind || dt < 0 || dt > 30 || dr < 0 || dr > 30 || p < 0 || p > 32)
     return {err::kParameter, {}};
   if (c.params.size() != static_cast<std::size_t>(12 + p))
     return {err::kParameterCount, {}};
@@ -455,7 +456,7 @@ TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
   bool descriptionFlag = Param(c.params, 11 + p) == 1;
   TFields f(c.rest);
   TClose close;
-  close.discountKind = discountKind;
+  close.discountKind = *discountKind;
   auto desk = f.Line();
   auto cashier = f.Line();
   auto system = f.Line();
@@ -521,8 +522,8 @@ TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
     int index = taken ? i : i - dt;
     int base = taken ? 0 : 2 * dt;
     int count = taken ? dt : dr;
-    tx_.deposits.push_back(
-        {taken ? 6 : 10, *amount, depositTexts[base + index], depositTexts[base + count + index]});
+    tx_.deposits.push_back({taken ? TDepositKind::Taken : TDepositKind::Returned, *amount,
+                            depositTexts[base + index], depositTexts[base + count + index]});
   }
   int e = CloseReceipt(std::move(close));
   if (e != 0)

@@ -28,133 +28,68 @@ using detail::VatOf;
 int TPrinterModel::CloseReceipt(TClose close) {
   if (int e = CanPrint())
     return e;
-  auto byRate = SubtotalByRate();
-  std::int64_t subtotal = 0;
-  for (auto v : byRate)
-    subtotal += v;
-  for (auto v : byRate)
-    if (v < 0)
-      return err::kStorno;
+  rules::TClosingTerms terms;
+  terms.byRate = SubtotalByRate();
   // The closing's total is the sum before the discount the closing itself
   // carries: the printer works that discount out and prints it. A discount
   // given earlier ("$n", "$Y") is already part of the total the closing names.
-  const bool ownDiscount = close.discountKind != 0;
+  terms.discountOwn = close.discountKind != TDiscountKind::None;
   // The transaction discount ("$n") applies when the closing gives none.
-  if (close.discountKind == 0 && tx_.discountKind != 0) {
+  if (close.discountKind == TDiscountKind::None && tx_.discountKind != TDiscountKind::None) {
     close.discountKind = tx_.discountKind;
     close.discountValue = tx_.discountValue;
     if (close.discountName.empty())
       close.discountName = tx_.discountName;
   }
-  // A percentage works on each rate's sales, rounded per rate (as the
-  // receipt editor reckons it); an amount is spread over the rates below.
-  std::array<std::int64_t, kRateCount> after = byRate;
-  std::int64_t adjustment = 0;  // negative for a discount
-  const bool percentDiscount = close.discountKind == 1 || close.discountKind == 2;
-  if (percentDiscount) {
-    for (int i = 0; i < kRateCount; ++i) {
-      if (byRate[i] <= 0)
-        continue;
-      std::int64_t part = MulDivRound(byRate[i], close.discountValue, 10000);
-      if (close.discountKind == 1)
-        part = -part;
-      after[i] += part;
-      adjustment += part;
-    }
-  } else if (close.discountKind == 3) {
-    adjustment = -close.discountValue;
-  } else if (close.discountKind == 4) {
-    adjustment = close.discountValue;
-  }
-  if (-adjustment >= subtotal && adjustment != 0)
-    return err::kDiscount;
-  std::int64_t total = subtotal + adjustment;
+  terms.discount = close.discountKind;
+  terms.discountValue = close.discountValue;
   // A Macedonian receipt names its totals rounded to half units, and the
   // buyer pays the rounded amount; the sales stay exact.
-  std::int64_t named = ownDiscount ? subtotal : total;
-  std::int64_t payable = total;
-  if (tx_.macedonian) {
-    named = RoundToHalfUnit(named);
-    payable = RoundToHalfUnit(total);
-  }
-  if (close.total != named)
-    return err::kTotalOrDiscount;
-  std::int64_t depositsTaken = 0, depositsReturned = 0;
-  for (const auto& d : tx_.deposits) {
-    if (d.kind == 6)
-      depositsTaken += d.value;
-    if (d.kind == 7)
-      depositsTaken -= d.value;
-    if (d.kind == 10)
-      depositsReturned += d.value;
-    if (d.kind == 11)
-      depositsReturned -= d.value;
-  }
-  for (const auto& l : tx_.lines) {
-    if (!l.depositLine)
-      continue;
-    std::int64_t v = l.gross;
-    if (l.depositKind == 6)
-      depositsTaken += v;
-    if (l.depositKind == 7)
-      depositsTaken -= v;
-    if (l.depositKind == 10)
-      depositsReturned += v;
-    if (l.depositKind == 11)
-      depositsReturned -= v;
-  }
-  if (depositsTaken < 0 || depositsReturned < 0)
-    return err::kDepositValue;
-  if (total == 0 && depositsTaken == 0 && depositsReturned == 0)
-    return err::kZeroSale;
-  std::int64_t toPay = payable + depositsTaken - depositsReturned;
+  terms.halfUnits = tx_.macedonian;
+  terms.namedTotal = close.total;
+  const auto deposits = NetDeposits();
+  terms.depositsTaken = deposits[0];
+  terms.depositsReturned = deposits[1];
   std::vector<TPayment> payments = tx_.declaredPayments;
   for (auto& p : close.payments)
     payments.push_back(p);
-  std::int64_t paid = 0, cashPaid = 0;
   for (const auto& p : payments) {
-    paid += p.amount;
+    terms.paid += p.amount;
     if (p.form == 0)
-      cashPaid += p.amount;
+      terms.cashPaid += p.amount;
   }
-  if (payments.empty() && toPay > 0) {
-    // No payment given: the buyer paid the exact amount in cash.
-    payments.push_back({0, PaymentFormName(0), toPay});
-    paid = cashPaid = toPay;
-  }
-  if (toPay >= 0 && paid < toPay)
-    return err::kPaymentAmount;
-  std::int64_t change = toPay >= 0 ? paid - toPay : 0;
-  if (close.change && *close.change != change)
-    return err::kPaymentValue;
-  if (change > cashPaid)
-    return err::kPaymentValue;
-  std::int64_t payout = toPay < 0 ? -toPay : 0;  // deposits returned beyond the sale
-  if (state_.cash + cashPaid - change - payout < 0)
-    return err::kNotEnoughCash;
-
-  // Spread an amount discount over the rates in proportion, the last rate taking the rest.
-  if (!percentDiscount && adjustment != 0 && subtotal > 0) {
-    std::int64_t spread = 0;
-    int last = -1;
-    for (int i = 0; i < kRateCount; ++i)
-      if (byRate[i] > 0)
-        last = i;
-    for (int i = 0; i < kRateCount; ++i) {
-      if (byRate[i] <= 0)
-        continue;
-      std::int64_t part =
-          i == last ? adjustment - spread : MulDivRound(adjustment, byRate[i], subtotal);
-      spread += part;
-      after[i] += part;
-    }
-  }
-
-  const bool invoice = tx_.kind == TTransaction::Kind::Invoice;
-  if (int e = SaleFits(after, cashPaid - change - payout))
+  terms.anyPayment = !payments.empty();
+  terms.statedChange = close.change;
+  terms.drawer = state_.cash;
+  const rules::TClosingSums sums = rules::ReckonClosing(terms);
+  if (sums.error != 0)
+    return sums.error;
+  if (sums.exactCash)
+    payments.push_back({0, PaymentFormName(0), sums.toPay});
+  if (int e = SaleFits(sums.after, sums.CashIn()))
     return e;
-  CountSale(after, cashPaid - change - payout);
+  CountSale(sums.after, sums.CashIn());
+  PrintReceipt(close, sums, payments);
+  return 0;
+}
 
+std::array<std::int64_t, 2> TPrinterModel::NetDeposits() const {
+  std::array<std::int64_t, 2> net{};  // taken, returned
+  auto count = [&net](TDepositKind kind, std::int64_t value) {
+    net[IsTaken(kind) ? 0 : 1] += IsStorno(kind) ? -value : value;
+  };
+  for (const auto& d : tx_.deposits)
+    count(d.kind, d.value);
+  for (const auto& l : tx_.lines)
+    if (l.depositLine)
+      count(l.depositKind, l.gross);
+  return net;
+}
+
+void TPrinterModel::PrintReceipt(const TClose& close, const rules::TClosingSums& sums,
+                                 const std::vector<TPayment>& payments) {
+  const bool invoice = tx_.kind == TTransaction::Kind::Invoice;
+  const std::int64_t adjustment = sums.adjustment;
   TDocumentBuilder b = ReceiptPrintout();
   for (const auto& l : tx_.lines) {
     std::string name = FromPrinter(l.name);
@@ -164,8 +99,7 @@ int TPrinterModel::CloseReceipt(TClose close) {
                       (l.unit.empty() ? std::string() : " " + FromPrinter(l.unit)) + " x " +
                       Money(l.price);
     if (l.depositLine)
-      name =
-          (l.depositKind == 6 || l.depositKind == 7 ? "Opak. pobrane " : "Opak. zwrócone ") + name;
+      name = (IsTaken(l.depositKind) ? "Opak. pobrane " : "Opak. zwrócone ") + name;
     if (l.storno) {
       b.Left("STORNO");
       amount = "-" + amount;
@@ -181,40 +115,41 @@ int TPrinterModel::CloseReceipt(TClose close) {
     b.Left(FromPrinter(l));
   b.Rule();
   if (adjustment != 0) {
-    b.Columns("Podsuma", Money(subtotal));
+    b.Columns("Podsuma", Money(sums.subtotal));
     std::string what = adjustment < 0 ? "Rabat" : "Narzut";
-    if (close.discountKind == 1 || close.discountKind == 2)
-      what += " " + PercentText(static_cast<int>(close.discountValue)) + "%";
+    if (IsPercent(close.discountKind))
+      what += " " + PercentText(close.discountValue) + "%";
     if (!close.discountName.empty())
       what += " " + FromPrinter(close.discountName);
     b.Columns(what, Money(adjustment));
   }
-  PrintTaxSummary(b, after);
-  b.Columns("SUMA PLN", Money(total), kStyleDoubleWidth);
-  if (payable != total)
-    b.Columns("Zaokrąglenie", Money(payable - total));
-  if (depositsTaken != 0 || depositsReturned != 0) {
+  PrintTaxSummary(b, sums.after);
+  b.Columns("SUMA PLN", Money(sums.total), kStyleDoubleWidth);
+  if (sums.payable != sums.total)
+    b.Columns("Zaokrąglenie", Money(sums.payable - sums.total));
+  const bool withDeposits = NetDeposits() != std::array<std::int64_t, 2>{};
+  if (withDeposits) {
     for (const auto& d : tx_.deposits) {
-      const char* what = d.kind == 6    ? "Kaucja pobrana"
-                         : d.kind == 7  ? "Storno kaucji pobranej"
-                         : d.kind == 10 ? "Kaucja zwrócona"
-                                        : "Storno kaucji zwróconej";
+      const char* what = d.kind == TDepositKind::Taken         ? "Kaucja pobrana"
+                         : d.kind == TDepositKind::TakenStorno ? "Storno kaucji pobranej"
+                         : d.kind == TDepositKind::Returned    ? "Kaucja zwrócona"
+                                                               : "Storno kaucji zwróconej";
       std::string text = what;
       if (!d.number.empty())
         text += " nr " + FromPrinter(d.number);
-      bool minus = d.kind == 7 || d.kind == 10;
+      bool minus = d.kind == TDepositKind::TakenStorno || d.kind == TDepositKind::Returned;
       b.Columns(text, (minus ? "-" : "") + Money(d.value));
     }
   }
-  if (depositsTaken != 0 || depositsReturned != 0 || payable != total)
-    b.Columns("Do zapłaty", Money(toPay));
+  if (withDeposits || sums.payable != sums.total)
+    b.Columns("Do zapłaty", Money(sums.toPay));
   b.Rule();
   for (const auto& p : payments)
     b.Columns(p.name, Money(p.amount));
-  if (change > 0)
-    b.Columns("Reszta", Money(change));
-  if (payout > 0)
-    b.Columns("Wypłata kaucji", Money(payout));
+  if (sums.change > 0)
+    b.Columns("Reszta", Money(sums.change));
+  if (sums.payout > 0)
+    b.Columns("Wypłata kaucji", Money(sums.payout));
   b.Rule();
   for (const auto& l : close.footer)
     b.Left(FromPrinter(l));
@@ -223,8 +158,7 @@ int TPrinterModel::CloseReceipt(TClose close) {
   b.Columns(invoice ? "Faktura nr " + FromPrinter(tx_.invoiceNumber)
                     : "Paragon nr " + std::to_string(state_.receiptNumber),
             "Kasjer " + FromPrinter(close.cashier));
-  FinishReceiptPrintout(b, total);
-  return 0;
+  FinishReceiptPrintout(b, sums.total);
 }
 
 TDocumentBuilder TPrinterModel::ReceiptPrintout() {
