@@ -1,7 +1,10 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The emulated printer's cash movements, daily report, article database check and non-fiscal
 // printouts.
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,13 +59,14 @@ TPrinterModel::TResult TPrinterModel::DailyReport(const TCommand& c) {
     return {err::kInTransaction, {}};
   if (int e = CanPrint())
     return {e, {}};
-  std::time_t t = PrinterTime();
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  const std::chrono::year_month_day today = PrinterDate();
   if (c.params.size() == 4 && Param(c.params, 0) == 1) {
     // The confirming date must be the printer's own date.
-    if (Param(c.params, 1) != tm.tm_year % 100 || Param(c.params, 2) != tm.tm_mon + 1 ||
-        Param(c.params, 3) != tm.tm_mday)
+    const int year = Param(c.params, 1), month = Param(c.params, 2), day = Param(c.params, 3);
+    if (year < 0 || year > 99 || month < 0 || day < 0 ||
+        std::chrono::year{2000 + year} / std::chrono::month(static_cast<unsigned>(month)) /
+                std::chrono::day(static_cast<unsigned>(day)) !=
+            today)
       return {err::kDate, {}};
   } else if (c.params.size() > 1) {
     return {err::kParameterCount, {}};
@@ -106,9 +110,9 @@ TPrinterModel::TResult TPrinterModel::DailyReport(const TCommand& c) {
   b.Columns("Liczba paragonów anulowanych", std::to_string(state_.dailyCancelled));
   b.Columns("Gotówka w kasie", Money(state_.cash));
   b.Center(state_.uniqueNumber);
-  char date[48];
-  std::snprintf(date, sizeof date, "%d;%d;%d", tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday);
-  state_.lastRecordDate = date;
+  state_.lastRecordDate =
+      fmt::format("{};{};{}", static_cast<int>(today.year()) % 100,
+                  static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
   state_.dailyTotals = {};
   state_.dailyReceipts = 0;
   state_.dailyCancelled = 0;

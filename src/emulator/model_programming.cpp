@@ -1,7 +1,10 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The emulated printer's queries and programming: error, clock, rates, status, version,
 // information, configuration, header.
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +55,10 @@ TPrinterModel::TResult TPrinterModel::SetClock(const TCommand& c) {
     if (v[i] < 0)
       return {err::kParameter, {}};
   }
-  if (v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > 31 || v[0] > 99)
+  const std::chrono::year_month_day date = std::chrono::year{2000 + v[0]} /
+                                           std::chrono::month(static_cast<unsigned>(v[1])) /
+                                           std::chrono::day(static_cast<unsigned>(v[2]));
+  if (v[0] > 99 || !date.ok())
     return {err::kDate, {}};
   if (v[3] > 23 || v[4] > 59 || v[5] > 59)
     return {err::kClock, {}};
@@ -66,7 +72,7 @@ TPrinterModel::TResult TPrinterModel::SetClock(const TCommand& c) {
   tm.tm_isdst = -1;
   std::tm check = tm;
   std::time_t t = std::mktime(&check);
-  if (t == static_cast<std::time_t>(-1) || check.tm_mday != v[2])
+  if (t == static_cast<std::time_t>(-1))
     return {err::kDate, {}};
   state_.clockOffset = static_cast<std::int64_t>(t) - static_cast<std::int64_t>(now_());
   return {};
@@ -76,10 +82,9 @@ TPrinterModel::TResult TPrinterModel::ReadClock(const TCommand&) {
   std::time_t t = PrinterTime();
   std::tm tm{};
   localtime_r(&t, &tm);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "1#C%d;%d;%d;%d;%d;%d", tm.tm_year % 100, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return {0, AnswerPacket(buf, true)};
+  return {0, AnswerPacket(fmt::format("1#C{};{};{};{};{};{}", tm.tm_year % 100, tm.tm_mon + 1,
+                                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec),
+                          true)};
 }
 
 TPrinterModel::TResult TPrinterModel::SetRates(const TCommand& c) {
@@ -381,12 +386,9 @@ TPrinterModel::TResult TPrinterModel::ExtendedStatus() {
     word |= 1u << 23;
   if (nonFiscal_)
     word |= 1u << 20;
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%08X", word);
-  std::string body = "@s" + std::to_string(state_.lastError) + ";" +
-                     std::to_string(state_.printoutNumber) + ";" +
-                     std::to_string(state_.receiptNumber) + ";" + hex + ";";
-  return {0, AnswerPacket(body, true)};
+  return {0, AnswerPacket(fmt::format("@s{};{};{};{:08X};", state_.lastError, state_.printoutNumber,
+                                      state_.receiptNumber, word),
+                          true)};
 }
 
 }  // namespace kestra::emulator

@@ -1,6 +1,7 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The emulated HALVERN printer: its state and the answers it gives, no I/O.
 #include "emulator/printer_model.h"
+#include <fmt/format.h>
 
 #include "emulator/model_helpers.h"
 
@@ -126,14 +127,18 @@ std::string TPrinterModel::DateText(bool withSeconds) const {
   std::time_t t = PrinterTime();
   std::tm tm{};
   localtime_r(&t, &tm);
-  char buf[96];
+  std::string text = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1,
+                                 tm.tm_mday, tm.tm_hour, tm.tm_min);
   if (withSeconds)
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  else
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min);
-  return buf;
+    text += fmt::format(":{:02}", tm.tm_sec);
+  return text;
+}
+
+std::chrono::year_month_day TPrinterModel::PrinterDate() const {
+  std::time_t t = PrinterTime();
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return std::chrono::year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday;
 }
 
 unsigned char TPrinterModel::EnqByte() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -207,6 +208,8 @@ class TPrinterModel {
 
   // The printer's clock now (seconds since the epoch, local broken-down by the caller).
   std::time_t PrinterTime() const;
+  // The printer's date now (local).
+  std::chrono::year_month_day PrinterDate() const;
 
   // State file: JSON text of TPrinterState. Load raises std::runtime_error
   // with a Polish message on a malformed text and leaves the state untouched.

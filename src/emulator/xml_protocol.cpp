@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "emulator/amounts.h"
 #include "emulator/error_codes.h"
 #include "emulator/model_helpers.h"
@@ -24,48 +26,54 @@ using detail::TFields;
 using detail::ToInt;
 using detail::VatOf;
 
-// ---------------------------------------------------------------- XML protocol
-
+// One "<pakiet>" packet, read as XML: "<dle_pl/>" asks the device status,
+// "<konfiguracja akcja="ustaw">" with "<ustaw identyfikator="n">value</ustaw>"
+// sets configuration values (all or none). A packet that is no XML is
+// invalid data (1005); a value the printer does not keep is a parameter
+// error (4); any other request is not recognised (1022).
 void TPrinterModel::HandleXml(const ByteString& packet, std::vector<TAnswer>& out) {
   auto answer = [&out](const std::string& inner) {
     out.push_back({TAnswer::Kind::Xml, "<pakiet>" + inner + "</pakiet>"});
   };
-  if (packet.find("<dle_pl") != std::string::npos) {
-    std::string a = "<dle_pl online=\"";
-    a += mechanismError_ ? "nie" : "tak";
-    a += "\" brak_papieru=\"";
-    a += paperOut_ ? "tak" : "nie";
-    a += "\" blad_urzadzenia=\"";
-    a += mechanismError_ ? "tak" : "nie";
-    a += "\"/>";
-    answer(a);
+  auto refuse = [&answer](int code) { answer("<blad kod=\"" + std::to_string(code) + "\"/>"); };
+  pugi::xml_document doc;
+  if (!doc.load_buffer(packet.data(), packet.size(), pugi::parse_default, pugi::encoding_utf8)) {
+    refuse(err::kInvalidData);
     return;
   }
-  auto set = packet.find("<ustaw identyfikator=\"");
-  if (packet.find("<konfiguracja") != std::string::npos && set != std::string::npos) {
-    std::size_t idStart = set + std::string("<ustaw identyfikator=\"").size();
-    std::size_t idEnd = packet.find('"', idStart);
-    std::size_t valueStart = packet.find('>', idEnd);
-    std::size_t valueEnd = packet.find("</ustaw>", valueStart);
-    if (idEnd == std::string::npos || valueStart == std::string::npos ||
-        valueEnd == std::string::npos) {
-      answer("<blad kod=\"1005\"/>");
-      return;
-    }
-    auto id = ToInt(packet.substr(idStart, idEnd - idStart));
-    std::string value = packet.substr(valueStart + 1, valueEnd - valueStart - 1);
-    if (!id || !ConfigValueFits(*id, value)) {
-      answer("<blad kod=\"4\"/>");
-      return;
-    }
-    state_.config[*id] = value;
-    ++stateRevision_;
-    answer("<konfiguracja wynik=\"ok\"/>");
-    if (!XmlProtocol())
-      ResetInput();
+  const pugi::xml_node request = doc.child("pakiet").first_child();
+  const std::string name = request.name();
+  if (name == "dle_pl") {
+    const auto yesNo = [](bool on) { return on ? "tak" : "nie"; };
+    answer(std::string("<dle_pl online=\"") + yesNo(!mechanismError_) + "\" brak_papieru=\"" +
+           yesNo(paperOut_) + "\" blad_urzadzenia=\"" + yesNo(mechanismError_) + "\"/>");
     return;
   }
-  answer("<blad kod=\"1022\"/>");
+  if (name != "konfiguracja" || !request.child("ustaw")) {
+    refuse(err::kUnknownCommand);
+    return;
+  }
+  std::vector<std::pair<int, std::string>> values;
+  for (const pugi::xml_node set : request.children("ustaw")) {
+    const pugi::xml_attribute id = set.attribute("identyfikator");
+    if (!id) {
+      refuse(err::kInvalidData);
+      return;
+    }
+    const auto number = ToInt(id.value());
+    const std::string value = set.child_value();
+    if (!number || !ConfigValueFits(*number, value)) {
+      refuse(err::kParameter);
+      return;
+    }
+    values.emplace_back(*number, value);
+  }
+  for (auto& [number, value] : values)
+    state_.config[number] = std::move(value);
+  ++stateRevision_;
+  answer("<konfiguracja wynik=\"ok\"/>");
+  if (!XmlProtocol())
+    ResetInput();
 }
 
 }  // namespace kestra::emulator
