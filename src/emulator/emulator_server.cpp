@@ -27,6 +27,7 @@
 
 #include "protocol/notation.h"
 #include "protocol/packet.h"
+#include "protocol/text.h"
 #include "rendering/record_stream.h"
 
 namespace kestra::emulator {
@@ -96,10 +97,6 @@ constexpr TFaultNameRow kFaultNames[] = {
     {TFault::HugeAnswer, "huge-answer"},
 };
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 // The two characters before ESC \ replaced by a checksum that does not match.
 ByteString CorruptChecksum(const ByteString& packet) {
   if (packet.size() < 6)
@@ -117,8 +114,9 @@ ByteString CorruptChecksum(const ByteString& packet) {
 // The packet's body grown to about `size` bytes, with a correct checksum.
 ByteString HugeAnswer(const ByteString& packet, std::size_t size) {
   ByteString body = protocol::StripFrame(packet);
-  bool hadChecksum = body.size() >= 2 && IsHexDigit(body[body.size() - 2]) &&
-                     IsHexDigit(body.back()) && protocol::HasValidChecksum(body);
+  bool hadChecksum = body.size() >= 2 && protocol::AnyCaseHexDigit(body[body.size() - 2]) >= 0 &&
+                     protocol::AnyCaseHexDigit(body.back()) >= 0 &&
+                     protocol::HasValidChecksum(body);
   if (hadChecksum)
     body.resize(body.size() - 2);
   std::string filler;

@@ -76,8 +76,8 @@ TPrinterModel::TResult TPrinterModel::ReceiptLine(const TCommand& c, bool deposi
   if (c.params.empty())
     return {err::kParameterCount, {}};
   int lineNumber = Param(c.params, 0);
-  int kind = c.params.size() >= 2 ? Param(c.params, 1) : 0;
-  if (lineNumber < 0 || kind < 0 || kind > 4)
+  const auto kind = LineAdjustmentOf(c.params.size() >= 2 ? Param(c.params, 1) : 0);
+  if (lineNumber < 0 || !kind)
     return {err::kParameter, {}};
   TFields f(c.rest);
   auto name = f.Line();
@@ -124,20 +124,22 @@ TPrinterModel::TResult TPrinterModel::ReceiptLine(const TCommand& c, bool deposi
   const std::int64_t slack = (line.quantity + 1000) / 2000;
   if (*gross < exact - slack || *gross > exact + slack)
     return {err::kItemValue, {}};
-  if (kind != 0) {
+  if (*kind != TLineAdjustment::None) {
     auto value = f.Amount();
     if (!value)
       return {err::kDiscount, {}};
-    bool markup = kind >= 3;
-    bool percent = kind == 2 || kind == 4;
-    std::int64_t amount = percent ? MulDivRound(*gross, *value, 10000) : *value;
-    if (percent && *value >= 10000 && !markup)
+    const bool markup =
+        *kind == TLineAdjustment::MarkupAmount || *kind == TLineAdjustment::MarkupPercent;
+    const bool percent =
+        *kind == TLineAdjustment::DiscountPercent || *kind == TLineAdjustment::MarkupPercent;
+    if (percent && ((*value >= 10000 && !markup) || *value > rules::kMaxPercent))
       return {err::kDiscount, {}};
+    std::int64_t amount = percent ? MulDivRound(*gross, *value, 10000) : *value;
     if (!markup && amount >= *gross)
       return {err::kDiscount, {}};
     line.adjustment = markup ? amount : -amount;
-    line.adjustmentText = std::string(markup ? "narzut" : "rabat") +
-                          (percent ? " " + PercentText(static_cast<int>(*value)) + "%" : "");
+    line.adjustmentText =
+        std::string(markup ? "narzut" : "rabat") + (percent ? " " + PercentText(*value) + "%" : "");
   }
   // A cancellation (storno) undoes an earlier line with the same name, rate and value.
   const bool storno = lineNumber == 0 && !line.depositLine;

@@ -55,10 +55,6 @@ bool EndsTransaction(const std::string& mnemonic) {
          mnemonic == "@tc";
 }
 
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 }  // namespace
 
 bool ConfigValueFits(int number, const std::string& value) {
@@ -247,7 +243,8 @@ void TPrinterModel::HandleByte(char b, std::vector<TAnswer>& out) {
 void TPrinterModel::HandleFrame(const ByteString& frame, std::vector<TAnswer>& out) {
   ByteString body = frame.substr(2, frame.size() - 4);
   bool checksumOk = false;
-  if (body.size() >= 2 && IsHex(body[body.size() - 2]) && IsHex(body.back())) {
+  if (body.size() >= 2 && protocol::AnyCaseHexDigit(body[body.size() - 2]) >= 0 &&
+      protocol::AnyCaseHexDigit(body.back()) >= 0) {
     std::string given = protocol::AsciiUpper(body.substr(body.size() - 2));
     if (protocol::PacketChecksum(body.substr(0, body.size() - 2)) == given) {
       body.resize(body.size() - 2);

@@ -13,6 +13,12 @@ std::optional<TDiscountKind> DiscountKindOf(int number) {
   return static_cast<TDiscountKind>(number);
 }
 
+std::optional<TLineAdjustment> LineAdjustmentOf(int number) {
+  if (number < 0 || number > 4)
+    return std::nullopt;
+  return static_cast<TLineAdjustment>(number);
+}
+
 std::optional<TDepositKind> DepositKindOf(int number) {
   switch (number) {
     case 6:

@@ -27,9 +27,26 @@ enum class TDepositKind : int {
   ReturnedStorno = 11,
 };
 
+// A sale line's own discount or markup ("$l" with the kind after the line
+// number), numbered otherwise than the receipt's.
+enum class TLineAdjustment : int {
+  None = 0,
+  DiscountAmount = 1,
+  DiscountPercent = 2,
+  MarkupAmount = 3,
+  MarkupPercent = 4,
+};
+
+// The rest of the tree (and its tests) speaks of deposit kinds by the numbers
+// the commands carry: a kind equals its number.
+constexpr bool operator==(TDepositKind kind, int number) {
+  return static_cast<int>(kind) == number;
+}
+
 // The kind of a number from a command; nothing for a number no kind has.
 std::optional<TDiscountKind> DiscountKindOf(int number);
 std::optional<TDepositKind> DepositKindOf(int number);
+std::optional<TLineAdjustment> LineAdjustmentOf(int number);
 inline bool IsPercent(TDiscountKind k) {
   return k == TDiscountKind::DiscountPercent || k == TDiscountKind::MarkupPercent;
 }
