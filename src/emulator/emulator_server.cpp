@@ -1,6 +1,7 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // Serves one emulated printer over TCP and/or a pseudo-terminal on its own thread.
 #include "emulator/emulator_server.h"
+#include <fmt/format.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 
 #include "protocol/notation.h"
 #include "protocol/packet.h"
+#include "protocol/text.h"
 #include "rendering/record_stream.h"
 
 namespace kestra::emulator {
@@ -78,10 +80,7 @@ std::string TimeStamp() {
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm tm{};
   localtime_r(&t, &tm);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec,
-                static_cast<int>(ms));
-  return buf;
+  return fmt::format("{:02}:{:02}:{:02}.{:03}", tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
 }
 
 struct TFaultNameRow {
@@ -97,10 +96,6 @@ constexpr TFaultNameRow kFaultNames[] = {
     {TFault::InvalidStatusByte, "invalid-status"},
     {TFault::HugeAnswer, "huge-answer"},
 };
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 
 // The two characters before ESC \ replaced by a checksum that does not match.
 ByteString CorruptChecksum(const ByteString& packet) {
@@ -119,8 +114,9 @@ ByteString CorruptChecksum(const ByteString& packet) {
 // The packet's body grown to about `size` bytes, with a correct checksum.
 ByteString HugeAnswer(const ByteString& packet, std::size_t size) {
   ByteString body = protocol::StripFrame(packet);
-  bool hadChecksum = body.size() >= 2 && IsHexDigit(body[body.size() - 2]) &&
-                     IsHexDigit(body.back()) && protocol::HasValidChecksum(body);
+  bool hadChecksum = body.size() >= 2 && protocol::AnyCaseHexDigit(body[body.size() - 2]) >= 0 &&
+                     protocol::AnyCaseHexDigit(body.back()) >= 0 &&
+                     protocol::HasValidChecksum(body);
   if (hadChecksum)
     body.resize(body.size() - 2);
   std::string filler;

@@ -11,6 +11,7 @@
 #include "emulator/amounts.h"
 #include "emulator/error_codes.h"
 #include "emulator/printer_model.h"
+#include "protocol/packet.h"
 
 namespace kestra::emulator::detail {
 
@@ -137,6 +138,20 @@ inline std::optional<TQuantity> ParseQuantityWithUnit(const std::string& text) {
   return TQuantity{*number, unit};
 }
 
+// An answer packet, with its checksum or (the answers the workbench reads up
+// to ESC) without.
+inline ByteString AnswerPacket(const std::string& body, bool checksum) {
+  return protocol::BuildPacket(body, checksum ? protocol::kSendNormal : protocol::kAddFrame);
+}
+
+// "23,00" for 2300 hundredths of a percent.
+inline std::string PercentText(std::int64_t hundredths) {
+  return FormatScaled(hundredths, 2, ',');
+}
+
+// The payment of the Macedonian closings' second cash amount.
+inline constexpr const char* kSecondCash = "Gotówka w innej walucie";
+
 inline std::string Money(std::int64_t grosze) {
   return FormatAmount(grosze, ',');
 }
@@ -162,12 +177,14 @@ inline const char* PaymentFormName(int form) {
 // closings give it: kind 1 discount %, 2 markup %, 3 discount amount, 4 markup
 // amount (0 none); the value in hundredths of a percent or in grosze.
 struct TDiscount {
-  int kind = 0;
+  TDiscountKind kind = TDiscountKind::None;
   std::int64_t value = 0;
 
-  bool Percent() const { return kind == 1 || kind == 2; }
-  bool Markup() const { return kind == 2 || kind == 4; }
-  bool Lowers() const { return kind == 1 || kind == 3; }
+  bool Percent() const { return IsPercent(kind); }
+  bool Markup() const { return IsMarkup(kind); }
+  bool Lowers() const {
+    return kind == TDiscountKind::DiscountPercent || kind == TDiscountKind::DiscountAmount;
+  }
   // The size of the discount or markup on `base`, in grosze.
   std::int64_t AmountOn(std::int64_t base) const {
     return Percent() ? MulDivRound(base, value, 10000) : value;
@@ -175,7 +192,7 @@ struct TDiscount {
   // The signed change it makes to `base` (negative for a discount); nothing
   // when it comes to nothing or a discount would take all of `base`.
   std::optional<std::int64_t> ChangeOf(std::int64_t base) const {
-    if (Percent() && !Markup() && value >= 10000)
+    if (Percent() && ((!Markup() && value >= 10000) || value > rules::kMaxPercent))
       return std::nullopt;
     const std::int64_t amount = AmountOn(base);
     if (amount <= 0 || (!Markup() && amount >= base))
@@ -190,7 +207,7 @@ struct TDiscount {
 
 // The "<kind>;<description number>" a discount command's parameters end with.
 struct TDiscountParams {
-  int kind = 0;
+  TDiscountKind kind = TDiscountKind::None;
   int description = 0;
 };
 // Reads them from exactly `count` parameters, kinds from `lowestKind` to 4. 0,
@@ -199,9 +216,11 @@ inline int TakeDiscountParams(const std::vector<std::string>& params, std::size_
                               int lowestKind, TDiscountParams& given) {
   if (params.size() != count || count < 2)
     return err::kParameterCount;
-  given = {Param(params, count - 2), Param(params, count - 1)};
-  if (given.kind < lowestKind || given.kind > 4 || given.description < 0)
+  const int kind = Param(params, count - 2);
+  given.description = Param(params, count - 1);
+  if (kind < lowestKind || kind > 4 || given.description < 0)
     return err::kParameter;
+  given.kind = static_cast<TDiscountKind>(kind);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -13,13 +14,12 @@
 #include <vector>
 
 #include "emulator/paper_roll.h"
+#include "emulator/receipt_rules.h"
 #include "protocol/bytes.h"
 
 namespace kestra::emulator {
 
 using protocol::ByteString;
-
-inline constexpr int kRateCount = 7;
 
 // One tax rate slot (A..G): a percentage in hundredths, exempt, or unused.
 struct TTaxRate {
@@ -72,7 +72,7 @@ struct TSaleLine {
   std::string adjustmentText;   // "rabat 10%" etc. (UTF-8)
   bool storno = false;
   bool depositLine = false;  // a "P" line: returnable packaging, not taxed
-  int depositKind = 0;
+  TDepositKind depositKind = TDepositKind::Taken;
   // Pharmacy lines ("$a", "^a"): the prescription, the patient's payment
   // (grosze, the rest is reimbursed) and the optional texts of "^a".
   bool pharmacy = false;
@@ -84,7 +84,7 @@ struct TSaleLine {
 
 // A deposit (returnable packaging) taken or returned in a receipt.
 struct TDeposit {
-  int kind = 6;  // 6 taken, 7 its cancellation, 10 returned, 11 its cancellation
+  TDepositKind kind = TDepositKind::Taken;
   std::int64_t value = 0;
   std::string number;
   std::string quantity;
@@ -114,7 +114,7 @@ struct TTransaction {
   std::vector<std::string> additionalLines;  // "^t": printed under the sale lines
   std::vector<TDeposit> deposits;
   std::vector<TPayment> declaredPayments;
-  int discountKind = 0;  // 0 none, 1 discount %, 2 markup %, 3 discount amount, 4 markup amount
+  TDiscountKind discountKind = TDiscountKind::None;
   std::int64_t discountValue = 0;  // hundredths of a percent or grosze
   std::string discountName;
 };
@@ -208,6 +208,8 @@ class TPrinterModel {
 
   // The printer's clock now (seconds since the epoch, local broken-down by the caller).
   std::time_t PrinterTime() const;
+  // The printer's date now (local).
+  std::chrono::year_month_day PrinterDate() const;
 
   // State file: JSON text of TPrinterState. Load raises std::runtime_error
   // with a Polish message on a malformed text and leaves the state untouched.
@@ -340,7 +342,7 @@ class TPrinterModel {
   struct TClose {
     std::string cashier;
     std::vector<std::string> footer;
-    int discountKind = 0;
+    TDiscountKind discountKind = TDiscountKind::None;
     std::int64_t discountValue = 0;
     std::string discountName;
     std::int64_t total = 0;
@@ -369,6 +371,12 @@ class TPrinterModel {
   // and finished (the code, the unique number; the receipt is then over).
   TDocumentBuilder ReceiptPrintout();
   void FinishReceiptPrintout(TDocumentBuilder& b, std::int64_t total);
+  // The deposits of the open receipt ("$d" commands and "P" lines), taken
+  // and returned, each net of its cancellations.
+  std::array<std::int64_t, 2> NetDeposits() const;
+  // Prints the receipt `close` ends with the sums worked out for it.
+  void PrintReceipt(const TClose& close, const rules::TClosingSums& sums,
+                    const std::vector<TPayment>& payments);
   // The net deposits of one direction already registered in the open receipt
   // ("$d" commands and "P" lines): taken (kinds 6 and 7) or returned (10 and
   // 11); nullopt when none of that direction was registered.

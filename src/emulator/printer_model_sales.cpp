@@ -538,7 +538,7 @@ TPrinterModel::TResult TPrinterModel::EndInvoice(const TCommand& c) {
     return {err::kDiscount, {}};
   TFields f(c.rest);
   TClose close;
-  close.discountKind = *r > 0 ? 1 : 0;
+  close.discountKind = *r > 0 ? TDiscountKind::DiscountPercent : TDiscountKind::None;
   close.discountValue = *r;
   if (int e = detail::TakeCashierAndFooter(f, k, close.cashier, close.footer))
     return {e, {}};
@@ -743,7 +743,7 @@ TPrinterModel::TResult TPrinterModel::SubtotalDiscount(const TCommand& c) {
   if (discount.Lowers() && discount.AmountOn(sum) >= sum)
     return {err::kDiscount, {}};
   tx_.discountKind = given.kind;
-  tx_.discountValue = given.kind == 0 ? 0 : *value;
+  tx_.discountValue = given.kind == TDiscountKind::None ? 0 : *value;
   tx_.discountName = *name;
   return {};
 }

@@ -22,6 +22,7 @@
 #include "line_client.h"
 #include "protocol/packet.h"
 #include "protocol/status.h"
+#include "protocol/text.h"
 #include "rendering/record_stream.h"
 
 extern char** environ;
@@ -121,13 +122,7 @@ class TEmulatorProcess {
 };
 
 std::string Hex(const std::string& bytes) {
-  std::string out;
-  char two[3];
-  for (unsigned char b : bytes) {
-    std::snprintf(two, sizeof two, "%02X", b);
-    out += two;
-  }
-  return out;
+  return protocol::BytesToHex(bytes);
 }
 
 struct TConsoleCase {

@@ -576,6 +576,39 @@ TEST_F(TModelTest, ErrorCodeModesAnswerEveryCommand) {
   EXPECT_EQ(model.State().drawerOpenings, 1);
 }
 
+// XML requests are read as XML: quoting, spacing and order of attributes do
+// not matter, a packet that is no XML is invalid data, and the values of one
+// request are set all or none.
+TEST_F(TModelTest, XmlRequestsAreReadAsXml) {
+  Send({protocol::ProtocolSelectBody(protocol::PrinterProtocol::Xml), kSendNormal});
+  ASSERT_TRUE(model.XmlProtocol());
+  const struct {
+    std::string packet;
+    std::string answer;
+  } cases[] = {
+      {"<pakiet><dle_pl /></pakiet>",
+       "<pakiet><dle_pl online=\"tak\" brak_papieru=\"nie\" blad_urzadzenia=\"nie\"/></pakiet>"},
+      {"<pakiet><konfiguracja akcja='ustaw'><ustaw  identyfikator = '12' >abc</ustaw>"
+       "<ustaw identyfikator=\"13\">x&amp;y</ustaw></konfiguracja></pakiet>",
+       "<pakiet><konfiguracja wynik=\"ok\"/></pakiet>"},
+      {"<pakiet><konfiguracja akcja=\"ustaw\"><ustaw identyfikator=\"14\">1</ustaw>"
+       "<ustaw identyfikator=\"5\">9</ustaw></konfiguracja></pakiet>",
+       "<pakiet><blad kod=\"4\"/></pakiet>"},
+      {"<pakiet><konfiguracja akcja=\"ustaw\"><ustaw>1</ustaw></konfiguracja></pakiet>",
+       "<pakiet><blad kod=\"1005\"/></pakiet>"},
+      {"<pakiet><konfiguracja><ustaw identyfikator=\"1\">1</konfiguracja></pakiet>",
+       "<pakiet><blad kod=\"1005\"/></pakiet>"},
+      {"<pakiet><raport/></pakiet>", "<pakiet><blad kod=\"1022\"/></pakiet>"},
+      {"<pakiet><!-- <dle_pl/> --></pakiet>", "<pakiet><blad kod=\"1022\"/></pakiet>"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Join(model.Feed(c.packet)), c.answer) << c.packet;
+  EXPECT_EQ(model.State().config.at(12), "abc");
+  EXPECT_EQ(model.State().config.at(13), "x&y");
+  EXPECT_EQ(model.State().config.count(14), 0u);  // refused with its neighbour
+  EXPECT_TRUE(model.XmlProtocol());
+}
+
 TEST_F(TModelTest, XmlProtocolRoundTrip) {
   Send({protocol::ProtocolSelectBody(protocol::PrinterProtocol::Xml), kSendNormal});
   ASSERT_TRUE(model.XmlProtocol());
