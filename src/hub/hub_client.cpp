@@ -149,9 +149,9 @@ class THubClientLink : public link::IVantorCommHubLink {
       return false;
     }
     lock.lock();
-    const bool answered =
-        answerArrived_.wait_for(lock, std::chrono::milliseconds(kAnswerMs),
-                                [&] { return ended_ || answers_.size() > expected; });
+    const bool answered = answerArrived_.wait_for(lock, std::chrono::milliseconds(kAnswerMs), [&] {
+      return ended_ || answers_.size() > expected;
+    });
     --awaited_;
     if (!answered || answers_.empty()) {
       return false;
@@ -201,14 +201,17 @@ class THubClientLink : public link::IVantorCommHubLink {
           }
           notify = notify_;
           break;
-        case kWritten: answers_.push_back(true); break;
+        case kWritten:
+          answers_.push_back(true);
+          break;
         case kRefused:
           refusal_ = frame.payload;
           if (awaited_ > answers_.size()) {
             answers_.push_back(false);
           }
           break;
-        default: break;
+        default:
+          break;
       }
     }
     answerArrived_.notify_all();
@@ -290,9 +293,10 @@ std::shared_ptr<link::IVantorCommHubLink> THubClient::Connect(int channelId,
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     const int error = errno;
     ::close(fd);
-    Fail(fmt::format("Serwer komunikacyjny kestra-hub jest nieosiągalny (gniazdo {}: {}). "
-                     "Uruchom program kestra-hub.",
-                     path, std::strerror(error)));
+    Fail(
+        fmt::format("Serwer komunikacyjny kestra-hub jest nieosiągalny (gniazdo {}: {}). "
+                    "Uruchom program kestra-hub.",
+                    path, std::strerror(error)));
     return nullptr;
   }
   // The hub answers the connect with one frame: accepted or refused.

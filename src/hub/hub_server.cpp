@@ -37,15 +37,24 @@ std::string ErrorText(int error) {
 
 speed_t BaudConstant(long speed) {
   switch (speed) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return B9600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    default:
+      return B9600;
   }
 }
 
@@ -232,9 +241,9 @@ struct THubServer::TImpl {
       return;
     }
     c.linkName = request->linkName;
-    const auto it =
-        std::find_if(channels.begin(), channels.end(),
-                     [&](const TChannel& ch) { return ch.settings.number == request->channel; });
+    const auto it = std::find_if(channels.begin(), channels.end(), [&](const TChannel& ch) {
+      return ch.settings.number == request->channel;
+    });
     if (it == channels.end()) {
       Refuse(c, fmt::format("Kanał {} nie jest skonfigurowany w kestra-hub.", request->channel));
       c.closing = true;
@@ -312,10 +321,15 @@ struct THubServer::TImpl {
         break;
       }
       switch (frame->type) {
-        case kConnect: HandleConnect(c, frame->payload); break;
-        case kWrite: HandleWrite(c, frame->payload); break;
-        default: Reject(c, fmt::format("nieznany rodzaj ramki 0x{:02X}",
-                                       static_cast<unsigned char>(frame->type)));
+        case kConnect:
+          HandleConnect(c, frame->payload);
+          break;
+        case kWrite:
+          HandleWrite(c, frame->payload);
+          break;
+        default:
+          Reject(c, fmt::format("nieznany rodzaj ramki 0x{:02X}",
+                                static_cast<unsigned char>(frame->type)));
       }
     }
   }
@@ -434,8 +448,7 @@ void THubServer::Listen() {
       throw EHubSettingsError("W miejscu gniazda kestra-hub jest inny plik: " + path);
     }
     const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool alive =
-        ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool alive = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(probe);
     if (alive) {
       throw EHubSettingsError("kestra-hub już działa na gnieździe " + path);

@@ -57,8 +57,8 @@ std::vector<THubChannelSettings> ParseHubSettings(const std::string& text) {
       continue;
     }
     const auto bad = [&](const std::string& why) {
-      return EHubSettingsError(fmt::format("Błąd w pliku ustawień kestra-hub, wiersz {}: {}",
-                                           lineNumber, why));
+      return EHubSettingsError(
+          fmt::format("Błąd w pliku ustawień kestra-hub, wiersz {}: {}", lineNumber, why));
     };
     const std::vector<std::string> fields = SplitFields(line);
     if (fields.size() < 3 || fields.size() > 4) {

@@ -34,16 +34,19 @@ int main(int argc, char** argv) {
 
   try {
     hub::THubServer server(hub::LoadHubSettings(config), socket);
-    server.Listen();
+    // Handlers first: a stop asked for as soon as the socket appears must
+    // still take it away cleanly.
     g_server = &server;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    server.Listen();
     server.Run();
     g_server = nullptr;
     std::cerr << "kestra-hub zakończył pracę.\n";
     return 0;
   } catch (const std::exception& e) {
+    g_server = nullptr;
     std::cerr << e.what() << '\n';
     return 1;
   }
