@@ -46,6 +46,8 @@ QString Binary(const char* relative) {
 }
 
 const std::string kStatus = protocol::BuildPacket("#s");
+// More than a stalled client may have waiting at the hub, with the kernel's buffers.
+constexpr std::size_t kHugeAnswer = 3 * 1024 * 1024;
 
 // Waits for `link` to have received something containing `needle`.
 std::string WaitFor(link::IVantorCommHubLink& link, const std::string& needle, int ms = 5000) {
@@ -61,10 +63,11 @@ std::string WaitFor(link::IVantorCommHubLink& link, const std::string& needle, i
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     std::string chunk;
+    const std::size_t from = got.size() > needle.size() ? got.size() - needle.size() : 0;
     if (link.ReadAll(chunk)) {
       got += chunk;
     }
-    if (got.find(needle) != std::string::npos) {
+    if (got.find(needle, from) != std::string::npos) {
       break;
     }
     std::unique_lock lock(m);
@@ -118,12 +121,15 @@ class HubService : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     emulator::TEmulatorOptions options;
     options.pty = true;
+    options.tcp = true;
+    options.hugeAnswerSize = kHugeAnswer;
     emu_ = std::make_unique<emulator::TEmulatorServer>(options);
     emu_->Start();
     socket_ = dir_.filePath("hub.sock").toStdString();
     config_ = dir_.filePath("hub.conf").toStdString();
     std::ofstream(config_) << "# test lines\n"
                            << "1;PRNChannel1;" << emu_->PtyPath() << ";115200\n"
+                           << "2;Net;tcp:127.0.0.1:" << emu_->TcpPort() << "\n"
                            << "7;Dead;" << dir_.filePath("no-such-device").toStdString() << "\n";
     StartHub();
   }
@@ -216,6 +222,15 @@ TEST_F(HubService, MasterAndMonitorBothReceiveTheAnswer) {
   client.Channel(0)->DetachMaster(*master);
   client.Disconnect(master);
   EXPECT_FALSE(master->WriteString(kStatus));
+}
+
+TEST_F(HubService, ATcpDeviceServesAsAChannel) {
+  THubClient client(socket_);
+  auto master = client.Connect(2, "", true, "PRNLink1");
+  ASSERT_TRUE(master) << client.LastError();
+  EXPECT_EQ(master->ChannelName(), "Net");
+  ASSERT_TRUE(master->WriteString(kStatus));
+  EXPECT_NE(WaitFor(*master, "\x1b\\").find("#X"), std::string::npos);
 }
 
 TEST_F(HubService, SecondMasterIsRefusedUntilTheFirstLeaves) {
@@ -346,6 +361,28 @@ TEST_F(HubService, AClientKilledMidTransferLeavesTheOthersWorking) {
   ASSERT_TRUE(master->WriteString(kStatus));
   EXPECT_NE(WaitFor(*master, "\x1b\\").find("#X"), std::string::npos);
   EXPECT_NE(WaitFor(*monitor, "\x1b\\").find("#X"), std::string::npos);
+}
+
+TEST_F(HubService, AMonitorThatStopsReadingIsDroppedNotWaitedFor) {
+  THubClient client(socket_);
+  auto master = client.Connect(1, "PRNChannel1", true, "PRNLink1");
+  ASSERT_TRUE(master);
+  const int stalled = RawConnect(socket_);
+  ASSERT_GE(stalled, 0);
+  const std::string hello =
+      EncodeFrame(kConnect, EncodeConnect({false, 1, "PRNChannel1", "Stalled"}));
+  ASSERT_EQ(::send(stalled, hello.data(), hello.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(hello.size()));
+  std::this_thread::sleep_for(100ms);
+  emu_->InjectFault(emulator::TFault::HugeAnswer);
+  ASSERT_TRUE(master->WriteString(kStatus));
+  const std::string answer = WaitFor(*master, "\x1b\\", 30000);
+  EXPECT_GE(answer.size(), kHugeAnswer);
+  // The stalled one got what fitted, then its connection was closed.
+  const std::string got = ReadUntilClosed(stalled);
+  ::close(stalled);
+  EXPECT_EQ(got.find("<still open>"), std::string::npos);
+  EXPECT_LT(got.size(), kHugeAnswer);
 }
 
 TEST_F(HubService, KestraCliProcessesShareTheLineWithAMonitor) {
