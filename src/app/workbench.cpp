@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QSplashScreen>
+#include <QThread>
 #include <QTimer>
 
 #include "app/main_form.h"
@@ -169,8 +170,14 @@ void TWorkbench::Start() {
 
   prompts_ = promptsFactory_(main_);
   // Hub port names go through kestra-hub; why a link was refused is told
-  // before the controller's own "cannot open" box.
-  hub::InstallHubClient([this](const std::string& text) { prompts_->ShowWarning(text); });
+  // before the controller's own "cannot open" box (a box only from this thread).
+  hub::InstallHubClient([this](const std::string& text) {
+    if (QThread::currentThread() == qApp->thread()) {
+      prompts_->ShowWarning(text);
+    } else {
+      qWarning("%s", text.c_str());
+    }
+  });
   kx_ = std::make_unique<controller::TKX400>(*prompts_);
   kx_->setObjectName("KX400");
   controller::TKX400* kx = kx_.get();

@@ -2,6 +2,11 @@
 // The hub's frames, connect requests and settings file, bad input first.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
 #include <string>
 
 #include "hub/hub_settings.h"
@@ -114,6 +119,43 @@ TEST(HubSettings, ChannelsAndTheirErrors) {
     } catch (const EHubSettingsError& e) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST(HubSettings, SocketFolderMustBeTheUsersAlone) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::filesystem::path root = dir.path().toStdString();
+  // Missing: created owner-only.
+  PrepareSocketFolder(root / "fresh" / "hub.sock");
+  struct stat info {};
+  ASSERT_EQ(::stat((root / "fresh").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // Open to others, or not a folder at all: refused.
+  std::filesystem::create_directory(root / "open");
+  ::chmod((root / "open").c_str(), 0777);
+  EXPECT_THROW(PrepareSocketFolder(root / "open" / "hub.sock"), EHubSettingsError);
+  std::filesystem::create_directory_symlink(root / "fresh", root / "link");
+  EXPECT_THROW(PrepareSocketFolder(root / "link" / "hub.sock"), EHubSettingsError);
+}
+
+TEST(HubSettings, SocketPathFollowsTheEnvironment) {
+  const char* own = std::getenv("KESTRA_HUB_SOCKET");
+  const std::string saved = own ? own : "";
+  ::setenv("KESTRA_HUB_SOCKET", "/tmp/x/own.sock", 1);
+  EXPECT_EQ(HubSocketPath(), "/tmp/x/own.sock");
+  ::unsetenv("KESTRA_HUB_SOCKET");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedRuntime = runtime ? runtime : "";
+  ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
+  EXPECT_EQ(HubSocketPath(), "/run/user/4242/kestra-hub.sock");
+  ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(HubSocketPath().parent_path(), "/tmp/kestra-hub-" + std::to_string(::getuid()));
+  if (!savedRuntime.empty()) {
+    ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+  }
+  if (!saved.empty()) {
+    ::setenv("KESTRA_HUB_SOCKET", saved.c_str(), 1);
   }
 }
 
