@@ -153,7 +153,13 @@ class THubClientLink : public link::IVantorCommHubLink {
       return ended_ || answers_.size() > expected;
     });
     --awaited_;
-    if (!answered || answers_.empty()) {
+    if (!answered) {
+      // A hub silent for that long is stuck; a late answer would be taken
+      // for the next write's, so the link ends here.
+      ::shutdown(fd_, SHUT_RDWR);
+      return false;
+    }
+    if (answers_.empty()) {
       return false;
     }
     const bool ok = answers_.front();
