@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QSplashScreen>
+#include <QThread>
 #include <QTimer>
 
 #include "app/main_form.h"
@@ -19,6 +20,7 @@
 #include "controller/kx400_error_dlg.h"
 #include "documents/receipt_form.h"
 #include "emulator/emulator_server.h"
+#include "hub/hub_client.h"
 #include "link/mpx_comm_device.h"
 #include "link/mpx_comm_ui_wait.h"
 #include "workspace/operations_dlg.h"
@@ -91,6 +93,7 @@ TWorkbench::~TWorkbench() {
   delete docTypes_;
   // The controller may still tell its prompts something while it closes.
   kx_.reset();
+  link::SetHubProvider(nullptr);
   prompts_.reset();
   delete main_;
   main_ = nullptr;
@@ -166,6 +169,15 @@ void TWorkbench::Start() {
   link::TMPXCommDevice::SetDefaultWaitHook(wait_.get());
 
   prompts_ = promptsFactory_(main_);
+  // Hub port names go through kestra-hub; why a link was refused is told
+  // before the controller's own "cannot open" box (a box only from this thread).
+  hub::InstallHubClient([this](const std::string& text) {
+    if (QThread::currentThread() == qApp->thread()) {
+      prompts_->ShowWarning(text);
+    } else {
+      qWarning("%s", text.c_str());
+    }
+  });
   kx_ = std::make_unique<controller::TKX400>(*prompts_);
   kx_->setObjectName("KX400");
   controller::TKX400* kx = kx_.get();

@@ -11,6 +11,7 @@
 
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
+#include "hub/hub_client.h"
 #include "protocol/code_page.h"
 #include "protocol/notation.h"
 #include "protocol/printer_errors.h"
@@ -107,6 +108,8 @@ std::string ClockBody(const std::tm& t) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // Hub port names ("VantorCommHub ...") go through kestra-hub.
+  hub::InstallHubClient([](const std::string& text) { std::cerr << text << '\n'; });
   CLI::App cli{
       "kestra-cli: talk to a HALVERN fiscal printer without the workbench window.\n"
       "The link is chosen with the same settings string as the workbench's command line,\n"
