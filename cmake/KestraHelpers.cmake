@@ -33,6 +33,26 @@ function(kestra_pending_library name)
   target_include_directories(kestra_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
+# What every test process of a sanitizer build (KESTRA_SANITIZE) runs with:
+# leaks checked, known leaks of system libraries suppressed, a stack for every
+# report. Empty in a normal build.
+set(KESTRA_SANITIZER_ENV "")
+if(KESTRA_SANITIZE)
+  set(KESTRA_SANITIZER_ENV
+      "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp:print_suppressions=0")
+endif()
+
+# kestra_test_environment(<test> [VAR=value ...]): the environment of a test
+# registered with add_test, sanitizer options included.
+function(kestra_test_environment test)
+  set(env ${ARGN} ${KESTRA_SANITIZER_ENV})
+  if(env)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+endfunction()
+
 # kestra_test(<name> SOURCES ... LIBS ... [GUI] [TIMEOUT s] [LABELS ...])
 # One GoogleTest executable registered with CTest. GUI tests run offscreen.
 function(kestra_test name)
@@ -46,8 +66,12 @@ function(kestra_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen" "KESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-          "KESTRA_BINARY_DIR=${PROJECT_BINARY_DIR}")
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}"
-                                          LABELS "${ARG_LABELS}")
+  if(KESTRA_SANITIZE)
+    # Instrumented code runs two to three times slower.
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+  kestra_test_environment(${name} "QT_QPA_PLATFORM=offscreen"
+                          "KESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                          "KESTRA_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

@@ -20,6 +20,9 @@ class TPrintoutCanvas {
  public:
   // Rows added at a time when a drawn element reaches beyond the canvas.
   static constexpr int kGrowthRows = 1000;
+  // Printouts taller than this many rows (about 33 km of paper) are refused
+  // rather than risk overflowing a row count.
+  static constexpr int kMaxRows = 1 << 28;
 
   TPrintoutCanvas() = default;
   TPrintoutCanvas(int width, int height);
