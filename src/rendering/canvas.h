@@ -79,6 +79,9 @@ class TPrintoutCanvas {
   }
 
   static std::uint64_t HighMask(int n) { return n >= 64 ? ~0ULL : ~(~0ULL >> n); }
+  // ORs the 64 dots `bits` (most significant first) into the row bytes at
+  // `p`, which lie inside a row of a canvas (the slack covers the last one).
+  static void OrAt(std::uint8_t* p, std::uint64_t bits) { StoreBE(p, LoadBE(p) | bits); }
 
  private:
   static std::uint64_t LoadBE(const std::uint8_t* p) {

@@ -127,12 +127,26 @@ void TRasterizer::DrawText(std::span<const std::uint8_t> body, std::uint32_t fla
   if (!Drawing())
     return;
   const int width = canvas_.Width();
+  const std::size_t stride = canvas_.Stride();
   int x = xoff;
   for (std::uint8_t code : body) {
     if (x + cellW > width)
       break;  // every later cell lies further right
-    if (inverse || !font.Blank(code)) {
-      for (int gy = 0; gy < glyphH; ++gy) {
+    // Inverted cells are black where the glyph is not, so all their rows count.
+    const int inkBegin = inverse ? 0 : font.InkBegin(code);
+    const int inkEnd = inverse ? glyphH : font.InkEnd(code);
+    if (inkBegin < inkEnd && fw == 1 && !inverse) {
+      // Most lines: each glyph row lands in one 64-bit word of its canvas row.
+      const std::uint32_t* glyph = font.GlyphRows(code);
+      const int shift = x & 7;
+      std::uint8_t* p = canvas_.Row(top + inkBegin * fh) + (x >> 3);
+      for (int gy = inkBegin; gy < inkEnd; ++gy) {
+        const std::uint64_t bits = (static_cast<std::uint64_t>(glyph[gy]) << 32) >> shift;
+        for (int rep = 0; rep < fh; ++rep, p += stride)
+          TPrintoutCanvas::OrAt(p, bits);
+      }
+    } else if (inkBegin < inkEnd) {
+      for (int gy = inkBegin; gy < inkEnd; ++gy) {
         const std::uint32_t pattern = font.GlyphRow(code, gy);
         if (pattern == 0 && !inverse)
           continue;
