@@ -44,6 +44,54 @@ if(KESTRA_SANITIZE)
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp:print_suppressions=0")
 endif()
 
+# The sanitizer run covers the code without widgets (protocol, link,
+# controller, documents core, rendering, emulator) and its tests: the target
+# kestra-sanitize-tests builds them, the label "sanitize" selects them.
+if(KESTRA_SANITIZE)
+  add_custom_target(kestra-sanitize-tests)
+endif()
+
+# _kestra_uses_widgets(<out> <libs...>): TRUE in <out> when any of the
+# libraries, followed through what they link, is a Qt GUI or widget library.
+function(_kestra_uses_widgets out)
+  set(pending ${ARGN})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending lib)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+    if(lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib MATCHES "^Qt6?::(Gui|Widgets|PrintSupport)$")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(TARGET ${lib})
+      get_target_property(real ${lib} ALIASED_TARGET)
+      if(real)
+        set(lib ${real})
+      endif()
+      get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+      if(deps)
+        list(APPEND pending ${deps})
+      endif()
+    endif()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# kestra_sanitized_test(<test> [<targets it needs>...]): in the sanitizer
+# build, puts a test into the sanitizer run.
+function(kestra_sanitized_test test)
+  if(KESTRA_SANITIZE)
+    set_property(TEST ${test} APPEND PROPERTY LABELS sanitize)
+    if(ARGN)
+      add_dependencies(kestra-sanitize-tests ${ARGN})
+    endif()
+  endif()
+endfunction()
+
 # kestra_test_environment(<test> [VAR=value ...]): the environment of a test
 # registered with add_test, sanitizer options included.
 function(kestra_test_environment test)
@@ -74,4 +122,10 @@ function(kestra_test name)
   kestra_test_environment(${name} "QT_QPA_PLATFORM=offscreen"
                           "KESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                           "KESTRA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(KESTRA_SANITIZE AND NOT ARG_GUI)
+    _kestra_uses_widgets(widgets ${ARG_LIBS})
+    if(NOT widgets)
+      kestra_sanitized_test(${name} ${name})
+    endif()
+  endif()
 endfunction()

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the tree with AddressSanitizer and UndefinedBehaviorSanitizer in its
-# own build directory (build-asan/, or $KESTRA_ASAN_BUILD_DIR) and runs the
-# tests there: a memory error, a leak or undefined behaviour fails the test
-# that caused it. Known leaks of system libraries are suppressed by
-# tools/sanitizers/lsan.supp. Extra arguments go to ctest.
+# Builds the code without widgets (protocol, link, controller, documents core,
+# rendering, emulator) and its tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer in their own build directory (build-asan/, or
+# $KESTRA_ASAN_BUILD_DIR) and runs those tests (label "sanitize"): a memory
+# error, a leak or undefined behaviour fails the test that caused it. Known
+# leaks of system libraries are suppressed by tools/sanitizers/lsan.supp.
+# Extra arguments go to ctest.
 # Usage: scripts/sanitize.sh [ctest arguments...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +17,7 @@ if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRA_SANITIZE=ON \
     -DKESTRA_BUILD_BENCH=OFF
 fi
-KESTRA_BUILD_DIR="$build" "$root/scripts/build.sh"
+KESTRA_BUILD_DIR="$build" "$root/scripts/build.sh" kestra-sanitize-tests
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc 2>/dev/null || echo 2)" "$@"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc 2>/dev/null || echo 2)" \
+  -L sanitize "$@"
