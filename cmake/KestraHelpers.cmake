@@ -33,6 +33,74 @@ function(kestra_pending_library name)
   target_include_directories(kestra_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
+# What every test process of a sanitizer build (KESTRA_SANITIZE) runs with:
+# leaks checked, known leaks of system libraries suppressed, a stack for every
+# report. Empty in a normal build.
+set(KESTRA_SANITIZER_ENV "")
+if(KESTRA_SANITIZE)
+  set(KESTRA_SANITIZER_ENV
+      "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp:print_suppressions=0")
+endif()
+
+# The sanitizer run covers the code without widgets (protocol, link,
+# controller, documents core, rendering, emulator) and its tests: the target
+# kestra-sanitize-tests builds them, the label "sanitize" selects them.
+if(KESTRA_SANITIZE)
+  add_custom_target(kestra-sanitize-tests)
+endif()
+
+# _kestra_uses_widgets(<out> <libs...>): TRUE in <out> when any of the
+# libraries, followed through what they link, is a Qt GUI or widget library.
+function(_kestra_uses_widgets out)
+  set(pending ${ARGN})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending lib)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+    if(lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib MATCHES "^Qt6?::(Gui|Widgets|PrintSupport)$")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(TARGET ${lib})
+      get_target_property(real ${lib} ALIASED_TARGET)
+      if(real)
+        set(lib ${real})
+      endif()
+      get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+      if(deps)
+        list(APPEND pending ${deps})
+      endif()
+    endif()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# kestra_sanitized_test(<test> [<targets it needs>...]): in the sanitizer
+# build, puts a test into the sanitizer run.
+function(kestra_sanitized_test test)
+  if(KESTRA_SANITIZE)
+    set_property(TEST ${test} APPEND PROPERTY LABELS sanitize)
+    if(ARGN)
+      add_dependencies(kestra-sanitize-tests ${ARGN})
+    endif()
+  endif()
+endfunction()
+
+# kestra_test_environment(<test> [VAR=value ...]): the environment of a test
+# registered with add_test, sanitizer options included.
+function(kestra_test_environment test)
+  set(env ${ARGN} ${KESTRA_SANITIZER_ENV})
+  if(env)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+endfunction()
+
 # kestra_test(<name> SOURCES ... LIBS ... [GUI] [TIMEOUT s] [LABELS ...])
 # One GoogleTest executable registered with CTest. GUI tests run offscreen.
 function(kestra_test name)
@@ -46,8 +114,18 @@ function(kestra_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen" "KESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-          "KESTRA_BINARY_DIR=${PROJECT_BINARY_DIR}")
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}"
-                                          LABELS "${ARG_LABELS}")
+  if(KESTRA_SANITIZE)
+    # Instrumented code runs two to three times slower.
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+  kestra_test_environment(${name} "QT_QPA_PLATFORM=offscreen"
+                          "KESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                          "KESTRA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(KESTRA_SANITIZE AND NOT ARG_GUI)
+    _kestra_uses_widgets(widgets ${ARG_LIBS})
+    if(NOT widgets)
+      kestra_sanitized_test(${name} ${name})
+    endif()
+  endif()
 endfunction()

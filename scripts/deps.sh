@@ -4,13 +4,20 @@
 set -euo pipefail
 
 PACKAGES=(
+  # Tool chain (g++ brings the AddressSanitizer and UBSan run-times of scripts/sanitize.sh).
   g++ cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-translations-l10n
-  zlib1g-dev libpng-dev libjpeg-dev libqrencode-dev libzint-dev libhpdf-dev
-  libssl-dev libpugixml-dev nlohmann-json3-dev libcli11-dev libfmt-dev
-  libfreetype-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core socat poppler-utils zbar-tools imagemagick pngcheck
+  # Qt: the libraries and, for KestraPL on a desktop, its window-system plug-in
+  # and its own dialogs in Polish.
+  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
+  # Libraries found by the top-level CMakeLists.txt, in its order.
+  zlib1g-dev libpng-dev libjpeg-dev libqrencode-dev libhpdf-dev libfmt-dev libcli11-dev
+  nlohmann-json3-dev libpugixml-dev libfreetype-dev
+  # Tests and benchmarks: frameworks, zint as an independent Code 128 encoder.
+  libgtest-dev libgmock-dev libbenchmark-dev libzint-dev
+  # Tools the tests call: PDF checks, barcode reading, image checks.
+  poppler-utils zbar-tools imagemagick pngcheck
+  # The one font of the offscreen GUI tests, and the font generator's source.
+  fonts-dejavu-core
 )
 
 # Developer extras for fuzzing (clang with libFuzzer); not needed by the suite.

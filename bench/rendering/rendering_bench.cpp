@@ -3,9 +3,12 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "TRXPrintoutRendering.h"
@@ -58,10 +61,45 @@ std::size_t LibpngOnly(const TPrintoutCanvas& canvas, std::vector<std::uint8_t>&
   return out.size();
 }
 
+// Peak resident memory of one RenderPNG call on its own, in MB: measured in a
+// child process forked before this process holds any picture, so that only
+// the stream, the libraries and what RenderPNG itself allocates count.
+// Also gives the child's resident memory just before the call.
+std::pair<double, double> RenderPngPeakMB(const std::vector<std::uint8_t>& stream) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0)
+    return {0, 0};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    uint8_t* output = nullptr;
+    int32_t size = 0;
+    RenderPNG(stream.data(), static_cast<int32_t>(stream.size()), &output, &size, 82, nullptr);
+    FreeAndNilOutput(&output);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const double mb[2] = {static_cast<double>(after.ru_maxrss) / 1024,
+                          static_cast<double>(before.ru_maxrss) / 1024};
+    const ssize_t written = write(pipeFds[1], mb, sizeof mb);
+    _exit(written == sizeof mb ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  double mb[2] = {0, 0};
+  if (read(pipeFds[0], mb, sizeof mb) != sizeof mb)
+    mb[0] = mb[1] = 0;
+  close(pipeFds[0]);
+  waitpid(child, nullptr, 0);
+  return {mb[0], mb[1]};
+}
+
 // Each iteration times the whole RenderPNG call and then the floor on the same
 // canvas, so both see the same machine state; the counters give both means,
-// their ratio and the process's peak resident memory.
+// their ratio, the peak resident memory of RenderPNG alone and of this whole
+// process (which also holds the floor's picture and file).
 void RenderVsFloor(benchmark::State& state, const std::vector<std::uint8_t>& stream) {
+  const auto [renderPeak, baseline] = RenderPngPeakMB(stream);
   const TPrintoutCanvas canvas = kestra::rendering::RasterizeRecords(stream, 82);
   std::vector<std::uint8_t> floorPng;
   double renderSeconds = 0, floorSeconds = 0, renderCpu = 0, floorCpu = 0;
@@ -99,7 +137,9 @@ void RenderVsFloor(benchmark::State& state, const std::vector<std::uint8_t>& str
   state.counters["cpu_ratio"] = renderCpu / floorCpu;
   state.counters["rows"] = canvas.Height();
   state.counters["png_kB"] = static_cast<double>(pngBytes) / 1024;
-  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+  state.counters["render_peak_MB"] = renderPeak;
+  state.counters["before_call_MB"] = baseline;
+  state.counters["process_peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
 void BM_Receipt500(benchmark::State& state) {

@@ -20,6 +20,9 @@ class TPrintoutCanvas {
  public:
   // Rows added at a time when a drawn element reaches beyond the canvas.
   static constexpr int kGrowthRows = 1000;
+  // Printouts taller than this many rows (about 33 km of paper) are refused
+  // rather than risk overflowing a row count.
+  static constexpr int kMaxRows = 1 << 28;
 
   TPrintoutCanvas() = default;
   TPrintoutCanvas(int width, int height);
@@ -76,6 +79,9 @@ class TPrintoutCanvas {
   }
 
   static std::uint64_t HighMask(int n) { return n >= 64 ? ~0ULL : ~(~0ULL >> n); }
+  // ORs the 64 dots `bits` (most significant first) into the row bytes at
+  // `p`, which lie inside a row of a canvas (the slack covers the last one).
+  static void OrAt(std::uint8_t* p, std::uint64_t bits) { StoreBE(p, LoadBE(p) | bits); }
 
  private:
   static std::uint64_t LoadBE(const std::uint8_t* p) {

@@ -2,6 +2,7 @@
 // Decoding the embedded printer fonts and building the rule pattern and margin strips.
 #include "rendering/fonts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -194,7 +195,7 @@ TPrinterFont::TPrinterFont(FontKind kind, int variant, TMonoBitmap sheet)
     const int firstByte = x0 >> 3;
     const int lastByte = (x0 + cellWidth_ - 1) >> 3;  // within 4 bytes of the first (w <= 26)
     const uint32_t mask = ~(0xFFFFFFFFu >> cellWidth_);
-    bool blank = true;
+    int inkBegin = cellHeight_, inkEnd = 0;
     for (int y = 0; y < cellHeight_; ++y) {
       // Gather the five bytes from the cell's first one into a 40-bit window
       // and shift the cell's first dot up to bit 31.
@@ -205,9 +206,13 @@ TPrinterFont::TPrinterFont(FontKind kind, int variant, TMonoBitmap sheet)
       }
       const uint32_t row = static_cast<uint32_t>(window >> (8 - (x0 & 7))) & mask;
       rows_[static_cast<std::size_t>(code) * cellHeight_ + y] = row;
-      blank = blank && row == 0;
+      if (row != 0) {
+        inkBegin = std::min(inkBegin, y);
+        inkEnd = y + 1;
+      }
     }
-    blank_[code] = blank;
+    inkBegin_[code] = static_cast<uint8_t>(inkEnd ? inkBegin : 0);
+    inkEnd_[code] = static_cast<uint8_t>(inkEnd);
   }
 }
 

@@ -106,13 +106,20 @@ class TPrinterFont {
   int CellY(uint8_t code) const { return (cellHeight_ + 1) * (code / 16) + 1; }
   // Row y (0 = top) of the glyph of `code`, left-aligned: dot x of the cell is
   // bit (31 - x); set bits are ink. Cell widths are at most 26, so it fits.
-  uint32_t GlyphRow(uint8_t code, int y) const {
-    return rows_[static_cast<std::size_t>(code) * cellHeight_ + y];
+  uint32_t GlyphRow(uint8_t code, int y) const { return GlyphRows(code)[y]; }
+  // All CellHeight() rows of the glyph of `code`, as GlyphRow gives them.
+  const uint32_t* GlyphRows(uint8_t code) const {
+    return rows_.data() + static_cast<std::size_t>(code) * cellHeight_;
   }
   // Ink at dot (x, y) of the glyph of `code`; false outside the cell.
   bool Ink(uint8_t code, int x, int y) const;
   // True when the glyph has no ink at all.
-  bool Blank(uint8_t code) const { return blank_[code]; }
+  bool Blank(uint8_t code) const { return inkEnd_[code] == 0; }
+  // The rows of the glyph that hold ink are InkBegin .. InkEnd - 1 (both 0
+  // for a blank glyph): letters leave much of their cell empty, and drawing
+  // skips those rows.
+  int InkBegin(uint8_t code) const { return inkBegin_[code]; }
+  int InkEnd(uint8_t code) const { return inkEnd_[code]; }
 
  private:
   FontKind kind_;
@@ -121,7 +128,8 @@ class TPrinterFont {
   int cellHeight_;
   TMonoBitmap sheet_;
   std::vector<uint32_t> rows_;
-  std::array<bool, 256> blank_{};
+  std::array<uint8_t, 256> inkBegin_{};
+  std::array<uint8_t, 256> inkEnd_{};
 };
 
 enum class StripSide { kLeft, kRight };

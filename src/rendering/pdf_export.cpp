@@ -2,6 +2,7 @@
 // PDF export: the column layout with cuts at blank rows, the frames and libharu output.
 #include "rendering/pdf_export.h"
 
+#include <fmt/format.h>
 #include <hpdf.h>
 
 #include <algorithm>
@@ -146,11 +147,9 @@ struct THpdfDocDeleter {
 using THpdfDoc = std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, THpdfDocDeleter>;
 
 [[noreturn]] void ThrowPdfError(const THpdfErrors& errors, const char* step) {
-  char code[32];
-  std::snprintf(code, sizeof code, "0x%04X/%u", static_cast<unsigned>(errors.code),
-                static_cast<unsigned>(errors.detail));
-  throw ERenderingError(std::string("Błąd tworzenia dokumentu PDF (") + step + ", kod " + code +
-                        ").");
+  throw ERenderingError(fmt::format("Błąd tworzenia dokumentu PDF ({}, kod 0x{:04X}/{}).", step,
+                                    static_cast<unsigned>(errors.code),
+                                    static_cast<unsigned>(errors.detail)));
 }
 
 void Check(const THpdfErrors& errors, const char* step) {

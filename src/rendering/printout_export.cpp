@@ -2,12 +2,12 @@
 // Export of a printout to PDF, PNG, JPEG and bitmap files; the remembered save dialog settings.
 #include "rendering/printout_export.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -198,11 +198,9 @@ std::string ProposedPrintoutName() {
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm local{};
   localtime_r(&seconds, &local);
-  char text[64];
-  std::snprintf(text, sizeof text, "Printout %04d-%02d-%02d %02d-%02d-%02d,%03d",
-                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                local.tm_sec, static_cast<int>(millis));
-  return text;
+  return fmt::format("Printout {:04}-{:02}-{:02} {:02}-{:02}-{:02},{:03}", local.tm_year + 1900,
+                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                     millis);
 }
 
 std::optional<TSaveDialogAnswer> ChooseWithoutDialog(const TSaveDialogRequest& request) {
@@ -255,6 +253,28 @@ void WriteExportFile(const TPrintoutCanvas& canvas, const std::string& fileName,
       WriteFileAtomically(fileName, EncodeBmp(canvas));
       return;
   }
+}
+
+TMallocBlock RenderRecordsAsPng(std::span<const std::uint8_t> stream, int bodyLength,
+                                BodyLengthRule rule, TPrintoutSize* size) {
+  // The file states its height before the first row, so the printout is
+  // measured first; drawing it again costs far less than holding it.
+  const TPrintoutSize measured = MeasureRecords(stream, bodyLength, rule);
+  if (size)
+    *size = measured;
+  if (measured.Empty())
+    return {};
+  TPngRowWriter png(measured.width, measured.height);
+  const TPrintoutSize drawn = RasterizeRecordsInBands(
+      stream, bodyLength, rule, [&png](const TPrintoutCanvas& band, int first, int count) {
+        png.WriteRows(band, first, count);
+      });
+  if (drawn.width != measured.width || drawn.height != measured.height) {
+    throw ERenderingError(fmt::format(
+        "Błąd wewnętrzny: wydruk zmierzony na {} × {} punktów, a narysowany na {} × {}.",
+        measured.width, measured.height, drawn.width, drawn.height));
+  }
+  return png.Finish();
 }
 
 TExportResult ExportPrintout(const TPrintoutCanvas& canvas, const std::string& fileName,

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "rendering/canvas.h"
+#include "rendering/image_writers.h"
+#include "rendering/rasterizer.h"
+#include "rendering/record_stream.h"
 
 namespace kestra::rendering {
 
@@ -80,6 +83,14 @@ TExportResult ExportPrintout(const TPrintoutCanvas& canvas, const std::string& f
                              const TSaveDialogHook& dialog = {},
                              const std::optional<std::filesystem::path>& settingsFile = {},
                              std::string* writtenFile = nullptr);
+
+// The PNG file of a record stream, drawn and encoded band by band: besides
+// the stream and the file, memory holds only a few lines of the picture,
+// however long the printout. An empty printout gives an empty block (size 0).
+// `size`, when given, receives the picture's size. Raises what
+// RasterizeRecords raises.
+TMallocBlock RenderRecordsAsPng(std::span<const std::uint8_t> stream, int bodyLength,
+                                BodyLengthRule rule, TPrintoutSize* size = nullptr);
 
 // Writes the canvas to a file of the given type (atomically).
 void WriteExportFile(const TPrintoutCanvas& canvas, const std::string& fileName,

@@ -2,8 +2,11 @@
 // The printout rasteriser: text cells, rules, blocks and the non-fiscal margin strips.
 #include "rendering/rasterizer.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "rendering/code128.h"
@@ -69,16 +72,21 @@ FontKind SelectFont(std::uint32_t flags) {
   return kNormal[thin][column - 1];
 }
 
-TRasterizer::TRasterizer(const TPrinterFonts& fonts) : fonts_(fonts) {}
+TRasterizer::TRasterizer(const TPrinterFonts& fonts, TMode mode) : fonts_(fonts), mode_(mode) {}
 
 void TRasterizer::Start(int width) {
   canvas_.SetWidth(width);
-  canvas_.SetHeight(TPrintoutCanvas::kGrowthRows);
+  if (Drawing())
+    canvas_.SetHeight(TPrintoutCanvas::kGrowthRows);
   y_ = 0;
+  taken_ = 0;
   phase_ = 0;
 }
 
 void TRasterizer::ReserveFor(std::size_t records) {
+  // A band holds a few lines only; measuring holds none.
+  if (mode_ != TMode::kPicture)
+    return;
   // Room for one 28-row line per record, at most 256 MiB: only address space
   // until the rows are used, and it spares a long report most of its copies.
   const std::size_t limit = (std::size_t{256} << 20) / std::max<std::size_t>(canvas_.Stride(), 1);
@@ -88,11 +96,13 @@ void TRasterizer::ReserveFor(std::size_t records) {
 
 void TRasterizer::Grow(int h) {
   const std::int64_t bottom = static_cast<std::int64_t>(y_) + h;
-  if (bottom > kMaxRows) {
-    throw ERenderingError("Wydruk jest za długi: przekracza " + std::to_string(kMaxRows) +
-                          " punktów wysokości.");
+  if (taken_ + bottom > kMaxRows) {
+    throw ERenderingError(
+        fmt::format("Wydruk jest za długi: przekracza {} punktów wysokości.", kMaxRows));
   }
   y_ = static_cast<int>(bottom);
+  if (!Drawing())
+    return;
   // Growing by one chunk only would leave an element taller than a chunk cut
   // off at the canvas edge (a QR code unreadable), so chunks are added until
   // the element fits.
@@ -114,13 +124,29 @@ void TRasterizer::DrawText(std::span<const std::uint8_t> body, std::uint32_t fla
   const bool inverse = flags & lfInverse;
   const int top = y_;
   Grow(cellH);
+  if (!Drawing())
+    return;
   const int width = canvas_.Width();
+  const std::size_t stride = canvas_.Stride();
   int x = xoff;
   for (std::uint8_t code : body) {
     if (x + cellW > width)
       break;  // every later cell lies further right
-    if (inverse || !font.Blank(code)) {
-      for (int gy = 0; gy < glyphH; ++gy) {
+    // Inverted cells are black where the glyph is not, so all their rows count.
+    const int inkBegin = inverse ? 0 : font.InkBegin(code);
+    const int inkEnd = inverse ? glyphH : font.InkEnd(code);
+    if (inkBegin < inkEnd && fw == 1 && !inverse) {
+      // Most lines: each glyph row lands in one 64-bit word of its canvas row.
+      const std::uint32_t* glyph = font.GlyphRows(code);
+      const int shift = x & 7;
+      std::uint8_t* p = canvas_.Row(top + inkBegin * fh) + (x >> 3);
+      for (int gy = inkBegin; gy < inkEnd; ++gy) {
+        const std::uint64_t bits = (static_cast<std::uint64_t>(glyph[gy]) << 32) >> shift;
+        for (int rep = 0; rep < fh; ++rep, p += stride)
+          TPrintoutCanvas::OrAt(p, bits);
+      }
+    } else if (inkBegin < inkEnd) {
+      for (int gy = inkBegin; gy < inkEnd; ++gy) {
         const std::uint32_t pattern = font.GlyphRow(code, gy);
         if (pattern == 0 && !inverse)
           continue;
@@ -157,6 +183,8 @@ void TRasterizer::DrawRule(int xoff) {
   const TMonoBitmap& pattern = fonts_.Underline();
   const int top = y_;
   Grow(pattern.Height());
+  if (!Drawing())
+    return;
   const int width = canvas_.Width();
   for (int x = xoff; x < width; x += pattern.Width()) {
     const int n = std::min(pattern.Width(), width - x);
@@ -171,6 +199,8 @@ void TRasterizer::DrawRule(int xoff) {
 void TRasterizer::PlaceBlock(const TPrintoutCanvas& block, int xoff) {
   const int top = y_;
   Grow(block.Height());
+  if (!Drawing())
+    return;
   // Centred in the area right of xoff; the division truncates toward zero.
   const int left = xoff + (canvas_.Width() - (xoff + block.Width())) / 2;
   canvas_.CopyFrom(block, left, top);
@@ -179,6 +209,10 @@ void TRasterizer::PlaceBlock(const TPrintoutCanvas& block, int xoff) {
 }
 
 void TRasterizer::DrawStrips(int fromY, int toY, int xoff) {
+  // The strips neither take rows nor depend on anything but the phase, which
+  // only matters where they are drawn.
+  if (!Drawing())
+    return;
   const TMonoBitmap& left = fonts_.Strip(StripSide::kLeft);
   const TMonoBitmap& right = fonts_.Strip(StripSide::kRight);
   const int rightX = canvas_.Width() - kStripWidth;
@@ -225,8 +259,8 @@ void TRasterizer::Draw(const TRecord& record, TRecordReader& reader) {
     case BodyKind::kQRCode: {
       const TQRCodeData qr = reader.ReadQRCode(record);
       if (qr.data.size() > kMaxQrData) {
-        throw ERenderingError("Dane kodu QR (" + std::to_string(qr.data.size()) +
-                              " znaków) nie mieszczą się w żadnej wersji kodu.");
+        throw ERenderingError(fmt::format(
+            "Dane kodu QR ({} znaków) nie mieszczą się w żadnej wersji kodu.", qr.data.size()));
       }
       PlaceBlock(BuildQrBlock(qr.data, qr.moduleSize, canvas_.Width()), xoff);
       break;
@@ -255,19 +289,35 @@ TPrintoutCanvas TRasterizer::Finish() {
   TPrintoutCanvas result = std::move(canvas_);
   canvas_ = TPrintoutCanvas();
   y_ = 0;
+  taken_ = 0;
   phase_ = 0;
   return result;
 }
 
-TPrintoutCanvas RasterizeRecords(std::span<const std::uint8_t> stream, int bodyLength,
-                                 BodyLengthRule rule) {
+void TRasterizer::TakeBand(const TRowSink& sink) {
+  if (y_ == 0)
+    return;
+  sink(canvas_, 0, y_);
+  // Every drawing step stays above the line bottom, so the rows below it are
+  // still white; the rows handed over are cleared for the next band.
+  std::memset(canvas_.Row(0), 0, canvas_.Stride() * static_cast<std::size_t>(y_));
+  taken_ += y_;
+  y_ = 0;
+}
+
+namespace {
+
+// Runs the record loop; `afterRecord` sees the rasteriser after each record.
+// False when the stream holds no complete first record.
+template <typename AfterRecord>
+bool RunRecords(TRasterizer& rasterizer, std::span<const std::uint8_t> stream, int bodyLength,
+                BodyLengthRule rule, AfterRecord&& afterRecord) {
   // Other lengths would make widths and record boundaries meaningless.
   if (bodyLength != kWideBodyLength && bodyLength != kNarrowBodyLength) {
-    throw ERenderingError("Nieprawidłowa długość treści rekordu: " + std::to_string(bodyLength) +
-                          " (dozwolone 54 lub 82).");
+    throw ERenderingError(
+        fmt::format("Nieprawidłowa długość treści rekordu: {} (dozwolone 54 lub 82).", bodyLength));
   }
   TRecordReader reader(stream, bodyLength, rule);
-  TRasterizer rasterizer(PrinterFonts());
   TRecord record;
   bool started = false;
   while (reader.Next(record)) {
@@ -278,8 +328,44 @@ TPrintoutCanvas RasterizeRecords(std::span<const std::uint8_t> stream, int bodyL
       started = true;
     }
     rasterizer.Draw(record, reader);
+    afterRecord(rasterizer);
   }
+  return started;
+}
+
+// Rows a band collects before they go to the sink: fewer calls, still small.
+constexpr int kBandRows = 256;
+
+}  // namespace
+
+TPrintoutCanvas RasterizeRecords(std::span<const std::uint8_t> stream, int bodyLength,
+                                 BodyLengthRule rule) {
+  TRasterizer rasterizer(PrinterFonts());
+  const bool started = RunRecords(rasterizer, stream, bodyLength, rule, [](TRasterizer&) {});
   return started ? rasterizer.Finish() : TPrintoutCanvas();
+}
+
+TPrintoutSize MeasureRecords(std::span<const std::uint8_t> stream, int bodyLength,
+                             BodyLengthRule rule) {
+  TRasterizer rasterizer(PrinterFonts(), TRasterizer::TMode::kMeasure);
+  if (!RunRecords(rasterizer, stream, bodyLength, rule, [](TRasterizer&) {}))
+    return {};
+  return {rasterizer.Canvas().Width(), rasterizer.Y()};
+}
+
+TPrintoutSize RasterizeRecordsInBands(std::span<const std::uint8_t> stream, int bodyLength,
+                                      BodyLengthRule rule, const TRowSink& sink) {
+  TRasterizer rasterizer(PrinterFonts(), TRasterizer::TMode::kBands);
+  const bool started = RunRecords(rasterizer, stream, bodyLength, rule, [&](TRasterizer& r) {
+    if (r.Y() - r.Taken() >= kBandRows && r.Canvas().Width() > 0)
+      r.TakeBand(sink);
+  });
+  if (!started)
+    return {};
+  const TPrintoutSize size{rasterizer.Canvas().Width(), rasterizer.Y()};
+  if (!size.Empty())
+    rasterizer.TakeBand(sink);
+  return size;
 }
 
 }  // namespace kestra::rendering

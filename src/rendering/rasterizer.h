@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "rendering/canvas.h"
@@ -22,14 +23,37 @@ FontKind SelectFont(std::uint32_t flags);
 TPrintoutCanvas RasterizeRecords(std::span<const std::uint8_t> stream, int bodyLength,
                                  BodyLengthRule rule = BodyLengthRule::kMemory);
 
+// Width and height of the printout RasterizeRecords would draw, found
+// without drawing (QR codes are still encoded to learn their size).
+struct TPrintoutSize {
+  int width = 0;
+  int height = 0;
+  bool Empty() const { return width <= 0 || height <= 0; }
+};
+TPrintoutSize MeasureRecords(std::span<const std::uint8_t> stream, int bodyLength,
+                             BodyLengthRule rule = BodyLengthRule::kMemory);
+
+// Receives the finished rows of a printout in order while it is drawn: rows
+// first .. first + count - 1 of `band`, which it may read only during the call.
+using TRowSink = std::function<void(const TPrintoutCanvas& band, int first, int count)>;
+// Draws the stream as RasterizeRecords does, but hands the rows to `sink` as
+// soon as no later record can change them, and keeps only a band of rows (a
+// few lines, or the tallest QR code or barcode) in memory, however long the
+// printout. Returns the size drawn; nothing is handed over for an empty one.
+TPrintoutSize RasterizeRecordsInBands(std::span<const std::uint8_t> stream, int bodyLength,
+                                      BodyLengthRule rule, const TRowSink& sink);
+
 // Drawing state of one rendering: the canvas, the line bottom and the strip
 // phase. Exposed for the tests of the individual drawing rules.
 class TRasterizer {
  public:
-  // Printouts taller than this many rows are refused rather than risk overflow.
-  static constexpr std::int64_t kMaxRows = 1 << 28;
+  static constexpr std::int64_t kMaxRows = TPrintoutCanvas::kMaxRows;
 
-  explicit TRasterizer(const TPrinterFonts& fonts);
+  // What the rasteriser produces: the whole picture, only the line bottom
+  // (sizes without drawing), or the picture in bands (see TakeBand).
+  enum class TMode { kPicture, kMeasure, kBands };
+
+  explicit TRasterizer(const TPrinterFonts& fonts, TMode mode = TMode::kPicture);
 
   // Settles the canvas width (from the first record) and the first 1000 rows.
   void Start(int width);
@@ -39,8 +63,14 @@ class TRasterizer {
   void Draw(const TRecord& record, TRecordReader& reader);
   // Cuts the canvas to the used height and hands it over.
   TPrintoutCanvas Finish();
+  // In band mode: hands the rows drawn since the last call to `sink` (they are
+  // final once a record is drawn) and starts the canvas over with them gone.
+  void TakeBand(const TRowSink& sink);
 
-  int Y() const { return y_; }
+  // The line bottom, counted from the top of the printout.
+  int Y() const { return taken_ + y_; }
+  // Rows already handed out by TakeBand.
+  int Taken() const { return taken_; }
   int Phase() const { return phase_; }
   const TPrintoutCanvas& Canvas() const { return canvas_; }
 
@@ -55,9 +85,15 @@ class TRasterizer {
   // 1000 rows until it reaches the new bottom.
   void Grow(int h);
 
+  bool Drawing() const { return mode_ != TMode::kMeasure; }
+
   const TPrinterFonts& fonts_;
+  TMode mode_;
   TPrintoutCanvas canvas_;
+  // Line bottom on the canvas; in band mode the canvas starts `taken_` rows
+  // below the top of the printout.
   int y_ = 0;
+  int taken_ = 0;
   int phase_ = 0;
 };
 

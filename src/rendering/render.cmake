@@ -1,10 +1,6 @@
 # The rasteriser, barcodes and QR codes, the export module, the shared library
 # TRXPrintoutRendering with its public C header, and the trx-render tool.
-# Nothing of the workbench and no Qt: libpng, libjpeg, libqrencode, libharu, zlib.
-
-find_library(KESTRA_HPDF_LIBRARY NAMES hpdf REQUIRED)
-find_path(KESTRA_HPDF_INCLUDE_DIR NAMES hpdf.h REQUIRED)
-find_package(CLI11 CONFIG QUIET)
+# Nothing of the workbench and no Qt: libpng, libjpeg, libqrencode, libharu, zlib, fmt.
 
 set(_kestra_render_dir ${CMAKE_CURRENT_SOURCE_DIR})
 
@@ -19,10 +15,9 @@ kestra_library(rendering SOURCES
   ${_kestra_render_dir}/qr_block.cpp
   ${_kestra_render_dir}/rasterizer.cpp
   ${_kestra_render_dir}/utf16.cpp
-  DEPS PNG::PNG JPEG::JPEG PkgConfig::QRENCODE ZLIB::ZLIB ${KESTRA_HPDF_LIBRARY}
+  DEPS PNG::PNG JPEG::JPEG PkgConfig::QRENCODE ZLIB::ZLIB HPDF::HPDF fmt::fmt
 )
-target_include_directories(kestra_rendering PUBLIC ${_kestra_render_dir}/include
-                                                   ${KESTRA_HPDF_INCLUDE_DIR})
+target_include_directories(kestra_rendering PUBLIC ${_kestra_render_dir}/include)
 # Compiled hidden so that nothing of it leaks out of the shared library.
 set_target_properties(kestra_rendering PROPERTIES POSITION_INDEPENDENT_CODE ON
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
@@ -53,10 +48,7 @@ kestra_warnings(TRXPrintoutRendering)
 
 # trx-render: the library's renderer and export from the command line.
 add_executable(trx-render ${_kestra_render_dir}/trx_render.cpp)
-target_link_libraries(trx-render PRIVATE kestra_rendering)
-if(TARGET CLI11::CLI11)
-  target_link_libraries(trx-render PRIVATE CLI11::CLI11)
-endif()
+target_link_libraries(trx-render PRIVATE kestra_rendering CLI11::CLI11)
 kestra_warnings(trx-render)
 
 # pkg-config file and installation.

@@ -1,5 +1,7 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The library's three exported C functions: error capture, message passing and output ownership.
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,25 +53,23 @@ TRX_RENDERING_API int32_t TRX_RENDERING_CALL RenderPNG(const uint8_t* Data, int3
                                                        int32_t BodyLength, char16_t* Message) {
   return Guarded(Message, [&]() -> int32_t {
     if (DataSize < 0) {
-      throw ERenderingError("Nieprawidłowy rozmiar danych wydruku: " + std::to_string(DataSize) +
-                            ".");
+      throw ERenderingError(fmt::format("Nieprawidłowy rozmiar danych wydruku: {}.", DataSize));
     }
     if (!Output || !OutputSize)
       throw ERenderingError("Brak miejsca na wynik (wskaźnik NULL).");
     if (!Data && DataSize > 0)
       throw ERenderingError("Brak danych wydruku (wskaźnik NULL).");
-    // A private copy: the caller's buffer is only read once, up front.
-    const std::vector<uint8_t> stream(Data, Data + DataSize);
-    const TPrintoutCanvas canvas = RasterizeRecords(stream, BodyLength, BodyLengthRule::kMemory);
-    if (canvas.Empty()) {
+    // Read in place, not copied: the caller guarantees the bytes for the
+    // length of the call, and a long report would otherwise be held twice.
+    const std::span<const uint8_t> stream(Data, static_cast<std::size_t>(DataSize));
+    TMallocBlock png = RenderRecordsAsPng(stream, BodyLength, BodyLengthRule::kMemory);
+    if (png.size == 0) {
       *OutputSize = 0;
       *Output = nullptr;
       return TRX_RENDER_NO_OUTPUT;
     }
-    TMallocBlock png = EncodePng(canvas);
     if (png.size > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-      throw ERenderingError("Obraz PNG wydruku jest za duży (" + std::to_string(png.size) +
-                            " bajtów).");
+      throw ERenderingError(fmt::format("Obraz PNG wydruku jest za duży ({} bajtów).", png.size));
     }
     *OutputSize = static_cast<int32_t>(png.size);
     *Output = png.data.release();

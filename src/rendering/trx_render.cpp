@@ -1,8 +1,8 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // trx-render: renders a printout record stream file to PDF, PNG, JPEG or BMP, or lists its records.
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -42,10 +42,8 @@ std::string Readable(std::span<const uint8_t> bytes) {
     const uint8_t c = bytes[i];
     const char16_t u = c < 0x80 ? c : kCp1250High[c - 0x80];
     if (c < 0x20 || c == 0x7F || u == 0) {
-      char tag[8];
-      std::snprintf(tag, sizeof tag, "<#$%02X>", c);
-      for (const char* p = tag; *p; ++p)
-        text += static_cast<char16_t>(*p);
+      for (const char ch : fmt::format("<#${:02X}>", c))
+        text += static_cast<char16_t>(ch);
     } else {
       text += u;
     }
@@ -80,9 +78,7 @@ std::string FlagNames(uint32_t flags) {
       out += (out.empty() ? "" : "|") + std::string(name);
   }
   if (flags & ~known) {
-    char rest[16];
-    std::snprintf(rest, sizeof rest, "0x%X", flags & ~known);
-    out += (out.empty() ? "" : "|") + std::string(rest);
+    out += fmt::format("{}0x{:X}", out.empty() ? "" : "|", flags & ~known);
   }
   return out.empty() ? "-" : out;
 }
@@ -180,13 +176,28 @@ int main(int argc, char** argv) {
                 << "\" (dozwolone: .pdf, .png, .prn, .jpg, .bmp).\n";
       return 1;
     }
-    const TPrintoutCanvas canvas = RasterizeRecords(stream, bodyLength, BodyLengthRule::kMemory);
-    if (canvas.Empty()) {
-      std::cerr << "Wydruk jest pusty: strumień nie zawiera żadnej rysowanej linii.\n";
-      return 2;
+    constexpr const char* kEmpty =
+        "Wydruk jest pusty: strumień nie zawiera żadnej rysowanej linii.\n";
+    TPrintoutSize size;
+    if (ExportTypeOfFile(output) == TExportFileType::kPng) {
+      // Drawn and encoded band by band: a roll of paper of any length fits.
+      const TMallocBlock png =
+          RenderRecordsAsPng(stream, bodyLength, BodyLengthRule::kMemory, &size);
+      if (png.size == 0) {
+        std::cerr << kEmpty;
+        return 2;
+      }
+      WriteFileAtomically(output, std::span<const uint8_t>(png.data.get(), png.size));
+    } else {
+      const TPrintoutCanvas canvas = RasterizeRecords(stream, bodyLength, BodyLengthRule::kMemory);
+      if (canvas.Empty()) {
+        std::cerr << kEmpty;
+        return 2;
+      }
+      ExportPrintout(canvas, output);
+      size = {canvas.Width(), canvas.Height()};
     }
-    ExportPrintout(canvas, output);
-    std::cout << output << ": " << canvas.Width() << " x " << canvas.Height() << " punktów\n";
+    std::cout << output << ": " << size.width << " x " << size.height << " punktów\n";
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "Błąd: " << error.what() << "\n";

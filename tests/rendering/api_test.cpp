@@ -8,6 +8,7 @@
 
 #include "TRXPrintoutRendering.h"
 #include "render_test_util.h"
+#include "rendering/image_writers.h"
 #include "rendering/rasterizer.h"
 #include "rendering/utf16.h"
 #include "streamgen/streamgen.h"
@@ -165,6 +166,35 @@ TEST(RenderPNGTest, FailuresReturnCodeTwoWithMessageAndWriteNoOutput) {
                         c.nullSize ? nullptr : &size, c.bodyLength, nullptr),
               TRX_RENDER_ERROR);
   }
+}
+
+// A roll of some 1,500 receipts is more than a million rows tall, which
+// libpng refuses by default; PNG itself allows 2^31 - 1.
+TEST(RenderPNGTest, PrintoutTallerThanAMillionRowsRenders) {
+  // Quadruple-height blank lines are 112 rows each and cost little to
+  // compress; a word at the top and one at the very bottom.
+  constexpr int kLines = 1'000'000 / 112 + 2;
+  std::vector<std::uint8_t> stream;
+  for (int i = 0; i < kLines; ++i) {
+    const bool marked = i == 0 || i == kLines - 1;
+    const auto record = Record(lfQuadHeight, 42, marked ? "KONIEC" : "", 54);
+    stream.insert(stream.end(), record.begin(), record.end());
+  }
+  uint8_t* output = nullptr;
+  int32_t size = 0;
+  char16_t message[TRX_RENDER_MESSAGE_MAX + 1] = {};
+  ASSERT_EQ(
+      RenderPNG(stream.data(), static_cast<int32_t>(stream.size()), &output, &size, 54, message),
+      TRX_RENDER_OK)
+      << Message(message);
+  const TPrintoutCanvas png =
+      rendering::DecodePng(std::span(output, static_cast<std::size_t>(size)));
+  FreeAndNilOutput(&output);
+  EXPECT_EQ(png.Width(), 384);
+  ASSERT_EQ(png.Height(), kLines * 112);
+  EXPECT_GT(testing::InkCount(png, 0, 0, 200, 112), 0);
+  EXPECT_GT(testing::InkCount(png, 0, png.Height() - 112, 200, 112), 0);
+  EXPECT_EQ(testing::InkCount(png, 0, 112, 384, 112), 0);
 }
 
 TEST(MessageBoundTest, CutsAt1023UnitsWithoutSplittingASurrogatePair) {

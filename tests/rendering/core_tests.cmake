@@ -18,4 +18,8 @@ if(TARGET kestra-streamgen)
   add_test(NAME rendering_streamgen_cli_bad_paper
            COMMAND kestra-streamgen --paper a4 -o ${CMAKE_CURRENT_BINARY_DIR}/never.prn)
   set_tests_properties(rendering_streamgen_cli_bad_paper PROPERTIES WILL_FAIL TRUE)
+  kestra_test_environment(rendering_streamgen_cli)
+  kestra_test_environment(rendering_streamgen_cli_bad_paper)
+  kestra_sanitized_test(rendering_streamgen_cli kestra-streamgen)
+  kestra_sanitized_test(rendering_streamgen_cli_bad_paper kestra-streamgen)
 endif()

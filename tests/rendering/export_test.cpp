@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -76,6 +77,33 @@ TEST_F(ImageFilesTest, PngDecodesBackIntoTheSameCanvas) {
   EXPECT_THROW(DecodePng(garbage), ERenderingError);
 }
 
+// A picture from elsewhere (8-bit grey) becomes ink where
+// it is darker than mid-grey.
+TEST_F(ImageFilesTest, GreyPngDecodesToInkBelowMidGrey) {
+  const int width = 11, height = 5;
+  std::vector<std::uint8_t> grey(width * height);
+  for (int i = 0; i < width * height; ++i)
+    grey[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 37 % 256);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_GRAY;
+  png_alloc_size_t size = 0;
+  ASSERT_TRUE(png_image_write_get_memory_size(image, size, 0, grey.data(), 0, nullptr));
+  std::vector<std::uint8_t> file(size);
+  ASSERT_TRUE(png_image_write_to_memory(&image, file.data(), &size, 0, grey.data(), 0, nullptr));
+  file.resize(size);
+  const TPrintoutCanvas canvas = DecodePng(file);
+  ASSERT_EQ(canvas.Width(), width);
+  ASSERT_EQ(canvas.Height(), height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      EXPECT_EQ(canvas.Pixel(x, y), grey[static_cast<std::size_t>(y * width + x)] < 128) << x << y;
+  file.resize(file.size() / 2);
+  EXPECT_THROW(DecodePng(file), ERenderingError);
+}
+
 TEST_F(ImageFilesTest, JpegAndBmpOpenInImageMagickWithTheRightSize) {
   const TPrintoutCanvas canvas = Receipt(TPaperFormat::Narrow());
   for (const char* name : {"wydruk.jpg", "wydruk.bmp", "WYDRUK.PRN"}) {
@@ -112,6 +140,121 @@ TEST_F(ImageFilesTest, FailedWriteLeavesNoFile) {
   EXPECT_THROW(ExportPrintout(canvas, (dir_ / "brak" / "wydruk.png").string()), ERenderingError);
   EXPECT_THROW(ExportPrintout(TPrintoutCanvas(), (dir_ / "pusty.png").string()), ERenderingError);
   EXPECT_TRUE(std::filesystem::is_empty(dir_.Path()));
+}
+
+// A printout taller than any JPEG is refused with a message that names the
+// limit and the formats that hold it; PNG takes a million rows and more.
+TEST_F(ImageFilesTest, TallPrintoutGoesToPngAndBmpButJpegSaysToUsePdfOrPng) {
+  TPrintoutCanvas tall(384, 1'000'100);
+  tall.Fill(0, tall.Height() - 1, 384, 1, true);
+  const auto png = dir_ / "rolka.png";
+  ASSERT_EQ(ExportPrintout(tall, png.string()), TExportResult::kWritten);
+  const std::string bytes = ReadText(png);
+  const TPrintoutCanvas back =
+      DecodePng(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_EQ(back.Height(), tall.Height());
+  EXPECT_TRUE(back.Pixel(383, tall.Height() - 1));
+  EXPECT_FALSE(back.Pixel(383, tall.Height() - 2));
+
+  struct Case {
+    int height;
+    bool fits;
+  };
+  for (const Case c : {Case{kJpegMaxDots, true}, Case{kJpegMaxDots + 1, false}}) {
+    const auto jpg = dir_ / ("rolka-" + std::to_string(c.height) + ".jpg");
+    const TPrintoutCanvas canvas(384, c.height);
+    if (c.fits) {
+      EXPECT_EQ(ExportPrintout(canvas, jpg.string()), TExportResult::kWritten);
+      continue;
+    }
+    try {
+      ExportPrintout(canvas, jpg.string());
+      ADD_FAILURE() << "a JPEG of " << c.height << " rows was written";
+    } catch (const ERenderingError& error) {
+      const std::string text = error.what();
+      EXPECT_NE(text.find(std::to_string(c.height)), std::string::npos) << text;
+      EXPECT_NE(text.find("65500"), std::string::npos) << text;
+      EXPECT_NE(text.find("PDF albo PNG"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(jpg));
+  }
+}
+
+// Streams whose rows cross the bands of RenderRecordsAsPng in every way: the
+// generator's printouts on every paper (non-fiscal strips run across band
+// edges), QR codes and barcodes taller than a band, and a stream that ends
+// inside a record.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> BandCases() {
+  using testing::BarcodeBody;
+  using testing::Concat;
+  using testing::QrBody;
+  using testing::Record;
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases;
+  for (const std::string& kind : streamgen::KindNames()) {
+    for (const char* paperName : {"wide", "narrow", "w396"}) {
+      TPaperFormat paper;
+      streamgen::PaperByName(paperName, paper);
+      cases.emplace_back(kind + "/" + paperName, streamgen::ByKind(kind, paper, 400, 3));
+    }
+  }
+  std::vector<std::uint8_t> tall;
+  for (int i = 0; i < 9; ++i) {
+    const auto line = Record(lfNonFiscal, 64, "WIERSZ " + std::to_string(i));
+    tall.insert(tall.end(), line.begin(), line.end());
+  }
+  const auto blocks = Concat({Record(lfNonFiscal, 64, QrBody(12, 10, "KESTRA-BANDY")),
+                              Record(lfSmallFont, 64, BarcodeBody(999, 12, "ABC123")),
+                              Record(lfRule | lfNonFiscal, 64, ""), Record(0, 64, "KONIEC")});
+  tall.insert(tall.end(), blocks.begin(), blocks.end());
+  cases.emplace_back("tall blocks", tall);
+  tall.resize(tall.size() - 10);
+  cases.emplace_back("cut last record", tall);
+  return cases;
+}
+
+TEST(BandRenderingTest, GivesTheSamePngAsTheWholePicture) {
+  for (const auto& [name, stream] : BandCases()) {
+    const TPrintoutCanvas whole = RasterizeRecords(stream, 82);
+    const TPrintoutSize measured = MeasureRecords(stream, 82);
+    EXPECT_EQ(measured.width, whole.Width()) << name;
+    EXPECT_EQ(measured.height, whole.Height()) << name;
+    TPrintoutSize size;
+    const TMallocBlock banded = RenderRecordsAsPng(stream, 82, BodyLengthRule::kMemory, &size);
+    EXPECT_EQ(size.height, whole.Height()) << name;
+    const TMallocBlock reference = EncodePng(whole);
+    ASSERT_EQ(banded.size, reference.size) << name;
+    EXPECT_EQ(0, std::memcmp(banded.data.get(), reference.data.get(), banded.size)) << name;
+  }
+}
+
+// However long the printout, the rows in memory at once stay a few lines (or
+// the tallest block), and they arrive in order, each once.
+TEST(BandRenderingTest, HoldsOnlyABandOfRowsAtATime) {
+  const auto report = streamgen::DailyReport(TPaperFormat::Wide(), 3000);
+  int next = 0;
+  int tallest = 0;
+  const TPrintoutSize size = RasterizeRecordsInBands(
+      report, 82, BodyLengthRule::kMemory, [&](const TPrintoutCanvas& band, int first, int count) {
+        EXPECT_EQ(first, 0);
+        tallest = std::max(tallest, band.Height());
+        next += count;
+      });
+  EXPECT_EQ(next, size.height);
+  EXPECT_GT(size.height, 50'000);
+  EXPECT_LE(tallest, 2 * TPrintoutCanvas::kGrowthRows);
+}
+
+TEST(BandRenderingTest, EmptyStreamGivesNoFileAndFaultsStillRaise) {
+  TPrintoutSize size{1, 1};
+  EXPECT_EQ(RenderRecordsAsPng({}, 82, BodyLengthRule::kMemory, &size).size, 0u);
+  EXPECT_TRUE(size.Empty());
+  const auto hidden = testing::Record(lfHidden, 64, "UKRYTA");
+  EXPECT_EQ(RenderRecordsAsPng(hidden, 82, BodyLengthRule::kMemory).size, 0u);
+  const auto badBarcode =
+      testing::Concat({testing::Record(0, 64, "A"), testing::Record(0, 64,
+                                                                    "\xBD"
+                                                                    "EAN 0x0 04 ABC")});
+  EXPECT_THROW(RenderRecordsAsPng(badBarcode, 82, BodyLengthRule::kMemory), EConvertError);
 }
 
 TEST(PdfLayoutTest, ColumnWidthCountAndGapFollowThePaperWidth) {

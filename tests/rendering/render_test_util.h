@@ -2,6 +2,7 @@
 // Helpers shared by the rasteriser, codes, export and library tests.
 #pragma once
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -41,19 +42,12 @@ inline std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::u
 
 // The body of a QR record: announced length, module size and the first piece.
 inline std::string QrBody(std::size_t total, int module, const std::string& first) {
-  char head[32];
-  std::snprintf(head, sizeof head, "QRT%07zu      %03d", total, module);
-  return head + first;
+  return fmt::format("QRT{:07}      {:03}", total, module) + first;
 }
 
 // The body of a barcode record.
 inline std::string BarcodeBody(int height, int margin, const std::string& text) {
-  char head[32];
-  std::snprintf(head, sizeof head,
-                "\xBD"
-                "EAN %03d %02d ",
-                height, margin);
-  return head + text;
+  return "\xBD" + fmt::format("EAN {:03} {:02} ", height, margin) + text;
 }
 
 // Output of a shell command (stdout), with its exit status.

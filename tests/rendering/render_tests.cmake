@@ -5,7 +5,7 @@ if(TARGET kestra_rendering_core)
 endif()
 if(TARGET kestra_rendering_core AND TARGET kestra_streamgen)
   kestra_test(render_codes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/codes_test.cpp
-              LIBS kestra::rendering kestra_streamgen zint)
+              LIBS kestra::rendering kestra_streamgen Zint::Zint)
 endif()
 if(TARGET kestra_rendering_core AND TARGET kestra_streamgen)
   # Calls the shared library's exports; the static parts are only for comparison.
@@ -31,7 +31,10 @@ if(TARGET kestra-streamgen)
         sh -c "mkdir -p '${_render_c_dir}' && \"$0\" --kind ${_kind} --paper ${_paper} -o '${_render_c_dir}/${_kind}.bin' && \"$1\" \"$2\" '${_render_c_dir}/${_kind}.bin' ${_width} '${_render_c_dir}/${_kind}-${_paper}.png'"
         $<TARGET_FILE:kestra-streamgen> $<TARGET_FILE:render_c_api_test>
         $<TARGET_FILE:TRXPrintoutRendering>)
-    set_tests_properties(render_c_api_test_${_kind}_${_paper} PROPERTIES TIMEOUT 60)
+    set_tests_properties(render_c_api_test_${_kind}_${_paper} PROPERTIES TIMEOUT 180)
+    kestra_test_environment(render_c_api_test_${_kind}_${_paper})
+    kestra_sanitized_test(render_c_api_test_${_kind}_${_paper} render_c_api_test
+                          TRXPrintoutRendering kestra-streamgen)
   endforeach()
 endif()
 if(TARGET kestra_rendering_core AND TARGET kestra_streamgen)
@@ -53,5 +56,7 @@ if(TARGET kestra-streamgen AND TARGET trx-render)
       if \"$1\" --body-length 60 \"$d/r.bin\" \"$d/x.png\"; then exit 1; fi
       \"$1\" --help | grep -q -- --body-length"
       $<TARGET_FILE:kestra-streamgen> $<TARGET_FILE:trx-render>)
-  set_tests_properties(render_cli_test PROPERTIES TIMEOUT 60)
+  set_tests_properties(render_cli_test PROPERTIES TIMEOUT 180)
+  kestra_test_environment(render_cli_test)
+  kestra_sanitized_test(render_cli_test trx-render kestra-streamgen)
 endif()

@@ -2,8 +2,9 @@
 // Generator of realistic printout record streams for tests, benchmarks and the emulator.
 #include "streamgen/streamgen.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 namespace kestra::streamgen {
@@ -34,15 +35,11 @@ std::string Amount(long long grosze) {
   const bool negative = grosze < 0;
   if (negative)
     grosze = -grosze;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%s%lld,%02lld", negative ? "-" : "", grosze / 100, grosze % 100);
-  return buf;
+  return fmt::format("{}{},{:02}", negative ? "-" : "", grosze / 100, grosze % 100);
 }
 
 std::string Number(long long v, int width) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%0*lld", width, v);
-  return buf;
+  return fmt::format("{:0{}}", v, width);
 }
 
 // Left text and right text on one line of `cols` characters (cp1250 bytes).
