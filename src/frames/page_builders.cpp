@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frames/frame_base.h"
+#include "frames/answer_checks.h"
 #include "protocol/text.h"
 
 namespace kestra::frames {

@@ -560,28 +560,4 @@ void TSendTextFileFrame::BuildPackets(TPackets& packets) {
   }
 }
 
-// --- TErrorHandlingFrame ----------------------------------------------------------
-
-TErrorHandlingFrame::TErrorHandlingFrame(const TPageSpec& spec, QWidget* parent)
-    : TDeclaredSendFrame(spec, parent) {}
-
-void TErrorHandlingFrame::Execute() {
-  controller::TKX400& kx = RequireController();
-  kx.RequirePort();
-  const int item = std::atoi(Values()["ErrorHandlingType"].c_str());
-  // The page's items map onto the controller's flags in their own way (item
-  // 5 reads error codes, unlike the controller's DLE-first mode 5); the flags
-  // go first so that the command's own answer is read the new way.
-  controller::TKX400::TErrorHandlingFlags flags;
-  flags.statusCheck = item == 1 || item == 2;
-  flags.errorCode = item >= 3;
-  if (item == 1) {
-    flags.fullInformation = true;
-  } else if (item == 2) {
-    flags.fullInformation = false;
-  }
-  kx.SetErrorHandlingFlags(flags);
-  kx.SendCommand(ErrorHandlingCommand(item), SendFlags);
-}
-
 }  // namespace kestra::frames

@@ -529,4 +529,26 @@ void LinkReceiptPages(TBasicFrame* receiptOpen, TBasicFrame* invoiceOpen, TBasic
   }
 }
 
+namespace {
+
+template <class Page>
+TPageWidgets Make() {
+  return {
+      [](const TPageSpec& spec, QWidget* parent) -> TBasicFrame* { return new Page(spec, parent); },
+      {}};
+}
+
+}  // namespace
+
+void AddReceiptPageWidgets(TPageWidgetTable& table) {
+  table[7] = Make<TReceiptOpenFrame>();
+  table[95] = Make<TInvoiceOpenFrame>();
+  table[8] = Make<TReceiptLinesFrame>();
+  table[139] = Make<TPharmacyReceiptLinesFrame>();
+  table[29] = Make<TDepositsFrame>();
+  table[46] = Make<TPaymentFormsFrame>();
+  table[96] = Make<TInvoiceOptionsFrame>();
+  table[92] = Make<TPrintouAfterReceiptFrame>();
+}
+
 }  // namespace kestra::frames
