@@ -455,6 +455,39 @@ TCommand TunnelClose(int port, int count) {
   return {TunnelBody({}, {"0", Num(port), Num(count)}, {TField::Raw("0//"), TField::Raw("\r")})};
 }
 
+TCommand NonFiscalBegin(int printout) {
+  return {Body({}, {"0", Num(printout), "0"}, "$w", {})};
+}
+
+TCommand NonFiscalLine(int printout, const std::vector<ByteString>& texts) {
+  TFields f;
+  for (const ByteString& text : texts) {
+    f.push_back(TField::Raw(text + CR));
+  }
+  return {Body({}, {Num(printout), "0", "0", "0", "0", "0", "0"}, "$w", f)};
+}
+
+TCommand NonFiscalEnd(int printout) {
+  return {Body({}, {"1", Num(printout), "0", "0"}, "$w", {})};
+}
+
+TCommand BuyerIdentifier(const TDocumentOptions& o, int type, const std::string& identifier) {
+  const TParameters p = type == 3 ? TParameters{"101"} : TParameters{"100", Num(type + 1)};
+  return {Body(o, p, "$z", {TField::Text(identifier)})};
+}
+
+TCommand TransactionIdentifier(const std::string& identifier) {
+  return {Body({}, {}, "@e", {TField::Raw(identifier + CR)})};
+}
+
+TCommand NotificationsEnable(long long mask) {
+  return {Body({}, {"1"}, "^e", {TField::Raw(Num(mask) + "/0/"), TField::Raw("\r")})};
+}
+
+TCommand NotificationsPoll() {
+  return {Body({}, {"9"}, "^e", {TField::Raw("//")})};
+}
+
 TCommand StatusQueryCommand(const TDocumentOptions& o, StatusQuery kind) {
   switch (kind) {
     case StatusQuery::Variant22:

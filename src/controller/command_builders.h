@@ -229,6 +229,32 @@ TCommand TunnelRead(int port, int length);
 TCommand TunnelWrite(int port, int length, const std::string& hexData);
 TCommand TunnelClose(int port, int count);
 
+// --- Non-fiscal printouts ("$w") -------------------------------------------
+
+// "0;<printout>;0$w": a non-fiscal printout begins.
+TCommand NonFiscalBegin(int printout);
+// "<printout>;0;0;0;0;0;0$w" and the texts, each CR-ended, as the printer
+// gets them (converted already, when they need it).
+TCommand NonFiscalLine(int printout, const std::vector<ByteString>& texts);
+// "1;<printout>;0;0$w": the printout ends.
+TCommand NonFiscalEnd(int printout);
+
+// --- Identifiers of a receipt -----------------------------------------------
+
+// The buyer's identifier: "100;<type + 1>$z" (0 NIP, 1 REGON, 2 PESEL) or
+// "101$z" for a purchase identifier (type 3), then the text (Windows-1250) CR.
+TCommand BuyerIdentifier(const TDocumentOptions& o, int type, const std::string& identifier);
+// "@e" and the transaction identifier CR, as typed: bytes the printer keeps
+// without its character set.
+TCommand TransactionIdentifier(const std::string& identifier);
+
+// --- Notifications ("^e") --------------------------------------------------
+
+// "1^e<mask>/0/" CR: the notifications of the bits in `mask` switched on.
+TCommand NotificationsEnable(long long mask);
+// "9^e//": the notifications waiting.
+TCommand NotificationsPoll();
+
 // --- Queries --------------------------------------------------------------
 
 enum class StatusQuery { Standard, Variant22, Variant23, Extended };

@@ -49,14 +49,6 @@ std::optional<std::string> CommandLineNotation(const std::string& utf8) {
   return windows1250;
 }
 
-// "YY;MM;DD;HH;NN;SS" + "$c" for a local time.
-std::string ClockBody(const std::tm& t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d;%02d;%02d;%02d;%02d;%02d$c", t.tm_year % 100, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,7 +159,8 @@ int main(int argc, char** argv) {
           std::cerr << "Błędny czas \"" << when << "\": podaj now lub RRRR-MM-DD GG:MM:SS.\n";
           return 2;
         }
-        kx.SendCommand(ClockBody(t));
+        kx.Send(controller::SetClock(kx.Options(), {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                                                    t.tm_hour, t.tm_min, t.tm_sec}));
         if (protocol::DecodeEnq(kx.QueryStatusByte(protocol::ctl::ENQ)).lastCommandOk) {
           std::cout << kx.ReadPrinterClock() << '\n';
         } else {
@@ -227,7 +220,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       if (!protocol::DecodeEnq(b).lastCommandOk) {
-        kx.SendCommand("#n");
+        kx.Send(controller::LastErrorQuery());
         const auto code = protocol::ParseLastErrorAnswer(kx.ReceiveAnswer("\\", 1024));
         std::cerr << "Urządzenie zgłosiło błąd: " << protocol::ErrorText(code.value_or(0)) << " ("
                   << code.value_or(0) << ")\n";

@@ -62,7 +62,7 @@ std::vector<TPageSpec> Declarations() {
   clock.kind = TPageKind::Query;
   clock.inputs = {{TInputKind::Output, "DateAndTime", "Data i czas", "", {}}};
   clock.query = [](const TValues&, const controller::TDocumentOptions& o) -> TPackets {
-    return {o.ignoredParameter + "#c"};
+    return {controller::ClockQuery(o).body};
   };
   clock.parse = [](const ByteString& body, int) -> TValues {
     const auto t = ParseClockAnswer(body);
@@ -80,7 +80,7 @@ std::vector<TPageSpec> Declarations() {
   lastError.inputs = {{TInputKind::Output, "ErrorCode", "Odesłany kod błędu:", "", {}},
                       {TInputKind::Output, "Description", "Opis:", "", {}}};
   lastError.query = [](const TValues&, const controller::TDocumentOptions& o) -> TPackets {
-    return {o.ignoredParameter + "#n"};
+    return {controller::LastErrorQuery(o.ignoredParameter).body};
   };
   lastError.parse = [](const ByteString& answer, int protocolVersion) -> TValues {
     const TLastError e = ParseLastErrorAnswer(answer, protocolVersion);

@@ -435,21 +435,20 @@ void TDLEAndENQTestFrame::Execute() {
   };
   const int type = testType_->currentIndex();
   if (type == 3) {
-    if (!kx.SendCommand("0;200;0$w")) {
+    if (!kx.Send(controller::NonFiscalBegin(200))) {
       return;
     }
     for (int i = 1; i <= n; ++i) {
-      ByteString line = "200;0;0;0;0;0;0$w" + ("Test linii " + std::to_string(i) + " wydruku") +
-                        std::string(8, '\r');
-      for (int k = 0; k < 3; ++k) {
-        line += "\xA8\r";
-      }
-      if (kx.SendCommand(line)) {
+      // The test line, seven empty texts and three of byte A8, as they are.
+      std::vector<ByteString> texts(8);
+      texts[0] = "Test linii " + std::to_string(i) + " wydruku";
+      texts.insert(texts.end(), 3, "\xA8");
+      if (kx.SendCommand(controller::NonFiscalLine(200, texts).body)) {
         QueryByte('\x05');
       }
       progress(i);
     }
-    kx.SendCommand("1;200;0;0$w");
+    kx.Send(controller::NonFiscalEnd(200));
     return;
   }
   for (int i = 1; i <= n; ++i) {
