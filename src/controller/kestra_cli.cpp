@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "controller/cli_pages.h"
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
 #include "protocol/code_page.h"
@@ -96,7 +97,12 @@ int main(int argc, char** argv) {
   int modeNumber = 0;
   mode->add_option("mode", modeNumber, "Mode 0 to 5")->required()->check(CLI::Range(0, 5));
 
+  kestra::cli::TPagesCommand pagesCommand(cli);
+
   CLI11_PARSE(cli, argc, argv);
+  if (const auto code = pagesCommand.RunWithoutPrinter()) {
+    return *code;
+  }
 
   std::optional<std::string> notation;
   if (*send || *raw) {
@@ -136,6 +142,11 @@ int main(int argc, char** argv) {
       kx.SetAnswerTimeout(timeoutMs);
     }
 
+    if (pagesCommand.WantsPrinter()) {
+      const int code = pagesCommand.Run(kx);
+      kx.Shutdown();
+      return code;
+    }
     if (*send) {
       const std::string bytes = protocol::FromNotation(*notation, protocol::NotationTable::Short);
       kx.SendCommand(bytes, static_cast<protocol::SendFlags>(flags));

@@ -31,6 +31,8 @@ QString Q(const std::string& s) {
 
 TDeclaredPage::TDeclaredPage(const TPageSpec& spec, QWidget* body) : spec_(spec) {
   form_ = new QFormLayout(body);
+  // Edits and grids take the page's width on every style.
+  form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   for (const TInputSpec& in : spec_.inputs) {
     QWidget* w = nullptr;
     switch (in.kind) {
@@ -74,6 +76,7 @@ TDeclaredPage::TDeclaredPage(const TPageSpec& spec, QWidget* body) : spec_(spec)
         }
         g->setHorizontalHeaderLabels(headers);
         g->horizontalHeader()->setStretchLastSection(true);
+        g->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         w = g;
         break;
       }

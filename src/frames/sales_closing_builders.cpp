@@ -11,8 +11,8 @@
 
 namespace kestra::frames {
 
-const std::vector<std::string> kDiscountKindItems = {"Brak", "Rabat %", "Doplata %", "Rabat zl",
-                                                     "Doplata zl"};
+const std::vector<std::string> kDiscountKindItems = {"Brak", "Rabat %", "Dopłata %", "Rabat zł",
+                                                     "Dopłata zł"};
 const std::vector<std::string> kGroupDiscountItems = {"Rabat procentowy", "Narzut procentowy",
                                                       "Rabat kwotowy", "Narzut kwotowy"};
 const std::vector<std::string> kEndTypeItems = {"Normalne", "Bez odciecia", "Tryb blokowy"};
@@ -24,7 +24,7 @@ const std::vector<std::string> kPaymentKindItems = {"",        "Karta",   "Czek"
                                                     "Przelew", "Mobilna", "Voucher"};
 const std::vector<std::string> kRateLetterItems = {"A", "B", "C", "D", "E", "F", "G"};
 const std::vector<std::string> kTransactionEnd1Items = {"1, 2, 3, 4", "2, 3, 4", "Apteczna",
-                                                        "Macedonska", "Faktura"};
+                                                        "Macedońska", "Faktura"};
 
 namespace {
 
@@ -196,7 +196,7 @@ TPackets TransactionEnd1Packets(const TValues& v, const controller::TDocumentOpt
 
   switch (version) {
     case 1:    // "2, 3, 4"
-    case 3: {  // "Macedonska"
+    case 3: {  // "Macedońska"
       if (kind == 0 && !shortSummary) {
         return {plain()};
       }

@@ -142,9 +142,9 @@ void AppendEndPages(std::vector<TPageSpec>& pages) {
       Edit("Cashier", "Kasjer"),
       Edit("Total", "Razem [zł]", "1"),
       Edit("Displayed", "Wyświetl [zł]", "1"),
-      Check("CashUsed", "Wpłata [zl]", "1"),
+      Check("CashUsed", "Wpłata [zł]", "1"),
       Edit("Cash", "", "2"),
-      Check("ChangeUsed", "Reszta zl:", "1"),
+      Check("ChangeUsed", "Reszta zł:", "1"),
       Edit("Change", "", "0"),
       Combo("DiscountKind", "Rodzaj rabatu", kDiscountKindItems),
       Edit("DiscountValue", "", "10"),
@@ -152,7 +152,7 @@ void AppendEndPages(std::vector<TPageSpec>& pages) {
       Edit("DiscountDescription", ""),
       Edit("SystemNumber", "Nr systemowy", "123456"),
       Combo("EndType", "Zakończenie",
-            {"Normalne", "Bez odcięcia", "Tryb blokowy", "Zakończnie części fiskalnej"}),
+            {"Normalne", "Bez odcięcia", "Tryb blokowy", "Zakończenie części fiskalnej"}),
       Check("ShortSummary", "Skrócone podsumowanie"),
       Combo("Protocol", "Wersja protokołu", {"HALVERN", "HALVERN zgodny"}),
       Check("FooterUsed", "Linie stopki"),
@@ -167,7 +167,7 @@ void AppendEndPages(std::vector<TPageSpec>& pages) {
   p.inputs = {Combo("EndMode", "Sposób zakończenia",
                     {"Zakończenie drukowania i wysunięcie papieru",
                      "Zakończenie drukowania i wysunięcie papieru",
-                     "Wydrukowanie naglówka nowego paragonu"}),
+                     "Wydrukowanie nagłówka nowego paragonu"}),
               Edit("SystemNumber", "Numer systemowy")};
   p.build = ReceiptCancelPackets;
   pages.push_back(p);

@@ -70,7 +70,7 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
       In(K::Check, "UsePaymentDate", "Termin płatności", "0"),
       In(K::DateTime, "PaymentDate", "Data płatności"),
       In(K::Edit, "Customer", "Odbiorca"),
-      In(K::Edit, "Seller", "Wystawiajacy"),
+      In(K::Edit, "Seller", "Wystawiający"),
       In(K::Combo, "Description", "Opis", "0", InvoiceDescriptionItems()),
       In(K::Edit, "SystemNumber", "Nr systemowy"),
       In(K::Combo, "FormType", "Typ formatki", "0", InvoiceFormTypeItems()),
@@ -87,7 +87,7 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
              ReceiptLinesColumns(static_cast<int>(TLinesVersion::Macedonian)),
              kReceiptLinesRowCount),
       In(K::Edit, "LineNumber", "Nr linii", "1"),
-      In(K::Check, "ClearLinesAfterSend", "Skasuj linie po wyslaniu", "0"),
+      In(K::Check, "ClearLinesAfterSend", "Skasuj linie po wysłaniu", "0"),
       In(K::Check, "TicketVersion", "Wyślij do bileterki", "0"),
   };
   lines.build = [](const TValues& v, const controller::TDocumentOptions& o) {
@@ -100,7 +100,7 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   pharmacy.inputs = {
       GridIn("Lines", "Linie paragonu", PharmacyLinesColumns(), kPharmacyLinesRowCount),
       In(K::Edit, "LineNumber", "Nr linii", "1"),
-      In(K::Check, "ClearLinesAfterSend", "Skasuj linie po wyslaniu", "0"),
+      In(K::Check, "ClearLinesAfterSend", "Skasuj linie po wysłaniu", "0"),
   };
   pharmacy.build = [](const TValues& v, const controller::TDocumentOptions& o) {
     return PharmacyLinesCommands(v, o).packets;
@@ -114,7 +114,7 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   pages.push_back(deposits);
 
   TPageSpec payments =
-      DeclarePage(46, "TS046ObslugaFormPlatnosci", "TPaymentFormsFrame", "Obsługa form platności");
+      DeclarePage(46, "TS046ObslugaFormPlatnosci", "TPaymentFormsFrame", "Obsługa form płatności");
   payments.inputs = {
       In(K::Combo, "Protocol", "Protokół", "0", PaymentFormsProtocolItems()),
       In(K::Combo, "Operation", "Operacja", "0", PaymentFormsOperationItems()),
