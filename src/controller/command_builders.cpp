@@ -116,6 +116,10 @@ ByteString ClosePaymentRowsBody(const TDocumentOptions& o, const TParameters& p,
   return Body(o, p, "$y", f);
 }
 
+ByteString PaymentFormBody(const TDocumentOptions& o, const TParameters& p, const TFields& f) {
+  return Body(o, p, "$b", f);
+}
+
 ByteString TunnelBody(const TDocumentOptions& o, const TParameters& p, const TFields& f) {
   return Body(o, p, "^x", f);
 }

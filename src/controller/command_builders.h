@@ -79,6 +79,8 @@ ByteString CloseBody(const TDocumentOptions& o, const TParameters& p, const TFie
 ByteString ClosePaymentFormsBody(const TDocumentOptions& o, const TParameters& p, const TFields& f);
 // "$y": a closing with payment rows and deposits.
 ByteString ClosePaymentRowsBody(const TDocumentOptions& o, const TParameters& p, const TFields& f);
+// "$b": a payment form of the receipt.
+ByteString PaymentFormBody(const TDocumentOptions& o, const TParameters& p, const TFields& f);
 // "^x": the transmission tunnel.
 ByteString TunnelBody(const TDocumentOptions& o, const TParameters& p, const TFields& f);
 

@@ -743,7 +743,7 @@ TPackets DepositCommands(const TValues& v, const controller::TDocumentOptions& o
 
 TPackets PaymentFormCommands(const TValues& v, const controller::TDocumentOptions& o) {
   const bool macedonian = Index(v, "Protocol") == 2;
-  const ByteString prefix = Index(v, "Operation") == 1 ? "2;" : "1;";
+  const std::string operation = Index(v, "Operation") == 1 ? "2" : "1";
   const std::vector<std::string> forms = PaymentFormNames();
   TPackets out;
   const TGrid grid = GridValue(v, "PaymentForms");
@@ -760,7 +760,7 @@ TPackets PaymentFormCommands(const TValues& v, const controller::TDocumentOption
     }
     const int form = static_cast<int>(it - forms.begin());
     const std::string amount = Amt(Cell(row, pcAmount));
-    ByteString body = prefix + std::to_string(form);
+    using controller::TField;
     if (form == 7) {
       const bool precision = IsTicked(Cell(row, pcPrecision));
       const auto rate = RateAsInteger(Cell(row, pcRate), precision);
@@ -768,18 +768,21 @@ TPackets PaymentFormCommands(const TValues& v, const controller::TDocumentOption
         throw ESalesInputError("Wiersz " + std::to_string(r + 1) +
                                ": kurs waluty musi być liczbą nieujemną.");
       }
-      body += ";0;0;" + ByteString(IsTicked(Cell(row, pcChange)) ? "1;" : "0;") +
-              (precision ? "8" : "0") + "$b" + *rate + "/" + Text(o, Cell(row, pcCurrency)) + CR +
-              Text(o, Amt(Cell(row, pcCurrencyAmount))) + CR + amount + "/";
+      out.push_back(controller::PaymentFormBody(
+          o,
+          {operation, std::to_string(form), "0", "0", IsTicked(Cell(row, pcChange)) ? "1" : "0",
+           precision ? "8" : "0"},
+          {TField::Raw(*rate + "/"), Field(Cell(row, pcCurrency)),
+           Field(Amt(Cell(row, pcCurrencyAmount))), TField::Raw(amount + "/")}));
     } else {
       // Cash carries no name: its field stays empty.
-      const std::string name = form == 0 ? std::string() : Cell(row, pcName);
-      body += "$b" + amount + "/" + Text(o, name) + CR;
+      controller::TFields f = {TField::Raw(amount + "/"),
+                               Field(form == 0 ? std::string() : Cell(row, pcName))};
       if (macedonian) {
-        body += Text(o, Cell(row, pcCurrency)) + CR;
+        f.push_back(Field(Cell(row, pcCurrency)));
       }
+      out.push_back(controller::PaymentFormBody(o, {operation, std::to_string(form)}, f));
     }
-    out.push_back(body);
   }
   return out;
 }
@@ -789,10 +792,13 @@ ByteString AuthorizedPaymentCommand(const TValues& v, const controller::TDocumen
   if (form < 0 || form >= static_cast<int>(PaymentFormNames().size())) {
     throw ESalesInputError("Wybierz formę płatności.");
   }
-  return ByteString(Index(v, "Operation") == 1 ? "2" : "0") + ";" + std::to_string(form) + ";0;0;" +
-         (Tick(v, "Authorization") ? "1" : "0") + "$b" + Amt(Get(v, "Amount")) + "/" +
-         Text(o, Get(v, "Name")) + CR + Text(o, Get(v, "Currency")) + CR +
-         Amt(Get(v, "CurrencyAmount")) + "/" + Amt(Get(v, "Cashback")) + "/";
+  using controller::TField;
+  return controller::PaymentFormBody(
+      o,
+      {Index(v, "Operation") == 1 ? "2" : "0", std::to_string(form), "0", "0",
+       Tick(v, "Authorization") ? "1" : "0"},
+      {TField::Raw(Amt(Get(v, "Amount")) + "/"), Field(Get(v, "Name")), Field(Get(v, "Currency")),
+       TField::Raw(Amt(Get(v, "CurrencyAmount")) + "/" + Amt(Get(v, "Cashback")) + "/")});
 }
 
 // --- Invoice options -------------------------------------------------------------------
