@@ -7,11 +7,20 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <string_view>
 
 #include "app/workbench.h"
+#include "frames/page_spec.h"
 #include "protocol/errors.h"
 
 int main(int argc, char* argv[]) {
+  // The page list needs no window, so no display either: answered before Qt starts.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--list-pages") {
+      std::fputs(kestra::frames::PageListing().c_str(), stdout);
+      return 0;
+    }
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("KestraPL");
   QApplication::setOrganizationName("Halvern");

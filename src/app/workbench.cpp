@@ -75,6 +75,7 @@ TStartOptions ParseArguments(const QStringList& arguments) {
 QString UsageText() {
   return "Użycie: KestraPL [--emulator] [\"PortName=...;Host=...;Port=...;Speed=...\"]\n"
          "  --emulator  uruchamia wbudowany emulator drukarki i łączy się z nim przez TCP/IP\n"
+         "  --list-pages  wypisuje strony operacji (numer, tytuł, visible/hidden) bez okna\n"
          "  ustawienia  port główny: PortName (COMn, ścieżka urządzenia albo TCP/IP), Host, Port, "
          "Speed\n";
 }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <string_view>
 
 #include "controller/decimal_separator.h"
 
@@ -26,16 +26,6 @@ std::string Amt(const std::string& typed) {
   return DecimalSeparator::Amount(typed);
 }
 
-// The first `limit` lines, each converted and CR-ended.
-ByteString Lines(const TDocumentOptions& o, const std::vector<std::string>& lines,
-                 std::size_t limit) {
-  ByteString out;
-  for (std::size_t i = 0; i < lines.size() && i < limit; ++i) {
-    out += o.Convert(lines[i]) + CR;
-  }
-  return out;
-}
-
 std::size_t Capped(const std::vector<std::string>& lines, std::size_t limit) {
   return std::min(lines.size(), limit);
 }
@@ -48,7 +38,102 @@ std::pair<std::string, std::string> NumberAndQuantity(int lineNumber, const std:
   return {Num(lineNumber), qty};
 }
 
+ByteString Body(const TDocumentOptions& o, const TParameters& p, std::string_view mnemonic,
+                const TFields& f) {
+  ByteString body;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    body += (i ? ";" : "") + p[i];
+  }
+  body += mnemonic;
+  for (const TField& field : f) {
+    switch (field.kind) {
+      case TField::Kind::Text:
+        body += o.Convert(field.value) + CR;
+        break;
+      case TField::Kind::Amount:
+        body += Amt(field.value) + "/";
+        break;
+      case TField::Kind::Raw:
+        body += field.value;
+        break;
+    }
+  }
+  return body;
+}
+
+// The first `limit` lines as text fields.
+void AddLines(TFields& f, const std::vector<std::string>& lines, std::size_t limit) {
+  for (std::size_t i = 0; i < lines.size() && i < limit; ++i) {
+    f.push_back(TField::Text(lines[i]));
+  }
+}
+
+std::string Two(int v) {
+  const int n = ((v % 100) + 100) % 100;
+  return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+}
+
 }  // namespace
+
+ByteString ReceiptOpenBody(const TDocumentOptions& o, const TParameters& p, const TFields& f) {
+  return Body(o, p, "$h", f);
+}
+
+ByteString KenyanReceiptOpenBody(const TDocumentOptions& o, const TParameters& p,
+                                 const TFields& f) {
+  return Body(o, p, "$hk", f);
+}
+
+ByteString PharmacyOpenBody(const TDocumentOptions& o, const TParameters& p, const TFields& f) {
+  return Body(o, p, "$s", f);
+}
+
+ByteString ReceiptLineBody(const TDocumentOptions& o, TLineMnemonic m, const TParameters& p,
+                           const TFields& f) {
+  switch (m) {
+    case TLineMnemonic::Extended:
+      return Body(o, p, "^l", f);
+    case TLineMnemonic::Ticket:
+      return Body(o, p, "@L1", f);
+    case TLineMnemonic::ExtendedTicket:
+      return Body(o, p, "@L2", f);
+    case TLineMnemonic::Plain:
+      break;
+  }
+  return Body(o, p, "$l", f);
+}
+
+ByteString CloseBody(const TDocumentOptions& o, const TParameters& p, const TFields& f) {
+  return Body(o, p, "$e", f);
+}
+
+ByteString ClosePaymentFormsBody(const TDocumentOptions& o, const TParameters& p,
+                                 const TFields& f) {
+  return Body(o, p, "$x", f);
+}
+
+ByteString ClosePaymentRowsBody(const TDocumentOptions& o, const TParameters& p, const TFields& f) {
+  return Body(o, p, "$y", f);
+}
+
+ByteString PaymentFormBody(const TDocumentOptions& o, const TParameters& p, const TFields& f) {
+  return Body(o, p, "$b", f);
+}
+
+ByteString TunnelBody(const TDocumentOptions& o, const TParameters& p, const TFields& f) {
+  return Body(o, p, "^x", f);
+}
+
+TCommand SetClock(const TDocumentOptions& o, const TClockTime& t) {
+  return {Body(o,
+               {Two(t.year), Two(t.month), Two(t.day), Two(t.hour), Two(t.minute), Two(t.second)},
+               "$c", {}) +
+          o.NamesTrailer()};
+}
+
+TCommand PrinterErrorMode(int printerMode) {
+  return {Body({}, {Num(printerMode)}, "#e", {})};
+}
 
 ByteString TDocumentOptions::Convert(const std::string& text) const {
   return protocol::ConvertText(text, characterSet);
@@ -65,21 +150,19 @@ TCommand BeginTransaction(const TDocumentOptions& o, int lines,
                           const std::optional<std::vector<std::string>>& extraLines,
                           const std::string& additionalText, int additionalFields, bool isReturn) {
   if (extraLines) {
-    const std::size_t k = Capped(*extraLines, 10);
-    ByteString body = Num(lines) + ";" + Num(static_cast<long long>(k));
+    TParameters p = {Num(lines), Num(static_cast<long long>(Capped(*extraLines, 10)))};
+    TFields f;
+    AddLines(f, *extraLines, 10);
     if (additionalFields > 0) {
-      body += ";0;" + Num(additionalFields);
+      p.insert(p.end(), {"0", Num(additionalFields)});
+      f.push_back(TField::Text(additionalText));
     }
-    body += "$h" + Lines(o, *extraLines, 10);
-    if (additionalFields > 0) {
-      body += o.Convert(additionalText) + CR;
-    }
-    return {body};
+    return {ReceiptOpenBody(o, p, f)};
   }
   if (o.macedonian) {
-    return {Num(lines) + ";0;" + Flag(isReturn) + "$h"};
+    return {ReceiptOpenBody(o, {Num(lines), "0", Flag(isReturn)}, {})};
   }
-  return {Num(lines) + "$h"};
+  return {ReceiptOpenBody(o, {Num(lines)}, {})};
 }
 
 TCommand SendReceiptLine(const TDocumentOptions& o, const TReceiptLine& line) {
@@ -91,14 +174,17 @@ TCommand SendReceiptLine(const TDocumentOptions& o, const TReceiptLine& line) {
     if (!digits.empty() && ec == std::errc() && ptr == digits.data() + digits.size()) {
       kind = parsed;
     }
-    return {Num(kind) + "$l" + o.Convert(line.name) + CR + o.Convert(Amt(line.quantity)) + CR +
-            "P/" + Amt(line.price) + "/" + Amt(line.gross) + "/"};
+    return {ReceiptLineBody(
+        o, TLineMnemonic::Plain, {Num(kind)},
+        {TField::Text(line.name), TField::Text(Amt(line.quantity)), TField::Raw("P/"),
+         TField::Amount(line.price), TField::Amount(line.gross)})};
   }
   const auto [number, quantity] = NumberAndQuantity(line.lineNumber, line.quantity);
-  ByteString body = number;
-  std::string discountValue;
+  TParameters p = {number};
+  TFields f = {TField::Text(line.name), TField::Text(Amt(quantity)), TField::Raw(line.ptu + "/"),
+               TField::Amount(line.price), TField::Amount(line.gross)};
   if (!line.discount.empty()) {
-    discountValue = line.discount;
+    std::string discountValue = line.discount;
     int kind = 1;
     if (discountValue.front() == '-') {
       kind += 2;
@@ -108,14 +194,10 @@ TCommand SendReceiptLine(const TDocumentOptions& o, const TReceiptLine& line) {
       kind += 1;
       discountValue.pop_back();
     }
-    body += ";" + Num(kind);
+    p.push_back(Num(kind));
+    f.push_back(TField::Amount(discountValue));
   }
-  body += "$l" + o.Convert(line.name) + CR + o.Convert(Amt(quantity)) + CR + line.ptu + "/" +
-          Amt(line.price) + "/" + Amt(line.gross) + "/";
-  if (!line.discount.empty()) {
-    body += Amt(discountValue) + "/";
-  }
-  return {body};
+  return {ReceiptLineBody(o, TLineMnemonic::Plain, p, f)};
 }
 
 TCommand SendDeposit(const TDocumentOptions& o, DepositKind kind, const std::string& value,
@@ -132,42 +214,46 @@ TCommand SendDeposit(const TDocumentOptions& o, DepositKind kind, const std::str
 
 TCommand CancelTransaction(const TDocumentOptions& o, const std::string& number,
                            const std::string& text) {
-  ByteString body = "0";
+  TParameters p = {"0"};
   if (!number.empty() || !text.empty()) {
-    body += ";" + (number.empty() ? std::string("0") : number);
+    p.push_back(number.empty() ? std::string("0") : number);
   }
-  body += text.empty() ? "$e" : ";1$e";
-  body += o.NamesTrailer();
+  TFields f = {TField::Raw(o.NamesTrailer())};
   if (!text.empty()) {
-    body += o.Convert(text) + CR;
+    p.push_back("1");
+    f.push_back(TField::Text(text));
   }
-  return {body};
+  return {CloseBody(o, p, f)};
 }
 
 TCommand CloseTransaction(const TDocumentOptions& o, const TCloseTransaction& c) {
-  const std::size_t k = Capped(c.footerLines, 10);
-  const ByteString cashier = o.Convert(c.cashierCode) + CR;
-  const ByteString lines = Lines(o, c.footerLines, 10);
-  const ByteString cashTotal = Amt(c.cash) + "/" + Amt(c.total) + "/";
+  const std::string k = Num(static_cast<long long>(Capped(c.footerLines, 10)));
+  TFields f = {TField::Text(c.cashierCode)};
   const bool fullForm = o.macedonian ? (c.discountSign != 0 || c.secondCash.has_value())
                                      : (c.discountSign != 0 || c.shortSummary);
   if (fullForm) {
-    ByteString body = "1;0;" + Num(static_cast<long long>(k)) + ";" + Num(c.endingPosition) + ";" +
-                      Num(c.discountSign) + ";";
-    if (!o.macedonian) {
-      body += Flag(c.shortSummary);
-    }
-    body += "$e" + cashier + lines + cashTotal + Amt(c.discount) + "/";
+    // The Macedonian form leaves the short summary's place empty.
+    const TParameters p = {"1",
+                           "0",
+                           k,
+                           Num(c.endingPosition),
+                           Num(c.discountSign),
+                           o.macedonian ? std::string() : Flag(c.shortSummary)};
+    AddLines(f, c.footerLines, 10);
+    f.insert(f.end(),
+             {TField::Amount(c.cash), TField::Amount(c.total), TField::Amount(c.discount)});
     if (o.macedonian && c.secondCash) {
-      body += Amt(*c.secondCash) + "/";
+      f.push_back(TField::Amount(*c.secondCash));
     }
-    return {body};
+    return {CloseBody(o, p, f)};
   }
-  if (k > 0 || c.endingPosition != 0) {
-    return {"1;" + Amt(c.discount) + ";" + Num(static_cast<long long>(k)) + ";" +
-            Num(c.endingPosition) + "$e" + cashier + lines + cashTotal};
+  TParameters p = {"1", Amt(c.discount)};
+  if (k != "0" || c.endingPosition != 0) {
+    p.insert(p.end(), {k, Num(c.endingPosition)});
+    AddLines(f, c.footerLines, 10);
   }
-  return {"1;" + Amt(c.discount) + "$e" + cashier + cashTotal};
+  f.insert(f.end(), {TField::Amount(c.cash), TField::Amount(c.total)});
+  return {CloseBody(o, p, f)};
 }
 
 TCommand ClosePayments1(const TDocumentOptions& o, const TClosePayments1& c) {
@@ -175,88 +261,101 @@ TCommand ClosePayments1(const TDocumentOptions& o, const TClosePayments1& c) {
   if (!o.macedonian) {
     footer.resize(5);
   }
-  const std::size_t k = footer.size();
-  ByteString body = Num(static_cast<long long>(k)) + ";" + Num(c.endingPosition) + ";" +
-                    Flag(c.shortSummary) + ";" + Num(c.discountSign);
-  for (bool f :
+  TParameters p = {Num(static_cast<long long>(footer.size())), Num(c.endingPosition),
+                   Flag(c.shortSummary), Num(c.discountSign)};
+  for (bool used :
        {c.cash, c.card, c.cheque, c.voucher, c.depositsTaken, c.depositsReturned, c.changeUsed}) {
-    body += ";" + Flag(f);
+    p.push_back(Flag(used));
   }
-  body += "$x" + o.Convert(c.cashier) + CR + Lines(o, footer, footer.size());
-  body += o.Convert(c.cardName) + CR + o.Convert(c.chequeName) + CR + o.Convert(c.voucherName) + CR;
+  TFields f = {TField::Text(c.cashier)};
+  AddLines(f, footer, footer.size());
+  for (const std::string* name : {&c.cardName, &c.chequeName, &c.voucherName}) {
+    f.push_back(TField::Text(*name));
+  }
   for (const std::string* a :
        {&c.total, &c.discount, &c.cashAmount, &c.cardAmount, &c.chequeAmount, &c.voucherAmount,
         &c.depositsTakenAmount, &c.depositsReturnedAmount, &c.change}) {
-    body += Amt(*a) + "/";
+    f.push_back(TField::Amount(*a));
   }
   if (o.macedonian) {
     const bool other = c.card || c.cheque || c.voucher;
     if (other || c.secondCash) {
-      body += Amt(c.secondCash.value_or("0")) + "/";
+      f.push_back(TField::Amount(c.secondCash.value_or("0")));
     }
     if (other) {
-      body += o.Convert(c.cardCurrency) + CR;
+      f.push_back(TField::Text(c.cardCurrency));
     }
     if (c.cheque || c.voucher) {
-      body += o.Convert(c.chequeCurrency) + CR;
+      f.push_back(TField::Text(c.chequeCurrency));
     }
     if (c.voucher) {
-      body += o.Convert(c.voucherCurrency) + CR;
+      f.push_back(TField::Text(c.voucherCurrency));
     }
   }
-  return {body};
+  return {ClosePaymentFormsBody(o, p, f)};
 }
 
 TCommand ClosePayments2(const TDocumentOptions& o, const TClosePayments2& c) {
-  const std::size_t k = Capped(c.footerLines, 10);
   const std::size_t dt = std::min<std::size_t>(c.depositsTaken.size(), 30);
   const std::size_t dr = std::min<std::size_t>(c.depositsReturned.size(), 30);
-  const std::size_t p = std::min<std::size_t>(c.payments.size(), 32);
+  const std::size_t n = std::min<std::size_t>(c.payments.size(), 32);
   const bool negative = !c.displayed.empty() && c.displayed.front() == '-';
-  ByteString body = Num(static_cast<long long>(k)) + ";" + Num(c.endingPosition) + ";" +
-                    Flag(c.shortSummary) + ";" + Flag(negative) + ";" + Num(c.discountSign) + ";" +
-                    Num(static_cast<long long>(dt)) + ";" + Num(static_cast<long long>(dr)) + ";" +
-                    Flag(!c.systemNumber.empty()) + ";" + Num(static_cast<long long>(p)) + ";" +
-                    Flag(c.changeFlag) + ";" + Flag(c.cashFlag);
-  for (std::size_t i = 0; i < p; ++i) {
-    body += ";" + Num(c.payments[i].form);
+  TParameters p = {Num(static_cast<long long>(Capped(c.footerLines, 10))),
+                   Num(c.endingPosition),
+                   Flag(c.shortSummary),
+                   Flag(negative),
+                   Num(c.discountSign),
+                   Num(static_cast<long long>(dt)),
+                   Num(static_cast<long long>(dr)),
+                   Flag(!c.systemNumber.empty()),
+                   Num(static_cast<long long>(n)),
+                   Flag(c.changeFlag),
+                   Flag(c.cashFlag)};
+  for (std::size_t i = 0; i < n; ++i) {
+    p.push_back(Num(c.payments[i].form));
   }
-  body += ";" + Flag(c.discountDescription.has_value()) + "$y";
-  body += o.Convert(c.cashDesk) + CR + o.Convert(c.cashier) + CR + o.Convert(c.systemNumber) + CR;
-  body += Lines(o, c.footerLines, 10);
-  for (std::size_t i = 0; i < p; ++i) {
-    body += o.Convert(c.payments[i].name) + CR;
+  p.push_back(Flag(c.discountDescription.has_value()));
+  TFields f = {TField::Text(c.cashDesk), TField::Text(c.cashier), TField::Text(c.systemNumber)};
+  AddLines(f, c.footerLines, 10);
+  for (std::size_t i = 0; i < n; ++i) {
+    f.push_back(TField::Text(c.payments[i].name));
   }
-  auto depositTexts = [&](const std::vector<TDepositRow>& rows, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-      body += o.Convert(rows[i].number) + CR;
-    for (std::size_t i = 0; i < n; ++i)
-      body += o.Convert(rows[i].quantity) + CR;
+  auto depositTexts = [&f](const std::vector<TDepositRow>& rows, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      f.push_back(TField::Text(rows[i].number));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      f.push_back(TField::Text(rows[i].quantity));
+    }
   };
   depositTexts(c.depositsTaken, dt);
   depositTexts(c.depositsReturned, dr);
   if (c.discountDescription) {
-    body += o.Convert(*c.discountDescription) + CR;
+    f.push_back(TField::Text(*c.discountDescription));
   }
   for (const std::string* a : {&c.total, &c.displayed, &c.discountValue, &c.cash}) {
-    body += Amt(*a) + "/";
+    f.push_back(TField::Amount(*a));
   }
-  for (std::size_t i = 0; i < p; ++i)
-    body += Amt(c.payments[i].amount) + "/";
-  body += Amt(c.change) + "/";
-  for (std::size_t i = 0; i < dt; ++i)
-    body += Amt(c.depositsTaken[i].amount) + "/";
-  for (std::size_t i = 0; i < dr; ++i)
-    body += Amt(c.depositsReturned[i].amount) + "/";
-  return {body};
+  for (std::size_t i = 0; i < n; ++i) {
+    f.push_back(TField::Amount(c.payments[i].amount));
+  }
+  f.push_back(TField::Amount(c.change));
+  for (std::size_t i = 0; i < dt; ++i) {
+    f.push_back(TField::Amount(c.depositsTaken[i].amount));
+  }
+  for (std::size_t i = 0; i < dr; ++i) {
+    f.push_back(TField::Amount(c.depositsReturned[i].amount));
+  }
+  return {ClosePaymentRowsBody(o, p, f)};
 }
 
 TCommand PharmacyBegin(const TDocumentOptions& o, int lines,
                        const std::optional<std::vector<std::string>>& extraLines) {
   const std::vector<std::string> none;
   const auto& list = extraLines ? *extraLines : none;
-  return {Num(lines) + ";" + Num(static_cast<long long>(Capped(list, 3))) + "$s" +
-          Lines(o, list, 3)};
+  TFields f;
+  AddLines(f, list, 3);
+  return {PharmacyOpenBody(o, {Num(lines), Num(static_cast<long long>(Capped(list, 3)))}, f)};
 }
 
 TCommand PharmacyLine(const TDocumentOptions& o, const TPharmacyLine& line) {
@@ -280,18 +379,17 @@ TCommand PharmacyClose(const TDocumentOptions& o, const std::string& cashier,
                        const std::optional<std::vector<std::string>>& footerLines,
                        const std::string& cash, const std::string& total,
                        const std::optional<std::string>& third) {
-  ByteString body;
+  TParameters p = {"1"};
+  TFields f = {TField::Text(cashier)};
   if (footerLines) {
-    body = "1;0;" + Num(static_cast<long long>(Capped(*footerLines, 3))) + "$e" +
-           o.Convert(cashier) + CR + Lines(o, *footerLines, 3);
-  } else {
-    body = "1$e" + o.Convert(cashier) + CR;
+    p.insert(p.end(), {"0", Num(static_cast<long long>(Capped(*footerLines, 3)))});
+    AddLines(f, *footerLines, 3);
   }
-  body += Amt(cash) + "/" + Amt(total) + "/";
+  f.insert(f.end(), {TField::Amount(cash), TField::Amount(total)});
   if (third) {
-    body += Amt(*third) + "/";
+    f.push_back(TField::Amount(*third));
   }
-  return {body};
+  return {CloseBody(o, p, f)};
 }
 
 TCommand OpenDrawer() {
@@ -314,10 +412,7 @@ TCommand CashWithdrawal(const TDocumentOptions& o, const std::string& amount,
 TCommand DailyReport(const TDocumentOptions& o, const std::optional<TReportDate>& date) {
   ByteString body;
   if (date) {
-    char fields[16];
-    std::snprintf(fields, sizeof fields, "%02d;%02d;%02d", ((date->year % 100) + 100) % 100,
-                  date->month, date->day);
-    body = "1;" + std::string(fields) + "#r";
+    body = "1;" + Two(date->year) + ";" + Two(date->month) + ";" + Two(date->day) + "#r";
   } else {
     body = o.ignoredParameter + "#r";
   }
@@ -325,9 +420,9 @@ TCommand DailyReport(const TDocumentOptions& o, const std::optional<TReportDate>
 }
 
 TCommand SetErrorHandlingMode(int mode) {
-  static constexpr char kDigit[6] = {'0', '1', '1', '2', '3', '1'};
-  const int index = std::clamp(mode, 0, 5);
-  return {std::string(1, kDigit[index]) + "#e"};
+  // The settings' six modes and the printer's mode each stands for.
+  static constexpr int kPrinterMode[6] = {0, 1, 1, 2, 3, 1};
+  return PrinterErrorMode(kPrinterMode[std::clamp(mode, 0, 5)]);
 }
 
 TCommand DatabaseCheckStart() {
@@ -348,19 +443,53 @@ TCommand DatabaseCheckReport() {
 }
 
 TCommand TunnelOpen(int port, int length) {
-  return {"1;" + Num(port) + ";" + Num(length) + "^x0/" + CR};
+  return {TunnelBody({}, {"1", Num(port), Num(length)}, {TField::Raw("0/"), TField::Raw("\r")})};
 }
 
 TCommand TunnelRead(int port, int length) {
-  return {"2;" + Num(port) + ";1^x" + Num(length) + "/" + CR};
+  return {
+      TunnelBody({}, {"2", Num(port), "1"}, {TField::Raw(Num(length) + "/"), TField::Raw("\r")})};
 }
 
 TCommand TunnelWrite(int port, int length, const std::string& hexData) {
-  return {"3;" + Num(port) + ";2^x" + Num(length) + "/" + hexData + CR};
+  return {TunnelBody({}, {"3", Num(port), "2"}, {TField::Raw(Num(length) + "/" + hexData + CR)})};
 }
 
 TCommand TunnelClose(int port, int count) {
-  return {"0;" + Num(port) + ";" + Num(count) + "^x0//" + CR};
+  return {TunnelBody({}, {"0", Num(port), Num(count)}, {TField::Raw("0//"), TField::Raw("\r")})};
+}
+
+TCommand NonFiscalBegin(int printout) {
+  return {Body({}, {"0", Num(printout), "0"}, "$w", {})};
+}
+
+TCommand NonFiscalLine(int printout, const std::vector<ByteString>& texts) {
+  TFields f;
+  for (const ByteString& text : texts) {
+    f.push_back(TField::Raw(text + CR));
+  }
+  return {Body({}, {Num(printout), "0", "0", "0", "0", "0", "0"}, "$w", f)};
+}
+
+TCommand NonFiscalEnd(int printout) {
+  return {Body({}, {"1", Num(printout), "0", "0"}, "$w", {})};
+}
+
+TCommand BuyerIdentifier(const TDocumentOptions& o, int type, const std::string& identifier) {
+  const TParameters p = type == 3 ? TParameters{"101"} : TParameters{"100", Num(type + 1)};
+  return {Body(o, p, "$z", {TField::Text(identifier)})};
+}
+
+TCommand TransactionIdentifier(const std::string& identifier) {
+  return {Body({}, {}, "@e", {TField::Raw(identifier + CR)})};
+}
+
+TCommand NotificationsEnable(long long mask) {
+  return {Body({}, {"1"}, "^e", {TField::Raw(Num(mask) + "/0/"), TField::Raw("\r")})};
+}
+
+TCommand NotificationsPoll() {
+  return {Body({}, {"9"}, "^e", {TField::Raw("//")})};
 }
 
 TCommand StatusQueryCommand(const TDocumentOptions& o, StatusQuery kind) {
@@ -389,8 +518,8 @@ TCommand InfoQuery(int number) {
   return {Num(number) + "$i", kSendNormal};
 }
 
-TCommand LastErrorQuery(const TDocumentOptions& o) {
-  return {o.ignoredParameter + "#n"};
+TCommand LastErrorQuery(const std::string& ignoredParameter) {
+  return {ignoredParameter + "#n"};
 }
 
 }  // namespace kestra::controller

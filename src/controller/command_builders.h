@@ -42,6 +42,58 @@ struct TDocumentOptions {
   ByteString NamesTrailer() const;
 };
 
+// --- The shape of a command body ------------------------------------------
+//
+// "<parameters joined by ;><mnemonic><fields>": every body below is assembled
+// by one of the functions of this section, so each mnemonic is written once.
+
+// One field after the mnemonic: a text (Windows-1250, converted to the
+// printer's character set, CR-ended), an amount (through the decimal
+// separator, "/"-ended), or bytes as they are.
+struct TField {
+  enum class Kind { Text, Amount, Raw };
+  Kind kind = Kind::Raw;
+  std::string value;
+  static TField Text(std::string windows1250) { return {Kind::Text, std::move(windows1250)}; }
+  static TField Amount(std::string typed) { return {Kind::Amount, std::move(typed)}; }
+  static TField Raw(std::string bytes) { return {Kind::Raw, std::move(bytes)}; }
+};
+using TFields = std::vector<TField>;
+using TParameters = std::vector<std::string>;
+
+// The receipt line mnemonics: "$l", the extended "^l", the ticket printer's "@L1"/"@L2".
+enum class TLineMnemonic { Plain, Extended, Ticket, ExtendedTicket };
+
+// "$h": a receipt or invoice opening.
+ByteString ReceiptOpenBody(const TDocumentOptions& o, const TParameters& p, const TFields& f);
+// "$hk": the Kenyan receipt opening.
+ByteString KenyanReceiptOpenBody(const TDocumentOptions& o, const TParameters& p, const TFields& f);
+// "$s": a pharmacy receipt opening.
+ByteString PharmacyOpenBody(const TDocumentOptions& o, const TParameters& p, const TFields& f);
+// A receipt line.
+ByteString ReceiptLineBody(const TDocumentOptions& o, TLineMnemonic m, const TParameters& p,
+                           const TFields& f);
+// "$e": a closing or a cancellation.
+ByteString CloseBody(const TDocumentOptions& o, const TParameters& p, const TFields& f);
+// "$x": a closing with payment forms.
+ByteString ClosePaymentFormsBody(const TDocumentOptions& o, const TParameters& p, const TFields& f);
+// "$y": a closing with payment rows and deposits.
+ByteString ClosePaymentRowsBody(const TDocumentOptions& o, const TParameters& p, const TFields& f);
+// "$b": a payment form of the receipt.
+ByteString PaymentFormBody(const TDocumentOptions& o, const TParameters& p, const TFields& f);
+// "^x": the transmission tunnel.
+ByteString TunnelBody(const TDocumentOptions& o, const TParameters& p, const TFields& f);
+
+// --- Clock and error handling ----------------------------------------------
+
+struct TClockTime {
+  int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+// "YY;MM;DD;HH;NN;SS$c" and the names trailer.
+TCommand SetClock(const TDocumentOptions& o, const TClockTime& t);
+// "<printer mode>#e": the printer's own error-handling mode number.
+TCommand PrinterErrorMode(int printerMode);
+
 // --- Transactions ---------------------------------------------------------
 
 // Receipt start. With `extraLines` (at most 10 used): n;k[;0;f]$h lines
@@ -179,6 +231,32 @@ TCommand TunnelRead(int port, int length);
 TCommand TunnelWrite(int port, int length, const std::string& hexData);
 TCommand TunnelClose(int port, int count);
 
+// --- Non-fiscal printouts ("$w") -------------------------------------------
+
+// "0;<printout>;0$w": a non-fiscal printout begins.
+TCommand NonFiscalBegin(int printout);
+// "<printout>;0;0;0;0;0;0$w" and the texts, each CR-ended, as the printer
+// gets them (converted already, when they need it).
+TCommand NonFiscalLine(int printout, const std::vector<ByteString>& texts);
+// "1;<printout>;0;0$w": the printout ends.
+TCommand NonFiscalEnd(int printout);
+
+// --- Identifiers of a receipt -----------------------------------------------
+
+// The buyer's identifier: "100;<type + 1>$z" (0 NIP, 1 REGON, 2 PESEL) or
+// "101$z" for a purchase identifier (type 3), then the text (Windows-1250) CR.
+TCommand BuyerIdentifier(const TDocumentOptions& o, int type, const std::string& identifier);
+// "@e" and the transaction identifier CR, as typed: bytes the printer keeps
+// without its character set.
+TCommand TransactionIdentifier(const std::string& identifier);
+
+// --- Notifications ("^e") --------------------------------------------------
+
+// "1^e<mask>/0/" CR: the notifications of the bits in `mask` switched on.
+TCommand NotificationsEnable(long long mask);
+// "9^e//": the notifications waiting.
+TCommand NotificationsPoll();
+
 // --- Queries --------------------------------------------------------------
 
 enum class StatusQuery { Standard, Variant22, Variant23, Extended };
@@ -186,6 +264,10 @@ TCommand StatusQueryCommand(const TDocumentOptions& o, StatusQuery kind = Status
 TCommand ClockQuery(const TDocumentOptions& o);
 TCommand VersionQuery(bool extended);  // "#v" flags 2, or "1$v" flags 3
 TCommand InfoQuery(int number);
-TCommand LastErrorQuery(const TDocumentOptions& o);
+// "#n", after the ignored parameter where the options' queries carry it.
+TCommand LastErrorQuery(const std::string& ignoredParameter = {});
+inline TCommand LastErrorQuery(const TDocumentOptions& o) {
+  return LastErrorQuery(o.ignoredParameter);
+}
 
 }  // namespace kestra::controller

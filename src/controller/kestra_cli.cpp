@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "controller/cli_pages.h"
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
 #include "hub/hub_client.h"
@@ -98,12 +99,6 @@ std::optional<std::string> CommandLineNotation(const std::string& utf8) {
   return windows1250;
 }
 
-// "YY;MM;DD;HH;NN;SS" + "$c" for a local time.
-std::string ClockBody(const std::tm& t) {
-  return fmt::format("{:02};{:02};{:02};{:02};{:02};{:02}$c", t.tm_year % 100, t.tm_mon + 1,
-                     t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,7 +148,12 @@ int main(int argc, char** argv) {
   int modeNumber = 0;
   mode->add_option("mode", modeNumber, "Mode 0 to 5")->required()->check(CLI::Range(0, 5));
 
+  kestra::cli::TPagesCommand pagesCommand(cli);
+
   CLI11_PARSE(cli, argc, argv);
+  if (const auto code = pagesCommand.RunWithoutPrinter()) {
+    return *code;
+  }
 
   std::optional<std::string> notation;
   if (*send || *raw) {
@@ -195,6 +195,11 @@ int main(int argc, char** argv) {
       kx.SetAnswerTimeout(timeoutMs);
     }
 
+    if (pagesCommand.WantsPrinter()) {
+      const int code = pagesCommand.Run(kx);
+      kx.Shutdown();
+      return code;
+    }
     if (*send) {
       const std::string bytes = protocol::FromNotation(*notation, protocol::NotationTable::Short);
       kx.SendCommand(bytes, static_cast<protocol::SendFlags>(flags));
@@ -226,7 +231,8 @@ int main(int argc, char** argv) {
           std::cerr << "Błędny czas \"" << when << "\": podaj now lub RRRR-MM-DD GG:MM:SS.\n";
           return kExitBadInput;
         }
-        kx.SendCommand(ClockBody(t));
+        kx.Send(controller::SetClock(kx.Options(), {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                                                    t.tm_hour, t.tm_min, t.tm_sec}));
         if (protocol::DecodeEnq(kx.QueryStatusByte(protocol::ctl::ENQ)).lastCommandOk) {
           std::cout << kx.ReadPrinterClock() << '\n';
         } else {

@@ -677,15 +677,15 @@ std::vector<TSendStep> BuildSendPlan(const TSendInput& input) {
                     true, copy, 0});
     if (r.sendTransactionId.value_or(false)) {
       // The identifier goes as typed, without the printer's character set.
-      plan.push_back(
-          {K::TransactionId, {"@e" + Text(r.transactionId.value_or(""), mk) + CR}, false, copy, 0});
+      plan.push_back({K::TransactionId,
+                      controller::TransactionIdentifier(Text(r.transactionId.value_or(""), mk)),
+                      false, copy, 0});
     }
     if (r.printCustomerIdentifier.value_or(false)) {
-      plan.push_back({K::CustomerId,
-                      {"100;1$z" + o.Convert(Text(r.customerIdentifier.value_or(""), mk)) + CR},
-                      false,
-                      copy,
-                      0});
+      plan.push_back(
+          {K::CustomerId,
+           controller::BuyerIdentifier(o, 0, Text(r.customerIdentifier.value_or(""), mk)), false,
+           copy, 0});
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const TReceiptRow& row = lines[i];

@@ -76,11 +76,11 @@ ByteString CloseConsoleBody() {
 }
 
 ByteString EnableNotificationsBody() {
-  return "1^e" + std::to_string(kConsoleNotifications) + "/0/\r";
+  return controller::NotificationsEnable(kConsoleNotifications).body;
 }
 
 ByteString PollNotificationsBody() {
-  return "9^e//";
+  return controller::NotificationsPoll().body;
 }
 
 ByteString WaitingBytesBody(int channel) {
@@ -352,7 +352,7 @@ ByteString TConsoleFrame::Exchange(const ByteString& body) {
 void TConsoleFrame::NoAnswer(const ByteString& body) {
   // A refused command gets no answer; the printer's last error says why.
   controller::TKX400& kx = RequireChannel();
-  kx.SendCommand("#n", protocol::kSendNormal, Channel());
+  kx.SendCommand(controller::LastErrorQuery().body, protocol::kSendNormal, Channel());
   const ByteString answer = kx.ReceiveAnswer("\\", kMaxAnswer, Channel());
   const auto code = LastErrorCode(answer, kx.ProtocolVersion());
   if (code && *code != 0) {

@@ -7,6 +7,7 @@
 
 #include "controller/kx400.h"
 #include "frames/page_declaration.h"
+#include "frames/page_runner.h"
 
 namespace kestra::frames {
 
@@ -31,26 +32,23 @@ class TDeclaredFrame : public Base, public TDeclaredPage {
   void ClearInputs() override { ResetInputs(); }
 
  protected:
-  void BuildList(const TBuildFunction& f, TPackets& packets) {
-    if (f) {
-      for (auto& p : f(Values(), this->RequireController().Options())) {
-        TBasicFrame::AddPacket(packets, p);
-      }
+  // The declaration's commands and answers go through the page runner, as
+  // kestra-cli's do.
+  void AddSendPackets(TPackets& packets) {
+    for (auto& p :
+         TPageRunner::SendPackets(Spec(), Values(), this->RequireController().Options())) {
+      TBasicFrame::AddPacket(packets, p);
+    }
+  }
+  void AddQueryPackets(TPackets& packets) {
+    for (auto& p :
+         TPageRunner::QueryPackets(Spec(), Values(), this->RequireController().Options())) {
+      TBasicFrame::AddPacket(packets, p);
     }
   }
   void Parse(const ByteString& answer) {
-    ByteString checked;
-    if (Spec().check == TAnswerCheck::FrameOnly) {
-      if (!IsFramed(answer)) {
-        CheckedAnswer(answer);  // raises the frame error
-      }
-      checked = answer;
-    } else {
-      checked = CheckedAnswer(answer);
-    }
-    if (Spec().parse) {
-      SetValues(Spec().parse(checked, this->RequireController().ProtocolVersion()));
-    }
+    SetValues(
+        TPageRunner::ParseAnswer(Spec(), answer, this->RequireController().ProtocolVersion()));
   }
 };
 
@@ -62,7 +60,15 @@ class TDeclaredSendFrame : public TDeclaredFrame<TSendFrame> {
   }
   void BuildPackets(TPackets& packets) override {
     TSendFrame::BuildPackets(packets);
-    BuildList(Spec().build, packets);
+    AddSendPackets(packets);
+  }
+  void Execute() override {
+    controller::TKX400& kx = RequireController();
+    kx.RequirePort();
+    if (Spec().prepare) {
+      Spec().prepare(kx, Values());
+    }
+    TSendFrame::Execute();
   }
 };
 
@@ -72,7 +78,7 @@ class TDeclaredQueryFrame : public TDeclaredFrame<TSendAndReadFrame> {
   using TDeclaredFrame::TDeclaredFrame;
   void BuildQueryPackets(TPackets& packets) override {
     TSendAndReadFrame::BuildQueryPackets(packets);
-    BuildList(Spec().query, packets);
+    AddQueryPackets(packets);
   }
   void ProcessAnswer(const ByteString& answer) override { Parse(answer); }
 };
@@ -85,11 +91,11 @@ class TDeclaredSendOrReadFrame : public TDeclaredFrame<TSendOrReadFrame> {
   }
   void BuildQueryPackets(TPackets& packets) override {
     TSendOrReadFrame::BuildQueryPackets(packets);
-    BuildList(Spec().query, packets);
+    AddQueryPackets(packets);
   }
   void BuildSendPackets(TPackets& packets) override {
     TSendOrReadFrame::BuildSendPackets(packets);
-    BuildList(Spec().build, packets);
+    AddSendPackets(packets);
   }
   void ProcessAnswer(const ByteString& answer) override { Parse(answer); }
 };

@@ -15,6 +15,7 @@
 
 #include "controller/kx400.h"
 #include "frames/frame_tools.h"
+#include "frames/page_runner.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"
 #include "protocol/printer_errors.h"
@@ -23,23 +24,8 @@ namespace kestra::frames {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
-
 QString Q(const std::string& utf8) {
   return QString::fromStdString(utf8);
-}
-
-std::string Format(const char* pattern, const std::string& text) {
-  std::string out = pattern;
-  const auto at = out.find("%s");
-  if (at != std::string::npos) {
-    out.replace(at, 2, text);
-  }
-  return out;
-}
-
-std::string Shown(const ByteString& bytes) {
-  return protocol::ToNotation(bytes, protocol::NotationTable::Full);
 }
 
 }  // namespace
@@ -119,21 +105,23 @@ bool TBasicFrame::SendPacket(const ByteString& text) {
 }
 
 void TBasicFrame::CheckPrinterStatus() {
-  controller::TKX400& kx = RequireController();
-  kx.SendCommand(ByteString(1, '\x05'), 0);
-  ByteString status;
-  try {
-    status = kx.ReceiveAnswer(ByteString(), 1, controller::TChannel::Main, false);
-  } catch (const controller::EKX400CommError&) {
-    // A printer that does not answer the status byte is not asked further.
-    return;
+  TPageRunner(RequireController()).CheckPrinterStatus();
+}
+
+TRunObserver TBasicFrame::Observer(const std::function<void(QObject*, int, int)>& onProgress) {
+  TRunObserver observer;
+  if (onProgress) {
+    observer.progress = [this, onProgress](int maximum, int position) {
+      onProgress(this, maximum, position);
+    };
   }
-  if (status.empty() || (static_cast<unsigned char>(status[0]) & 0x04) != 0) {
-    return;
-  }
-  kx.SendCommand("#n", protocol::kSendNormal);
-  const ByteString answer = kx.ReceiveAnswer("\\", 1024);
-  throw protocol::EKestraError(DeviceErrorMessage(answer, kx.ProtocolVersion()));
+  controller::TKX400* kx = controller_;
+  observer.betweenPackets = [kx] {
+    if (kx && kx->SentPacketDisplay) {
+      kx->SentPacketDisplay(std::string());
+    }
+  };
+  return observer;
 }
 
 // --- TSendFrame -------------------------------------------------------------
@@ -155,23 +143,7 @@ void TSendFrame::Execute() {
   kx.RequirePort();
   TPackets packets;
   BuildPackets(packets);
-  const int n = static_cast<int>(packets.size());
-  for (int i = 0; i < n; ++i) {
-    if (OnProgress) {
-      OnProgress(this, n - 1, i);
-    }
-    kx.SendCommand(packets[i], SendFlags, controller::TChannel::Main);
-    if (i < n - 1) {
-      if (CheckStatusBetweenPackets) {
-        CheckPrinterStatus();
-      } else if (kx.SentPacketDisplay) {
-        kx.SentPacketDisplay(std::string());
-      }
-    }
-  }
-  if (OnProgress) {
-    OnProgress(this, n - 1, 0);
-  }
+  TPageRunner(kx, Observer(OnProgress)).SendAll(packets, SendFlags, CheckStatusBetweenPackets);
 }
 
 void TSendFrame::ButtonSendClick() {
@@ -189,24 +161,8 @@ TReadFrame::TReadFrame(QWidget* parent) : TBasicFrame(parent) {
 
 ByteString TReadFrame::ReadAnswer() {
   controller::TKX400& kx = RequireController();
-  kx.RequirePort();
-  const auto channel = static_cast<controller::TChannel>(PortSelector);
-  switch (kx.ProtocolVersion()) {
-    case 1:
-      return kx.ReceiveAnswer("\x04", 1024, channel);
-    case 2:
-      return kx.ReceiveAnswer("\x03", 1024, channel);
-    default:
-      break;
-  }
-  ByteString answer = kx.ReceiveAnswer(answerTerminator_, maxAnswerLength_, channel);
-  if (kx.ProtocolVersion() == 3 && answerTerminator_ == "\x1b\\") {
-    const auto start = answer.find("\x1bP");
-    if (start != ByteString::npos) {
-      answer.erase(0, start);
-    }
-  }
-  return answer;
+  return TPageRunner(kx).ReadAnswer(static_cast<controller::TChannel>(PortSelector),
+                                    {answerTerminator_, maxAnswerLength_});
 }
 
 void TReadFrame::ProcessAnswer(const ByteString& answer) {
@@ -229,14 +185,12 @@ void TSendAndReadFrame::BuildQueryPackets(TPackets& packets) {
 void TSendAndReadFrame::Execute() {
   controller::TKX400& kx = RequireController();
   kx.RequirePort();
-  const int mode = kx.ErrorHandlingMode();
-  if (mode != 1 && mode != 2 && mode != 5) {
-    kx.ClearInput();
-  }
+  TPageRunner runner(kx);
+  runner.PrepareQueries();
   TPackets packets;
   BuildQueryPackets(packets);
   for (const auto& text : packets) {
-    SendPacket(text);
+    runner.SendQuery(text, SendFlags, static_cast<controller::TChannel>(PortSelector));
     ProcessAnswer(ReadAnswer());
   }
 }
@@ -262,31 +216,14 @@ void TSendOrReadFrame::BuildSendPackets(TPackets& packets) {
 void TSendOrReadFrame::ExecuteSend() {
   controller::TKX400& kx = RequireController();
   kx.RequirePort();
-  // A stale error of an earlier command must not be blamed on this one.
-  kx.SendCommand("#n", protocol::kSendNormal);
-  kx.ReceiveAnswer("\\", 1024);
   TPackets packets;
   BuildSendPackets(packets);
-  const int n = static_cast<int>(packets.size());
-  for (int i = 0; i < n; ++i) {
-    if (OnProgress) {
-      OnProgress(this, n - 1, i);
-    }
-    kx.SendCommand(packets[i], SendFlags, controller::TChannel::Main);
-    if (CheckStatusAfterSend) {
-      if (n < 4 || i == 0) {
-        CheckPrinterStatus();
-        if (ConfirmProgrammed) {
-          TFramePrompts::ShowMessage(window(), "Dane zostały zaprogramowane.");
-        }
-      }
-    } else if (i < n - 1 && kx.SentPacketDisplay) {
-      kx.SentPacketDisplay(std::string());
-    }
+  std::function<void()> confirmed;
+  if (ConfirmProgrammed) {
+    confirmed = [this] { TFramePrompts::ShowMessage(window(), "Dane zostały zaprogramowane."); };
   }
-  if (OnProgress) {
-    OnProgress(this, n - 1, 0);
-  }
+  TPageRunner(kx, Observer(OnProgress))
+      .SendProgramming(packets, SendFlags, CheckStatusAfterSend, confirmed);
 }
 
 void TSendOrReadFrame::ButtonReadClick() {
@@ -345,84 +282,6 @@ TErrorListFrame::TErrorListFrame(QWidget* parent) : TBasicFrame(parent) {
 void TErrorListFrame::resizeEvent(QResizeEvent* event) {
   TBasicFrame::resizeEvent(event);
   errorList_->setColumnWidth(0, 50);
-}
-
-// --- Answer checks --------------------------------------------------------------
-
-bool IsFramed(const ByteString& text) {
-  return protocol::IsFramedPacket(text);
-}
-
-ByteString StripFrame(const ByteString& text) {
-  return protocol::StripFrame(text);
-}
-
-ByteString PacketChecksum(const ByteString& text) {
-  return protocol::PacketChecksum(text);
-}
-
-bool VerifyChecksum(const ByteString& text) {
-  return protocol::HasValidChecksum(text);
-}
-
-ByteString StripChecksum(const ByteString& text) {
-  if (IsFramed(text)) {
-    return text.size() >= 6 ? text.substr(0, text.size() - 4) + "\x1b\\" : text;
-  }
-  return text.size() >= 2 ? text.substr(0, text.size() - 2) : ByteString();
-}
-
-TPackets SplitPackets(const ByteString& data) {
-  return protocol::SplitPackets(data);
-}
-
-ByteString LastPacket(const ByteString& data) {
-  const TPackets packets = SplitPackets(data);
-  return packets.empty() ? ByteString() : packets.back();
-}
-
-ByteString CheckedAnswer(const ByteString& answer) {
-  if (!IsFramed(answer)) {
-    throw protocol::EInvalidPacketFrame(
-        Format("Odebrany pakiet %s ma nieprawidłową ramkę.", Shown(answer)));
-  }
-  const ByteString body = StripFrame(answer);
-  if (!VerifyChecksum(body)) {
-    throw protocol::EInvalidPacketCRC(
-        Format("Odebrany pakiet %s ma nieprawidłową sumę kontrolną.", Shown(body)));
-  }
-  return body;
-}
-
-std::optional<int> LastErrorCode(const ByteString& answer, int protocolVersion) {
-  const auto e = answer.find('E');
-  if (e == ByteString::npos) {
-    return std::nullopt;
-  }
-  const char end = protocolVersion == 2 ? '\x03' : kEsc;
-  const auto stop = answer.find(end, e + 1);
-  const std::string digits =
-      answer.substr(e + 1, stop == ByteString::npos ? ByteString::npos : stop - e - 1);
-  if (digits.empty() || digits.size() > 9 ||
-      digits.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  return std::stoi(digits);
-}
-
-std::string DeviceErrorMessage(const ByteString& answer, int protocolVersion) {
-  const auto code = LastErrorCode(answer, protocolVersion);
-  return "Urządzenie zgłosiło błąd:\r\n\r\n" + (code ? ErrorText(*code) : std::string()) + " (" +
-         std::to_string(code.value_or(0)) + ")";
-}
-
-std::string ErrorText(int code) {
-  return QCoreApplication::translate("ErrorText", protocol::ErrorText(code).c_str()).toStdString();
-}
-
-std::string CommandErrorText(const std::string& command, int code) {
-  return "Komenda: " + command + "\r\nKod błędu: " + std::to_string(code) +
-         "\r\nOpis błędu: " + ErrorText(code);
 }
 
 }  // namespace kestra::frames

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "frames/answer_checks.h"
+#include "frames/page_spec.h"
 #include "protocol/bytes.h"
 #include "protocol/errors.h"
 
@@ -24,21 +26,12 @@ class TKX400;
 
 namespace kestra::frames {
 
-using protocol::ByteString;
-using TPackets = std::vector<ByteString>;
+struct TRunObserver;
+
 using TLefts = std::vector<int>;
 
 // A readout page that got nothing from the printer.
 KESTRA_DECLARE_ERROR(ENoDataRead, protocol::EKestraError);
-
-// Page marks: which pages the operations dialog leaves out of its tree.
-enum TPageMark : unsigned {
-  pmDisabled = 1u << 0,
-  pmTicket = 1u << 1,
-  pmSdf3 = 1u << 2,
-  pmTaxi = 1u << 3,
-};
-using TPageMarks = unsigned;
 
 // How a page talks to the person at the keyboard: the host's message boxes by
 // default; tests replace them with recorders.
@@ -95,6 +88,9 @@ class TBasicFrame : public QFrame {
   // The row of action buttons at the bottom right of the page.
   void AddActionButton(QPushButton* button);
   void SetTitle(const QString& text);
+  // The page runner's reports: progress to `onProgress`, the sent-packet
+  // display cleared between packets.
+  TRunObserver Observer(const std::function<void(QObject*, int, int)>& onProgress);
 
   controller::TKX400* controller_ = nullptr;
 
@@ -196,26 +192,5 @@ class TErrorListFrame : public TBasicFrame {
  private:
   QTableWidget* errorList_;
 };
-
-// --- Answer checks shared by the pages ---------------------------------------
-bool IsFramed(const ByteString& text);
-ByteString StripFrame(const ByteString& text);
-ByteString PacketChecksum(const ByteString& text);
-bool VerifyChecksum(const ByteString& text);
-ByteString StripChecksum(const ByteString& text);
-TPackets SplitPackets(const ByteString& data);
-ByteString LastPacket(const ByteString& data);
-// The frame and checksum checks of an answer; returns the body followed by its
-// two checksum characters.
-ByteString CheckedAnswer(const ByteString& answer);
-// The printer error code of a "#n" answer ("1#E<code>"): the text after the
-// first "E" up to ESC (ETX with protocol version 2); nothing when not a number.
-std::optional<int> LastErrorCode(const ByteString& answer, int protocolVersion);
-// "Urządzenie zgłosiło błąd:\r\n\r\n%s (%d)".
-std::string DeviceErrorMessage(const ByteString& answer, int protocolVersion);
-// The translated description of a printer error code.
-std::string ErrorText(int code);
-// "Komenda: %s\r\nKod błędu: %d\r\nOpis błędu: %s".
-std::string CommandErrorText(const std::string& command, int code);
 
 }  // namespace kestra::frames

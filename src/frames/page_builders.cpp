@@ -5,18 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frames/frame_base.h"
+#include "frames/answer_checks.h"
 #include "protocol/text.h"
 
 namespace kestra::frames {
 
 namespace {
-
-std::string Two(int v) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d", v % 100);
-  return buffer;
-}
 
 std::optional<int> Number(const std::string& text) {
   if (text.empty() || text.size() > 6 ||
@@ -125,13 +119,14 @@ std::string DateTimeValue(const TDateTime& t) {
 }
 
 ByteString SetClockCommand(const TDateTime& t, const controller::TDocumentOptions& o) {
-  return Two(t.year) + ";" + Two(t.month) + ";" + Two(t.day) + ";" + Two(t.hour) + ";" +
-         Two(t.minute) + ";" + Two(t.second) + "$c" + o.NamesTrailer();
+  return controller::SetClock(o, {t.year, t.month, t.day, t.hour, t.minute, t.second}).body;
 }
 
 ByteString ErrorHandlingCommand(int item) {
-  static const char kDigit[6] = {'0', '1', '1', '2', '3', '4'};
-  return std::string(1, kDigit[item < 0 || item > 5 ? 0 : item]) + "#e";
+  // The page's items and the printer's modes: unlike the settings' mode 5,
+  // the last item asks for mode 4.
+  static const int kPrinterMode[6] = {0, 1, 1, 2, 3, 4};
+  return controller::PrinterErrorMode(kPrinterMode[item < 0 || item > 5 ? 0 : item]).body;
 }
 
 std::optional<TDateTime> ParseClockAnswer(const ByteString& body) {

@@ -1,26 +1,15 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The declarations of the built operation pages.
-#include <QDateTime>
-#include <QDateTimeEdit>
-#include <QFormLayout>
-#include <QPushButton>
-
 #include <algorithm>
+#include <sstream>
 
 #include "controller/kx400.h"
-#include "frames/console_page.h"
-#include "frames/page_declaration.h"
-#include "frames/raw_pages.h"
+#include "frames/page_spec.h"
 #include "frames/sales_pages.h"
 
 namespace kestra::frames {
 
 namespace {
-
-template <class Page>
-std::function<TBasicFrame*(const TPageSpec&, QWidget*)> Hand() {
-  return [](const TPageSpec&, QWidget* parent) -> TBasicFrame* { return new Page(parent); };
-}
 
 std::vector<std::string> ErrorHandlingItems() {
   return {std::begin(controller::kErrorHandlingModeLabels),
@@ -40,19 +29,10 @@ std::vector<TPageSpec> Declarations() {
     }
     return {SetClockCommand(*t, o)};
   };
-  setClock.customize = [](TDeclaredPage& page) {
-    auto* button = new QPushButton(QStringLiteral("Pobierz z komputera"));
-    button->setObjectName(QStringLiteral("TakeComputerTime"));
-    auto* edit = qobject_cast<QDateTimeEdit*>(page.Control("DateAndTime"));
-    QObject::connect(button, &QPushButton::clicked, edit,
-                     [edit] { edit->setDateTime(QDateTime::currentDateTime()); });
-    page.Form()->addRow(button);
-  };
   pages.push_back(setClock);
 
   TPageSpec errorList = DeclarePage(15, "TS015WykazBledow", "TErrorListFrame", "Wykaz błędów");
   errorList.kind = TPageKind::Custom;
-  errorList.create = Hand<TErrorListFrame>();
   pages.push_back(errorList);
 
   TPageSpec errorHandling =
@@ -62,8 +42,19 @@ std::vector<TPageSpec> Declarations() {
   errorHandling.build = [](const TValues& v, const controller::TDocumentOptions&) -> TPackets {
     return {ErrorHandlingCommand(std::atoi(v.at("ErrorHandlingType").c_str()))};
   };
-  errorHandling.create = [](const TPageSpec& spec, QWidget* parent) -> TBasicFrame* {
-    return new TErrorHandlingFrame(spec, parent);
+  errorHandling.prepare = [](controller::TKX400& kx, const TValues& v) {
+    const int item = std::atoi(v.at("ErrorHandlingType").c_str());
+    // The page's items map onto the controller's flags in their own way (item
+    // 5 reads error codes, unlike the controller's DLE-first mode 5).
+    controller::TKX400::TErrorHandlingFlags flags;
+    flags.statusCheck = item == 1 || item == 2;
+    flags.errorCode = item >= 3;
+    if (item == 1) {
+      flags.fullInformation = true;
+    } else if (item == 2) {
+      flags.fullInformation = false;
+    }
+    kx.SetErrorHandlingFlags(flags);
   };
   pages.push_back(errorHandling);
 
@@ -71,7 +62,7 @@ std::vector<TPageSpec> Declarations() {
   clock.kind = TPageKind::Query;
   clock.inputs = {{TInputKind::Output, "DateAndTime", "Data i czas", "", {}}};
   clock.query = [](const TValues&, const controller::TDocumentOptions& o) -> TPackets {
-    return {o.ignoredParameter + "#c"};
+    return {controller::ClockQuery(o).body};
   };
   clock.parse = [](const ByteString& body, int) -> TValues {
     const auto t = ParseClockAnswer(body);
@@ -81,7 +72,6 @@ std::vector<TPageSpec> Declarations() {
 
   TPageSpec status = DeclarePage(44, "TS044Status", "TDLEAndENQStatusFrame", "Status");
   status.kind = TPageKind::Custom;
-  status.create = Hand<TDLEAndENQStatusFrame>();
   pages.push_back(status);
 
   TPageSpec lastError = DeclarePage(45, "TS045OstatniBlad", "TReadLastErrorFrame", "Ostatni błąd");
@@ -90,7 +80,7 @@ std::vector<TPageSpec> Declarations() {
   lastError.inputs = {{TInputKind::Output, "ErrorCode", "Odesłany kod błędu:", "", {}},
                       {TInputKind::Output, "Description", "Opis:", "", {}}};
   lastError.query = [](const TValues&, const controller::TDocumentOptions& o) -> TPackets {
-    return {o.ignoredParameter + "#n"};
+    return {controller::LastErrorQuery(o.ignoredParameter).body};
   };
   lastError.parse = [](const ByteString& answer, int protocolVersion) -> TValues {
     const TLastError e = ParseLastErrorAnswer(answer, protocolVersion);
@@ -101,13 +91,11 @@ std::vector<TPageSpec> Declarations() {
   TPageSpec sent =
       DeclarePage(47, "TS047SekwencjaWyslana", "TSentSequenceFrame", "Sekwencja wysłana");
   sent.kind = TPageKind::Custom;
-  sent.create = Hand<TSentSequenceFrame>();
   pages.push_back(sent);
 
   TPageSpec read =
       DeclarePage(57, "TS057SekwencjaOdebrana", "TReadSequenceFrame", "Sekwencja odebrana");
   read.kind = TPageKind::Custom;
-  read.create = Hand<TReadSequenceFrame>();
   pages.push_back(read);
 
   // Link test pages: built, but kept out of the tree.
@@ -116,20 +104,15 @@ std::vector<TPageSpec> Declarations() {
     const char* sheet;
     const char* className;
     const char* title;
-    std::function<TBasicFrame*(const TPageSpec&, QWidget*)> create;
   } hidden[] = {
-      {60, "TS060PomiaryCzasu", "TTimeMeasurementFrame", "Pomiary czasu",
-       Hand<TTimeMeasurementFrame>()},
-      {61, "TS061WyslaniePlikuTekstowego", "TSendTextFileFrame", "Wysłanie pliku tekstowego",
-       Hand<TSendTextFileFrame>()},
-      {89, "TS089Konsola", "TConsoleFrame", "Konsola", Hand<TConsoleFrame>()},
-      {91, "TS091TestyDLEENQ", "TDLEAndENQTestFrame", "Testy DLE / ENQ",
-       Hand<TDLEAndENQTestFrame>()},
+      {60, "TS060PomiaryCzasu", "TTimeMeasurementFrame", "Pomiary czasu"},
+      {61, "TS061WyslaniePlikuTekstowego", "TSendTextFileFrame", "Wysłanie pliku tekstowego"},
+      {89, "TS089Konsola", "TConsoleFrame", "Konsola"},
+      {91, "TS091TestyDLEENQ", "TDLEAndENQTestFrame", "Testy DLE / ENQ"},
   };
   for (const auto& h : hidden) {
     TPageSpec spec = DeclarePage(h.number, h.sheet, h.className, h.title, pmDisabled);
     spec.kind = TPageKind::Custom;
-    spec.create = h.create;
     pages.push_back(spec);
   }
   AppendReceiptPages(pages);
@@ -144,6 +127,72 @@ std::vector<TPageSpec> Declarations() {
 const std::vector<TPageSpec>& PageCatalogue() {
   static const std::vector<TPageSpec> pages = Declarations();
   return pages;
+}
+
+const TPageSpec* FindPage(int number) {
+  for (const TPageSpec& spec : PageCatalogue()) {
+    if (spec.number == number) {
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+TPageSpec DeclarePage(int number, const char* sheetName, const char* className, const char* title,
+                      TPageMarks marks) {
+  TPageSpec spec;
+  spec.number = number;
+  spec.sheetName = sheetName;
+  spec.className = className;
+  spec.title = title;
+  spec.marks = marks;
+  spec.kind = TPageKind::Send;
+  return spec;
+}
+
+const TInputSpec* TPageSpec::Input(const std::string& name) const {
+  for (const TInputSpec& in : inputs) {
+    if (in.name == name) {
+      return &in;
+    }
+  }
+  return nullptr;
+}
+
+TValues TPageSpec::StartValues(const std::string& now) const {
+  TValues start;
+  for (const TInputSpec& in : inputs) {
+    start[in.name] = in.kind == TInputKind::DateTime && in.value.empty() ? now : in.value;
+  }
+  return start;
+}
+
+bool IsInOperationTree(int number) {
+  struct TTreeEntry {
+    int depth;
+    const char* text;
+  };
+  // The tree the operations dialog shows; its items name their page as "[number]caption".
+  static const TTreeEntry kTree[] = {
+#include "workspace/operation_tree.inc"
+  };
+  const std::string key = "[" + std::to_string(number) + "]";
+  return std::any_of(std::begin(kTree), std::end(kTree), [&key](const TTreeEntry& e) {
+    return std::string_view(e.text).substr(0, key.size()) == key;
+  });
+}
+
+bool IsVisiblePage(const TPageSpec& spec) {
+  return (spec.marks & (pmDisabled | pmSdf3 | pmTaxi)) == 0 && IsInOperationTree(spec.number);
+}
+
+std::string PageListing() {
+  std::ostringstream out;
+  for (const TPageSpec& spec : PageCatalogue()) {
+    out << spec.number << '\t' << spec.title << '\t' << (IsVisiblePage(spec) ? "visible" : "hidden")
+        << '\n';
+  }
+  return out.str();
 }
 
 }  // namespace kestra::frames

@@ -12,8 +12,12 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
+#include <QPushButton>
+
 #include "controller/kx400.h"
+#include "frames/console_page.h"
 #include "frames/declared_frame.h"
+#include "frames/raw_pages.h"
 
 namespace kestra::frames {
 
@@ -27,6 +31,8 @@ QString Q(const std::string& s) {
 
 TDeclaredPage::TDeclaredPage(const TPageSpec& spec, QWidget* body) : spec_(spec) {
   form_ = new QFormLayout(body);
+  // Edits and grids take the page's width on every style.
+  form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   for (const TInputSpec& in : spec_.inputs) {
     QWidget* w = nullptr;
     switch (in.kind) {
@@ -70,6 +76,7 @@ TDeclaredPage::TDeclaredPage(const TPageSpec& spec, QWidget* body) : spec_(spec)
         }
         g->setHorizontalHeaderLabels(headers);
         g->horizontalHeader()->setStretchLastSection(true);
+        g->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         w = g;
         break;
       }
@@ -90,15 +97,7 @@ TDeclaredPage::TDeclaredPage(const TPageSpec& spec, QWidget* body) : spec_(spec)
 }
 
 void TDeclaredPage::ResetInputs() {
-  TValues start;
-  for (const TInputSpec& in : spec_.inputs) {
-    if (in.kind == TInputKind::DateTime && in.value.empty()) {
-      start[in.name] = DateTimeValue(FromQt(QDateTime::currentDateTime()));
-    } else {
-      start[in.name] = in.value;
-    }
-  }
-  SetValues(start);
+  SetValues(spec_.StartValues(DateTimeValue(FromQt(QDateTime::currentDateTime()))));
 }
 
 QWidget* TDeclaredPage::Control(const std::string& name) const {
@@ -192,31 +191,50 @@ void TDeclaredPage::SetGridCell(const std::string& key, const std::string& value
   }
 }
 
-TPageSpec DeclarePage(int number, const char* sheetName, const char* className, const char* title,
-                      TPageMarks marks) {
-  TPageSpec spec;
-  spec.number = number;
-  spec.sheetName = sheetName;
-  spec.className = className;
-  spec.title = title;
-  spec.marks = marks;
-  spec.kind = TPageKind::Send;
-  return spec;
+namespace {
+
+template <class Page>
+TPageWidgets Hand() {
+  return {[](const TPageSpec&, QWidget* parent) -> TBasicFrame* { return new Page(parent); }, {}};
 }
 
-const TPageSpec* FindPage(int number) {
-  for (const TPageSpec& spec : PageCatalogue()) {
-    if (spec.number == number) {
-      return &spec;
-    }
-  }
-  return nullptr;
+TPageWidgetTable PageWidgetTable() {
+  TPageWidgetTable table;
+  // Page 1 offers the computer's time.
+  table[1].customize = [](TDeclaredPage& page) {
+    auto* button = new QPushButton(QStringLiteral("Pobierz z komputera"));
+    button->setObjectName(QStringLiteral("TakeComputerTime"));
+    auto* edit = qobject_cast<QDateTimeEdit*>(page.Control("DateAndTime"));
+    QObject::connect(button, &QPushButton::clicked, edit,
+                     [edit] { edit->setDateTime(QDateTime::currentDateTime()); });
+    page.Form()->addRow(button);
+  };
+  table[15] = Hand<TErrorListFrame>();
+  table[44] = Hand<TDLEAndENQStatusFrame>();
+  table[47] = Hand<TSentSequenceFrame>();
+  table[57] = Hand<TReadSequenceFrame>();
+  table[60] = Hand<TTimeMeasurementFrame>();
+  table[61] = Hand<TSendTextFileFrame>();
+  table[89] = Hand<TConsoleFrame>();
+  table[91] = Hand<TDLEAndENQTestFrame>();
+  AddReceiptPageWidgets(table);
+  AddClosingPageWidgets(table);
+  return table;
+}
+
+}  // namespace
+
+const TPageWidgets* FindPageWidgets(int number) {
+  static const TPageWidgetTable table = PageWidgetTable();
+  const auto it = table.find(number);
+  return it == table.end() ? nullptr : &it->second;
 }
 
 TBasicFrame* CreatePage(const TPageSpec& spec, QWidget* parent) {
   TBasicFrame* page = nullptr;
-  if (spec.create) {
-    page = spec.create(spec, parent);
+  const TPageWidgets* widgets = FindPageWidgets(spec.number);
+  if (widgets && widgets->create) {
+    page = widgets->create(spec, parent);
   } else {
     switch (spec.kind) {
       case TPageKind::Send:
@@ -234,9 +252,9 @@ TBasicFrame* CreatePage(const TPageSpec& spec, QWidget* parent) {
   }
   page->PageMarks |= spec.marks;
   page->setObjectName(Q(spec.ObjectName()));
-  if (spec.customize) {
+  if (widgets && widgets->customize) {
     if (auto* declared = dynamic_cast<TDeclaredPage*>(page)) {
-      spec.customize(*declared);
+      widgets->customize(*declared);
     }
   }
   return page;

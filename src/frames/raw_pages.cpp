@@ -435,21 +435,20 @@ void TDLEAndENQTestFrame::Execute() {
   };
   const int type = testType_->currentIndex();
   if (type == 3) {
-    if (!kx.SendCommand("0;200;0$w")) {
+    if (!kx.Send(controller::NonFiscalBegin(200))) {
       return;
     }
     for (int i = 1; i <= n; ++i) {
-      ByteString line = "200;0;0;0;0;0;0$w" + ("Test linii " + std::to_string(i) + " wydruku") +
-                        std::string(8, '\r');
-      for (int k = 0; k < 3; ++k) {
-        line += "\xA8\r";
-      }
-      if (kx.SendCommand(line)) {
+      // The test line, seven empty texts and three of byte A8, as they are.
+      std::vector<ByteString> texts(8);
+      texts[0] = "Test linii " + std::to_string(i) + " wydruku";
+      texts.insert(texts.end(), 3, "\xA8");
+      if (kx.SendCommand(controller::NonFiscalLine(200, texts).body)) {
         QueryByte('\x05');
       }
       progress(i);
     }
-    kx.SendCommand("1;200;0;0$w");
+    kx.Send(controller::NonFiscalEnd(200));
     return;
   }
   for (int i = 1; i <= n; ++i) {
@@ -558,30 +557,6 @@ void TSendTextFileFrame::BuildPackets(TPackets& packets) {
     line.replace(QStringLiteral("<cr>"), QStringLiteral("<CR>"));
     AddPacket(packets, protocol::FromNotation(Bytes(line), NotationTable::Short));
   }
-}
-
-// --- TErrorHandlingFrame ----------------------------------------------------------
-
-TErrorHandlingFrame::TErrorHandlingFrame(const TPageSpec& spec, QWidget* parent)
-    : TDeclaredSendFrame(spec, parent) {}
-
-void TErrorHandlingFrame::Execute() {
-  controller::TKX400& kx = RequireController();
-  kx.RequirePort();
-  const int item = std::atoi(Values()["ErrorHandlingType"].c_str());
-  // The page's items map onto the controller's flags in their own way (item
-  // 5 reads error codes, unlike the controller's DLE-first mode 5); the flags
-  // go first so that the command's own answer is read the new way.
-  controller::TKX400::TErrorHandlingFlags flags;
-  flags.statusCheck = item == 1 || item == 2;
-  flags.errorCode = item >= 3;
-  if (item == 1) {
-    flags.fullInformation = true;
-  } else if (item == 2) {
-    flags.fullInformation = false;
-  }
-  kx.SetErrorHandlingFlags(flags);
-  kx.SendCommand(ErrorHandlingCommand(item), SendFlags);
 }
 
 }  // namespace kestra::frames

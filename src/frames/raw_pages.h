@@ -153,11 +153,4 @@ class TSendTextFileFrame : public TSendFrame {
   QPlainTextEdit* lines_;
 };
 
-// "Obsługa błędów": the printer's error handling type and the controller's flags.
-class TErrorHandlingFrame : public TDeclaredSendFrame {
- public:
-  TErrorHandlingFrame(const TPageSpec& spec, QWidget* parent);
-  void Execute() override;
-};
-
 }  // namespace kestra::frames

@@ -11,8 +11,8 @@
 
 namespace kestra::frames {
 
-const std::vector<std::string> kDiscountKindItems = {"Brak", "Rabat %", "Doplata %", "Rabat zl",
-                                                     "Doplata zl"};
+const std::vector<std::string> kDiscountKindItems = {"Brak", "Rabat %", "Dopłata %", "Rabat zł",
+                                                     "Dopłata zł"};
 const std::vector<std::string> kGroupDiscountItems = {"Rabat procentowy", "Narzut procentowy",
                                                       "Rabat kwotowy", "Narzut kwotowy"};
 const std::vector<std::string> kEndTypeItems = {"Normalne", "Bez odciecia", "Tryb blokowy"};
@@ -24,7 +24,7 @@ const std::vector<std::string> kPaymentKindItems = {"",        "Karta",   "Czek"
                                                     "Przelew", "Mobilna", "Voucher"};
 const std::vector<std::string> kRateLetterItems = {"A", "B", "C", "D", "E", "F", "G"};
 const std::vector<std::string> kTransactionEnd1Items = {"1, 2, 3, 4", "2, 3, 4", "Apteczna",
-                                                        "Macedonska", "Faktura"};
+                                                        "Macedońska", "Faktura"};
 
 namespace {
 
@@ -117,6 +117,26 @@ ByteString DiscountDescription(const TValues& v, const controller::TDocumentOpti
                                                                    : ByteString();
 }
 
+using controller::TField;
+using controller::TFields;
+using controller::TParameters;
+
+// A text field of the page (UTF-8) for the controller's builders.
+TField T(const std::string& utf8) {
+  return TField::Text(protocol::Utf8ToWindows1250(utf8));
+}
+
+// An amount field; a blank one goes out as "0".
+TField A(const std::string& typed) {
+  return TField::Amount(typed.empty() ? std::string("0") : typed);
+}
+
+void AddTexts(TFields& f, const std::vector<std::string>& lines) {
+  for (const auto& l : lines) {
+    f.push_back(T(l));
+  }
+}
+
 }  // namespace
 
 TPackets DiscountInTransactionPackets(const TValues& v, const controller::TDocumentOptions& o) {
@@ -155,45 +175,52 @@ TPackets TransactionEnd1Packets(const TValues& v, const controller::TDocumentOpt
   const std::string k = std::to_string(lines.size());
   const std::string end = std::to_string(Index(v, "EndType"));
   const int kind = Index(v, "DiscountKind");
-  const ByteString cashier = Field(o, Get(v, "CashierCode"));
-  const std::string cashTotal = Amt(Get(v, "Cash")) + "/" + Amt(Get(v, "Total")) + "/";
+  const TField cashier = T(Get(v, "CashierCode"));
   const bool shortSummary = Ticked(v, "ShortSummary");
+  // The cashier, the lines and then `tail`, closed by the cash and the total.
+  auto fields = [&](const std::vector<std::string>& texts, const TFields& tail = {}) {
+    TFields f = {cashier};
+    AddTexts(f, texts);
+    f.insert(f.end(), tail.begin(), tail.end());
+    f.insert(f.end(), {A(Get(v, "Cash")), A(Get(v, "Total"))});
+    return f;
+  };
 
   auto plain = [&]() -> ByteString {
     const std::string discount = Decimal(Get(v, "Discount"), "Rabat");
     if (lines.empty() && end == "0") {
-      return "1;" + discount + "$e" + cashier + cashTotal;
+      return controller::CloseBody(o, {"1", discount}, fields({}));
     }
-    return "1;" + discount + ";" + k + ";" + end + "$e" + cashier + LinesText(o, lines) + cashTotal;
+    return controller::CloseBody(o, {"1", discount, k, end}, fields(lines));
   };
 
   switch (version) {
     case 1:    // "2, 3, 4"
-    case 3: {  // "Macedonska"
+    case 3: {  // "Macedońska"
       if (kind == 0 && !shortSummary) {
         return {plain()};
       }
       // The printer reads the end type, then the discount kind, then (in the
       // Polish versions) the short summary flag: the order of the controller's
       // closing, whose Macedonian form leaves that last place empty.
-      ByteString body = "1;0;" + k + ";" + end + ";" + std::to_string(kind);
+      TParameters p = {"1", "0", k, end, std::to_string(kind)};
       if (version == 1) {
-        body += ";" + Flag(shortSummary);
+        p.push_back(Flag(shortSummary));
       }
-      body += "$e" + cashier + LinesText(o, lines) + cashTotal + Amt(Get(v, "Discount")) + "/";
+      TFields f = fields(lines);
+      f.push_back(A(Get(v, "Discount")));
       if (version == 3 && !Get(v, "Cash2").empty()) {
-        body += Amt(Get(v, "Cash2")) + "/";
+        f.push_back(A(Get(v, "Cash2")));
       }
-      return {body};
+      return {controller::CloseBody(o, p, f)};
     }
     case 2: {  // "Apteczna"
-      ByteString body =
-          lines.empty() ? "1$e" + cashier : "1;0;" + k + ";$e" + cashier + LinesText(o, lines);
-      body += cashTotal;
+      TFields f = fields(lines);
       if (!Get(v, "Charge").empty()) {
-        body += Amt(Get(v, "Charge")) + "/";
+        f.push_back(A(Get(v, "Charge")));
       }
-      return {body};
+      return {controller::CloseBody(
+          o, lines.empty() ? TParameters{"1"} : TParameters{"1", "0", k, ""}, f)};
     }
     case 4: {  // "Faktura"
       const std::string discount = Decimal(Get(v, "Discount"), "Rabat");
@@ -201,10 +228,11 @@ TPackets TransactionEnd1Packets(const TValues& v, const controller::TDocumentOpt
       const int seller = Ticked(v, "SellerBlock") ? 0 : Ticked(v, "SellerNameAndBlock") ? 1 : 2;
       const int summary = (shortSummary ? 1 : 0) + (Ticked(v, "AmountInWordsOmitted") ? 2 : 0);
       const std::string paid = Get(v, "Paid");
-      return {"1;" + discount + ";" + k + ";0;0;0;" + (paid.empty() ? "1" : "0") + ";" +
-              std::to_string(buyer) + ";" + std::to_string(seller) + ";0;0;0;0;0;" +
-              std::to_string(summary) + "$e" + cashier + LinesText(o, lines) + Field(o, paid) +
-              Field(o, Get(v, "Buyer")) + Field(o, Get(v, "Seller")) + cashTotal};
+      return {controller::CloseBody(
+          o,
+          {"1", discount, k, "0", "0", "0", paid.empty() ? "1" : "0", std::to_string(buyer),
+           std::to_string(seller), "0", "0", "0", "0", "0", std::to_string(summary)},
+          fields(lines, {T(paid), T(Get(v, "Buyer")), T(Get(v, "Seller"))}))};
     }
     default:
       return {plain()};
@@ -221,42 +249,43 @@ TPackets TransactionEnd2Packets(const TValues& v, const controller::TDocumentOpt
   }
   static const char* const kForms[] = {
       "Cash", "Card", "Cheque", "Voucher", "DepositsTaken", "DepositsReturned", "Change"};
-  ByteString body = std::to_string(lines.size()) + ";" + std::to_string(Index(v, "EndType")) + ";" +
-                    Flag(Ticked(v, "ShortSummary")) + ";" +
-                    std::to_string(Index(v, "DiscountKind"));
+  TParameters p = {std::to_string(lines.size()), std::to_string(Index(v, "EndType")),
+                   Flag(Ticked(v, "ShortSummary")), std::to_string(Index(v, "DiscountKind"))};
   for (const char* form : kForms) {
-    body += ";" + Flag(Ticked(v, std::string(form) + "Used"));
+    p.push_back(Flag(Ticked(v, std::string(form) + "Used")));
   }
-  body += "$x" + Field(o, Get(v, "Cashier")) + LinesText(o, lines) + Field(o, Get(v, "CardName")) +
-          Field(o, Get(v, "ChequeName")) + Field(o, Get(v, "VoucherName"));
-  body += Amt(Get(v, "Total")) + "/" + Amt(Get(v, "Discount")) + "/";
+  TFields f = {T(Get(v, "Cashier"))};
+  AddTexts(f, lines);
+  f.insert(f.end(), {T(Get(v, "CardName")), T(Get(v, "ChequeName")), T(Get(v, "VoucherName")),
+                     A(Get(v, "Total")), A(Get(v, "Discount"))});
   for (const char* form : kForms) {
-    body += Amt(Get(v, std::string(form) + "Amount")) + "/";
+    f.push_back(A(Get(v, std::string(form) + "Amount")));
   }
   if (version == 2) {
     if (!Get(v, "Cash2").empty()) {
-      body += Amt(Get(v, "Cash2")) + "/";
+      f.push_back(A(Get(v, "Cash2")));
     }
     for (const char* form : {"Card", "Cheque", "Voucher"}) {
       if (Ticked(v, std::string(form) + "Used")) {
-        body += Field(o, Get(v, std::string(form) + "Currency"));
+        f.push_back(T(Get(v, std::string(form) + "Currency")));
       }
     }
   }
-  return {body};
+  return {controller::ClosePaymentFormsBody(o, p, f)};
 }
 
 TPackets TransactionEnd3Packets(const TValues& v, const controller::TDocumentOptions& o) {
-  const auto footer =
-      Ticked(v, "FooterUsed") ? Lines(Get(v, "Footer"), 10) : std::vector<std::string>();
-  struct TRow {
-    int kind;
-    std::string amount, name;
-  };
-  std::vector<TRow> payments;
+  auto w = [](const std::string& utf8) { return protocol::Utf8ToWindows1250(utf8); };
+  auto amount = [](const std::string& typed) { return Amt(typed); };
+  controller::TClosePayments2 c;
+  if (Ticked(v, "FooterUsed")) {
+    for (const auto& line : Lines(Get(v, "Footer"), 10)) {
+      c.footerLines.push_back(w(line));
+    }
+  }
   for (const auto& row : GridValue(v, "Payments")) {
-    const std::string amount = row.size() > 1 ? row[1] : std::string();
-    if (amount.find_first_not_of(' ') == std::string::npos || payments.size() == 32) {
+    const std::string typed = row.size() > 1 ? row[1] : std::string();
+    if (typed.find_first_not_of(' ') == std::string::npos || c.payments.size() == 32) {
       continue;
     }
     const std::string kind = row.empty() ? std::string() : row[0];
@@ -264,80 +293,47 @@ TPackets TransactionEnd3Packets(const TValues& v, const controller::TDocumentOpt
     if (it == kPaymentKindItems.end()) {
       throw protocol::EKestraError("Nieznany rodzaj płatności \"" + kind + "\".");
     }
-    payments.push_back({static_cast<int>(it - kPaymentKindItems.begin()), amount,
-                        row.size() > 2 ? row[2] : std::string()});
+    c.payments.push_back({static_cast<int>(it - kPaymentKindItems.begin()),
+                          w(row.size() > 2 ? row[2] : std::string()), amount(typed)});
   }
+  // Deposit rows ("Kwota", "Nr", "Ilość") count when their amount is filled.
   auto deposits = [&](const std::string& grid) {
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& row : GridValue(v, grid)) {
+    std::vector<controller::TDepositRow> rows;
+    for (auto row : GridValue(v, grid)) {
       if (!row.empty() && !row[0].empty() && rows.size() < 30) {
-        rows.push_back(row);
-        rows.back().resize(3);
+        row.resize(3);
+        rows.push_back({w(row[1]), w(row[2]), amount(row[0])});
       }
     }
     return rows;
   };
-  const auto taken = deposits("DepositsTaken");
-  const auto returned = deposits("DepositsReturned");
-  const std::string system = Get(v, "SystemNumber");
-  const std::string displayed = Get(v, "Displayed");
-  const bool description = Ticked(v, "DiscountDescriptionUsed");
-
-  ByteString body = std::to_string(footer.size()) + ";" + std::to_string(Index(v, "EndType")) +
-                    ";" + Flag(Ticked(v, "ShortSummary")) + ";" +
-                    Flag(!displayed.empty() && displayed[0] == '-') + ";" +
-                    std::to_string(Index(v, "DiscountKind")) + ";" + std::to_string(taken.size()) +
-                    ";" + std::to_string(returned.size()) + ";" + Flag(!system.empty()) + ";" +
-                    std::to_string(payments.size()) + ";" + Flag(Ticked(v, "ChangeUsed")) + ";" +
-                    Flag(Ticked(v, "CashUsed"));
-  for (const auto& p : payments) {
-    body += ";" + std::to_string(p.kind);
+  c.depositsTaken = deposits("DepositsTaken");
+  c.depositsReturned = deposits("DepositsReturned");
+  c.endingPosition = Index(v, "EndType");
+  c.shortSummary = Ticked(v, "ShortSummary");
+  c.discountSign = Index(v, "DiscountKind");
+  c.cashDesk = w(Get(v, "CashDesk"));
+  c.cashier = w(Get(v, "Cashier"));
+  c.systemNumber = w(Get(v, "SystemNumber"));
+  c.changeFlag = Ticked(v, "ChangeUsed");
+  c.cashFlag = Ticked(v, "CashUsed");
+  if (Ticked(v, "DiscountDescriptionUsed")) {
+    c.discountDescription = w(Get(v, "DiscountDescription"));
   }
-  body += ";" + Flag(description) + "$y";
-  body += Field(o, Get(v, "CashDesk")) + Field(o, Get(v, "Cashier")) + Field(o, system);
-  body += LinesText(o, footer);
-  for (const auto& p : payments) {
-    body += Field(o, p.name);
-  }
-  for (const auto* rows : {&taken, &returned}) {
-    for (const auto& r : *rows) {
-      body += Field(o, r[1]);
-    }
-    for (const auto& r : *rows) {
-      body += Field(o, r[2]);
-    }
-  }
-  if (description) {
-    body += Field(o, Get(v, "DiscountDescription"));
-  }
-  for (const char* key : {"Total", "Displayed", "DiscountValue", "Cash"}) {
-    body += Amt(Get(v, key)) + "/";
-  }
-  for (const auto& p : payments) {
-    body += Amt(p.amount) + "/";
-  }
-  body += Amt(Get(v, "Change")) + "/";
-  for (const auto* rows : {&taken, &returned}) {
-    for (const auto& r : *rows) {
-      body += Amt(r[0]) + "/";
-    }
-  }
-  return {body};
+  c.total = Amt(Get(v, "Total"));
+  c.displayed = Amt(Get(v, "Displayed"));
+  c.discountValue = Amt(Get(v, "DiscountValue"));
+  c.cash = Amt(Get(v, "Cash"));
+  c.change = Amt(Get(v, "Change"));
+  return {controller::ClosePayments2(o, c).body};
 }
 
 TPackets ReceiptCancelPackets(const TValues& v, const controller::TDocumentOptions& o) {
+  // The first end mode is the one the printer takes when none is given.
   const int mode = Index(v, "EndMode");
-  const std::string system = Get(v, "SystemNumber");
-  ByteString body = "0";
-  if (mode != 0 || !system.empty()) {
-    body += ";" + std::to_string(mode);
-  }
-  body += system.empty() ? "$e" : ";1$e";
-  body += o.NamesTrailer();
-  if (!system.empty()) {
-    body += Field(o, system);
-  }
-  return {body};
+  return {controller::CancelTransaction(o, mode != 0 ? std::to_string(mode) : std::string(),
+                                        protocol::Utf8ToWindows1250(Get(v, "SystemNumber")))
+              .body};
 }
 
 TPackets DepositReturnPackets(const TValues& v, const controller::TDocumentOptions& o) {

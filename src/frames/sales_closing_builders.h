@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frames/frame_base.h"
+#include "frames/answer_checks.h"
 #include "frames/page_builders.h"
 
 namespace kestra::frames {

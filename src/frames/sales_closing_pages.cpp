@@ -1,15 +1,6 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The declarations of the sales pages (closing): discounts, the transaction's end,
 // cancellation, the pages around a receipt and the taxi receipt.
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
-
-#include "frames/declared_frame.h"
-#include "frames/frame_tools.h"
 #include "frames/sales_closing_builders.h"
 #include "frames/sales_pages.h"
 
@@ -38,53 +29,6 @@ TInputSpec Output(const std::string& name, const std::string& caption) {
   return {TInputKind::Output, name, caption};
 }
 
-template <class W>
-W* Find(TDeclaredPage& page, const char* name) {
-  return qobject_cast<W*>(page.Control(name));
-}
-
-// Enables `target` while `check` is ticked.
-void EnableWith(TDeclaredPage& page, const char* check, const char* target) {
-  auto* box = Find<QCheckBox>(page, check);
-  QWidget* w = page.Control(target);
-  if (!box || !w) {
-    return;
-  }
-  w->setEnabled(box->isChecked());
-  QObject::connect(box, &QCheckBox::toggled, w, &QWidget::setEnabled);
-}
-
-// Two options of which at most one may be ticked: ticking one unticks the other.
-void Exclusive(TDeclaredPage& page, const char* a, const char* b) {
-  auto* first = Find<QCheckBox>(page, a);
-  auto* second = Find<QCheckBox>(page, b);
-  if (!first || !second) {
-    return;
-  }
-  QObject::connect(first, &QCheckBox::toggled, second, [second](bool on) {
-    if (on) {
-      second->setChecked(false);
-    }
-  });
-  QObject::connect(second, &QCheckBox::toggled, first, [first](bool on) {
-    if (on) {
-      first->setChecked(false);
-    }
-  });
-}
-
-// The discount description is only sent for description numbers above 15.
-void DescriptionRule(TDeclaredPage& page) {
-  auto* number = Find<QLineEdit>(page, "DescriptionNumber");
-  QWidget* text = page.Control("Description");
-  if (!number || !text) {
-    return;
-  }
-  auto update = [number, text] { text->setEnabled(number->text().toLongLong() > 15); };
-  update();
-  QObject::connect(number, &QLineEdit::textChanged, text, update);
-}
-
 // --- Discounts -----------------------------------------------------------------
 
 void AppendDiscountPages(std::vector<TPageSpec>& pages) {
@@ -102,7 +46,6 @@ void AppendDiscountPages(std::vector<TPageSpec>& pages) {
       Edit("Total", "Suma sprzedaży w stawce", "0"), Edit("Value", "Wartość", "10"),
       Edit("DescriptionNumber", "Numer opisu", "0"), Edit("Description", "Opis")};
   p.build = DiscountInTaxGroupPackets;
-  p.customize = DescriptionRule;
   pages.push_back(p);
 
   p = DeclarePage(71, "TS071RabatNarzutOdPodsumy", "TSubtotalDiscountFrame",
@@ -114,7 +57,6 @@ void AppendDiscountPages(std::vector<TPageSpec>& pages) {
       Edit("Subtotal", "Podsuma", "0"), Edit("Value", "Wartość", "10"),
       Edit("DescriptionNumber", "Numer opisu", "0"), Edit("Description", "Opis")};
   p.build = SubtotalDiscountPackets;
-  p.customize = DescriptionRule;
   pages.push_back(p);
 
   // Reached from the document editors only: it has no item in the tree.
@@ -127,84 +69,10 @@ void AppendDiscountPages(std::vector<TPageSpec>& pages) {
               Edit("DescriptionNumber", "Numer opisu", "0"),
               Edit("Description", "Opis")};
   p.build = ItemDiscountPackets;
-  p.customize = DescriptionRule;
   pages.push_back(p);
 }
 
 // --- The transaction's end ---------------------------------------------------------
-
-void TransactionEnd1Rules(TDeclaredPage& page) {
-  Exclusive(page, "BuyerBlock", "BuyerNameAndBlock");
-  Exclusive(page, "SellerBlock", "SellerNameAndBlock");
-  EnableWith(page, "AdditionalLinesUsed", "AdditionalLines");
-  auto* version = Find<QComboBox>(page, "Version");
-  if (!version) {
-    return;
-  }
-  auto update = [&page, version] {
-    const int v = version->currentIndex();
-    const bool invoice = v == 4;
-    const struct {
-      const char* name;
-      bool enabled;
-    } rules[] = {
-        {"DiscountKind", v == 1 || v == 3},
-        {"Discount", v != 2},
-        {"Cash2", v == 3},
-        {"Charge", v == 2},
-        {"EndType", v != 2 && v != 4},
-        {"ShortSummary", v == 1 || v == 3 || invoice},
-        {"AmountInWordsOmitted", invoice},
-        {"BuyerBlock", invoice},
-        {"BuyerNameAndBlock", invoice},
-        {"SellerBlock", invoice},
-        {"SellerNameAndBlock", invoice},
-        {"Paid", invoice},
-        {"Buyer", invoice},
-        {"Seller", invoice},
-    };
-    for (const auto& r : rules) {
-      if (QWidget* w = page.Control(r.name)) {
-        w->setEnabled(r.enabled);
-      }
-    }
-  };
-  update();
-  QObject::connect(version, &QComboBox::currentIndexChanged, version, update);
-}
-
-void TransactionEnd2Rules(TDeclaredPage& page) {
-  for (const char* form :
-       {"Cash", "Card", "Cheque", "Voucher", "DepositsTaken", "DepositsReturned", "Change"}) {
-    const std::string used = std::string(form) + "Used";
-    const std::string amount = std::string(form) + "Amount";
-    EnableWith(page, used.c_str(), amount.c_str());
-  }
-  auto* version = Find<QComboBox>(page, "Version");
-  if (!version) {
-    return;
-  }
-  auto update = [&page, version] {
-    const bool macedonian = version->currentIndex() == 2;
-    for (const char* name : {"Cash2", "CardCurrency", "ChequeCurrency", "VoucherCurrency"}) {
-      if (QWidget* w = page.Control(name)) {
-        w->setEnabled(macedonian);
-      }
-    }
-  };
-  update();
-  QObject::connect(version, &QComboBox::currentIndexChanged, version, update);
-}
-
-void TransactionEnd3Rules(TDeclaredPage& page) {
-  EnableWith(page, "CashUsed", "Cash");
-  EnableWith(page, "ChangeUsed", "Change");
-  EnableWith(page, "DiscountDescriptionUsed", "DiscountDescription");
-  EnableWith(page, "FooterUsed", "Footer");
-  if (auto* grid = Find<QTableWidget>(page, "Payments")) {
-    SetColumnItems(grid, 0, kPaymentKindItems);
-  }
-}
 
 void AppendEndPages(std::vector<TPageSpec>& pages) {
   TPageSpec p = DeclarePage(10, "TS010AkceptacjaTransakcji", "TTransactionEnd1Frame",
@@ -230,7 +98,6 @@ void AppendEndPages(std::vector<TPageSpec>& pages) {
               Edit("Buyer", "Kupujący"),
               Edit("Seller", "Sprzedający")};
   p.build = TransactionEnd1Packets;
-  p.customize = TransactionEnd1Rules;
   pages.push_back(p);
 
   p = DeclarePage(30, "TS030AkceptacjaTransakcjiZFormamiPlatnosci1", "TTransactionEnd2Frame",
@@ -266,7 +133,6 @@ void AppendEndPages(std::vector<TPageSpec>& pages) {
               Edit("ChangeAmount", "Kwota reszty", "0"),
               Edit("Cash2", "Wpłata 2")};
   p.build = TransactionEnd2Packets;
-  p.customize = TransactionEnd2Rules;
   pages.push_back(p);
 
   p = DeclarePage(11, "TS011AkceptacjaTransakcjiZFormamiPlatnosci2", "TTransactionEnd3Frame",
@@ -276,9 +142,9 @@ void AppendEndPages(std::vector<TPageSpec>& pages) {
       Edit("Cashier", "Kasjer"),
       Edit("Total", "Razem [zł]", "1"),
       Edit("Displayed", "Wyświetl [zł]", "1"),
-      Check("CashUsed", "Wpłata [zl]", "1"),
+      Check("CashUsed", "Wpłata [zł]", "1"),
       Edit("Cash", "", "2"),
-      Check("ChangeUsed", "Reszta zl:", "1"),
+      Check("ChangeUsed", "Reszta zł:", "1"),
       Edit("Change", "", "0"),
       Combo("DiscountKind", "Rodzaj rabatu", kDiscountKindItems),
       Edit("DiscountValue", "", "10"),
@@ -286,7 +152,7 @@ void AppendEndPages(std::vector<TPageSpec>& pages) {
       Edit("DiscountDescription", ""),
       Edit("SystemNumber", "Nr systemowy", "123456"),
       Combo("EndType", "Zakończenie",
-            {"Normalne", "Bez odcięcia", "Tryb blokowy", "Zakończnie części fiskalnej"}),
+            {"Normalne", "Bez odcięcia", "Tryb blokowy", "Zakończenie części fiskalnej"}),
       Check("ShortSummary", "Skrócone podsumowanie"),
       Combo("Protocol", "Wersja protokołu", {"HALVERN", "HALVERN zgodny"}),
       Check("FooterUsed", "Linie stopki"),
@@ -295,14 +161,13 @@ void AppendEndPages(std::vector<TPageSpec>& pages) {
       TInputSpec::Grid("DepositsTaken", "Kaucje pobrane", {"Kwota", "Nr", "Ilość"}, 30),
       TInputSpec::Grid("DepositsReturned", "Kaucje zwrócone", {"Kwota", "Nr", "Ilość"}, 30)};
   p.build = TransactionEnd3Packets;
-  p.customize = TransactionEnd3Rules;
   pages.push_back(p);
 
   p = DeclarePage(9, "TS009AnulowanieTransakcji", "TReceiptCancelFrame", "Anulowanie transakcji");
   p.inputs = {Combo("EndMode", "Sposób zakończenia",
                     {"Zakończenie drukowania i wysunięcie papieru",
                      "Zakończenie drukowania i wysunięcie papieru",
-                     "Wydrukowanie naglówka nowego paragonu"}),
+                     "Wydrukowanie nagłówka nowego paragonu"}),
               Edit("SystemNumber", "Numer systemowy")};
   p.build = ReceiptCancelPackets;
   pages.push_back(p);
@@ -389,19 +254,6 @@ void AppendAroundPages(std::vector<TPageSpec>& pages) {
 
 // --- Taxi ------------------------------------------------------------------------------
 
-// The taxi lines page: after a line is sent, "Nr linii" moves on to the next one.
-class TTaxiLinesFrame : public TDeclaredSendFrame {
- public:
-  using TDeclaredSendFrame::TDeclaredSendFrame;
-  void Execute() override {
-    TDeclaredSendFrame::Execute();
-    auto* line = qobject_cast<QLineEdit*>(Control("LineNumber"));
-    if (line && line->text().toInt() > 0) {
-      line->setText(QString::number(line->text().toInt() + 1));
-    }
-  }
-};
-
 void AppendTaxiPages(std::vector<TPageSpec>& pages) {
   TPageSpec p = DeclarePage(163, "TS163RozpoczecieParagonu", "TTaxiReceiptOpenFrame",
                             "Rozpoczęcie paragonu taxi", pmTaxi);
@@ -416,9 +268,6 @@ void AppendTaxiPages(std::vector<TPageSpec>& pages) {
               Edit("Quantity", "Ilość [km]", "1"), Combo("Rate", "PTU", kRateLetterItems),
               Edit("Price", "Cena", "0"),          Edit("Gross", "Wartość", "0")};
   p.build = TaxiLinePackets;
-  p.create = [](const TPageSpec& spec, QWidget* parent) -> TBasicFrame* {
-    return new TTaxiLinesFrame(spec, parent);
-  };
   pages.push_back(p);
 
   p = DeclarePage(165, "TS165ZakonczenieParagonu", "TTaxiReceiptCloseFrame",

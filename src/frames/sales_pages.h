@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "frames/page_declaration.h"
+#include "frames/page_spec.h"
 
 namespace kestra::frames {
 

@@ -33,6 +33,11 @@ ByteString Text(const controller::TDocumentOptions& o, const std::string& utf8) 
   return o.Convert(protocol::Utf8ToWindows1250(utf8));
 }
 
+// A text field of the page (UTF-8) for the controller's builders.
+controller::TField Field(const std::string& utf8) {
+  return controller::TField::Text(protocol::Utf8ToWindows1250(utf8));
+}
+
 std::string Get(const TValues& v, const std::string& key) {
   const auto it = v.find(key);
   return it == v.end() ? std::string() : it->second;
@@ -432,19 +437,22 @@ bool IsTicked(const std::string& cell) {
 // --- Openings -----------------------------------------------------------------------
 
 ByteString ReceiptOpenCommand(const TValues& v, const controller::TDocumentOptions& o) {
+  using controller::TField;
+  using controller::TFields;
+  using controller::TParameters;
   const int protocol = Index(v, "Protocol");
   const int type = std::max(0, Index(v, "ReceiptType"));
   const auto protocolKind = static_cast<TReceiptOpenProtocol>(protocol);
   const std::vector<std::string> lines = MemoLines(Get(v, "AdditionalLines"));
   const std::size_t k =
       std::min<std::size_t>(lines.size(), protocolKind == TReceiptOpenProtocol::Pharmacy ? 3 : 10);
-  ByteString lineTexts;
+  TFields lineFields;
   for (std::size_t i = 0; i < k; ++i) {
-    lineTexts += Text(o, lines[i]) + CR;
+    lineFields.push_back(Field(lines[i]));
   }
   // The line count matters to the printer only for an OFF-LINE kind; the odd
   // items are those, and so is everything past the first two of a list.
-  ByteString n = "0";
+  std::string n = "0";
   if (type % 2 == 1 || type > 2) {
     n = Get(v, "LinesCount");
     if (!IsNumber(n)) {
@@ -454,35 +462,44 @@ ByteString ReceiptOpenCommand(const TValues& v, const controller::TDocumentOptio
   const int customerType = std::max(0, Index(v, "CustomerIdType"));
   const bool pl = Tick(v, "PLInNIP");
   const bool hasCustomer = customerType > 0 || pl;
-  const ByteString c = ";0;" + std::to_string(customerType) + ";" + (pl ? "1" : "0");
-  const ByteString customerId = customerType > 0 ? Text(o, Get(v, "CustomerId")) + CR : "";
-  const ByteString kText = std::to_string(k);
+  const TParameters customer = {"0", std::to_string(customerType), pl ? "1" : "0"};
+  const std::string kText = std::to_string(k);
+  // The header lines and the customer's identifier, when one is chosen.
+  TFields withCustomer = lineFields;
+  if (customerType > 0) {
+    withCustomer.push_back(Field(Get(v, "CustomerId")));
+  }
+  TParameters counts = {n, kText};
+  if (hasCustomer) {
+    counts.insert(counts.end(), customer.begin(), customer.end());
+  }
   switch (protocolKind) {
     case TReceiptOpenProtocol::V123:
-      return n + ";" + kText + "$h" + lineTexts;
+      return controller::ReceiptOpenBody(o, {n, kText}, lineFields);
     case TReceiptOpenProtocol::V4:
-      return n + "$h";
+      return controller::ReceiptOpenBody(o, {n}, {});
     case TReceiptOpenProtocol::Pharmacy:
-      return n + ";" + kText + (hasCustomer ? c : "") + "$s" + lineTexts + customerId;
+      return controller::PharmacyOpenBody(o, counts, withCustomer);
     case TReceiptOpenProtocol::Macedonian:
-      return n + ";0;" + (type == 2 || type == 3 ? "1" : "0") + "$h";
+      return controller::ReceiptOpenBody(o, {n, "0", type == 2 || type == 3 ? "1" : "0"}, {});
     case TReceiptOpenProtocol::V5:
-      return n + ";" + kText + (hasCustomer ? c : "") + "$h" + lineTexts + customerId;
+      return controller::ReceiptOpenBody(o, counts, withCustomer);
     case TReceiptOpenProtocol::Kenyan: {
-      // The customer part ends without a separator; the kind that follows it
-      // needs one, as it has after the ";0;0;0;" stand-in.
+      // Without a customer part its places are held by zeros; the kind follows.
+      TParameters p = {n, kText};
+      const TParameters none = {"0", "0", "0"};
+      p.insert(p.end(), (hasCustomer ? customer : none).begin(),
+               (hasCustomer ? customer : none).end());
+      p.push_back(std::to_string(type / 2));
       const std::string reference = Get(v, "ReferenceNumber");
-      ByteString body = n + ";" + kText + (hasCustomer ? c + ";" : ";0;0;0;") +
-                        std::to_string(type / 2) + "$hk" + lineTexts;
-      if (customerType > 0) {
-        body += customerId;
-      } else if (!reference.empty()) {
-        body += CR;
-      }
+      TFields f = withCustomer;
       if (!reference.empty()) {
-        body += Text(o, reference) + CR;
+        if (customerType == 0) {
+          f.push_back(TField::Raw("\r"));  // the identifier's empty place
+        }
+        f.push_back(Field(reference));
       }
-      return body;
+      return controller::KenyanReceiptOpenBody(o, p, f);
     }
   }
   throw ESalesInputError("Wybierz wersję protokołu.");
@@ -499,63 +516,66 @@ ByteString InvoiceOpenCommand(const TValues& v, const controller::TDocumentOptio
     lines.resize(8);
   }
   const std::string k = std::to_string(lines.size());
-  ByteString body;
+  controller::TParameters p;
   switch (type) {
     case 1:
-      body = "0;" + k + ";1;";
+      p = {"0", k, "1"};
       break;
     case 2:
-      body = "1;" + k + ";2;";
+      p = {"1", k, "2"};
       break;
     case 3:
-      body = "0;" + k + ";2;";
+      p = {"0", k, "2"};
       break;
     default:
-      body = "1;" + k + ";1;";
+      p = {"1", k, "1"};
       break;
   }
   const std::string copies = Get(v, "AdditionalCopyCount");
   if (!IsNumber(copies)) {
     NotANumber("Ilość dodatkowych kopii");
   }
-  body += std::to_string(std::max(0, Index(v, "Description"))) + ";";
-  body += Tick(v, "AddMargin") ? "1;" : "0;";
-  body += std::to_string(std::max(0, Index(v, "FormType"))) + ";" + copies + ";0;0;";
-  body += Tick(v, "AddPlaceForSigns") ? "0;" : "1;";
-  body += Tick(v, "PLInNIP") ? "1" : "0";
-  body += "$h" + Text(o, Get(v, "Number")) + CR;
+  p.insert(p.end(),
+           {std::to_string(std::max(0, Index(v, "Description"))), Tick(v, "AddMargin") ? "1" : "0",
+            std::to_string(std::max(0, Index(v, "FormType"))), copies, "0", "0",
+            Tick(v, "AddPlaceForSigns") ? "0" : "1", Tick(v, "PLInNIP") ? "1" : "0"});
+  controller::TFields f = {Field(Get(v, "Number"))};
   for (const auto& line : lines) {
-    body += Text(o, line) + CR;
+    f.push_back(Field(line));
   }
+  std::string paymentDate;
   if (Tick(v, "UsePaymentDate")) {
     const auto date = ParseDateTimeValue(Get(v, "PaymentDate"));
     if (!date) {
       throw ESalesInputError("Nieprawidłowy termin płatności.");
     }
-    body += Two(date->day) + "-" + Two(date->month) + "-" + Four(date->year);
+    paymentDate = Two(date->day) + "-" + Two(date->month) + "-" + Four(date->year);
   }
-  body += CR;
+  f.push_back(Field(paymentDate));
   for (const char* key : {"PaymentType", "Customer", "Seller", "SystemNumber", "Buyer"}) {
-    body += Text(o, Get(v, key)) + CR;
+    f.push_back(Field(Get(v, key)));
   }
-  return body;
+  return controller::ReceiptOpenBody(o, p, f);
 }
 
 // --- Lines ----------------------------------------------------------------------------
 
 TLinesCommands ReceiptLinesCommands(const TValues& v, const controller::TDocumentOptions& o) {
+  using controller::TField;
+  using controller::TFields;
+  using controller::TLineMnemonic;
   const auto version = static_cast<TLinesVersion>(Index(v, "Protocol"));
   if (Index(v, "Protocol") < 0 || Index(v, "Protocol") > 6) {
     throw ESalesInputError("Wybierz wersję protokołu.");
   }
   const bool ticket = Tick(v, "TicketVersion");
-  ByteString mnemonic = ticket ? "@L1" : "$l";
+  TLineMnemonic mnemonic = ticket ? TLineMnemonic::Ticket : TLineMnemonic::Plain;
   if (version == TLinesVersion::V2005) {
-    mnemonic = ticket ? "@L2" : "^l";
+    mnemonic = ticket ? TLineMnemonic::ExtendedTicket : TLineMnemonic::Extended;
   } else if (version == TLinesVersion::Macedonian) {
-    mnemonic = "^l";
+    mnemonic = TLineMnemonic::Extended;
   } else if (version == TLinesVersion::Kosovo || version == TLinesVersion::Kenyan) {
-    mnemonic = "$l";
+    mnemonic = TLineMnemonic::Plain;
   }
   const bool hasDiscount = version != TLinesVersion::V1 && version != TLinesVersion::Kenyan;
   const bool hasCode = version == TLinesVersion::V2005 || version == TLinesVersion::Macedonian;
@@ -569,35 +589,38 @@ TLinesCommands ReceiptLinesCommands(const TValues& v, const controller::TDocumen
     if (Cell(row, 0).empty()) {
       break;  // the first row without a name ends the list
     }
-    const ByteString name = Text(o, Cell(row, 0));
+    const TField name = Field(Cell(row, 0));
     const std::string quantity = Cell(row, 1);
     const std::string ptu = Cell(row, 2);
     const std::string price = Amt(Cell(row, 3));
     const std::string gross = Amt(Cell(row, 4));
     const bool storno = !quantity.empty() && quantity.front() == '-';
-    const ByteString line = storno ? "0" : std::to_string(number);
-    const ByteString qty = Text(o, Amt(storno ? quantity.substr(1) : quantity));
+    const std::string line = storno ? "0" : std::to_string(number);
+    const TField qty = Field(Amt(storno ? quantity.substr(1) : quantity));
     const TDiscount d = hasDiscount ? Discount(Cell(row, 5)) : TDiscount{};
-    const ByteString kind = std::to_string(d.kind);
+    const std::string kind = std::to_string(d.kind);
     const std::string code = hasCode ? Cell(row, 8) : std::string();
 
     ByteString body;
     if (version != TLinesVersion::Kosovo && !ptu.empty() && ptu.front() == 'P') {
       // A deposit line: P6 taken, P7 its cancellation, P10 paid out, P11 its cancellation.
       const std::string after = ptu.substr(1);
-      body = (IsNumber(after) ? after : "6") + mnemonic + name + CR;
+      TFields f = {name};
       if (!code.empty()) {
-        body += Text(o, code) + CR;
+        f.push_back(Field(code));
       }
-      body += Text(o, Amt(quantity)) + CR + "P/" + price + "/" + gross + "/";
+      f.insert(f.end(), {Field(Amt(quantity)), TField::Raw("P/" + price + "/" + gross + "/")});
+      body = controller::ReceiptLineBody(o, mnemonic, {IsNumber(after) ? after : "6"}, f);
     } else {
-      const ByteString amounts = ptu + "/" + price + "/" + gross + "/";
+      const TField amounts = TField::Raw(ptu + "/" + price + "/" + gross + "/");
+      const TField discount = TField::Raw(d.value + "/");
       switch (version) {
         case TLinesVersion::V1:
-          body = line + mnemonic + name + CR + qty + CR + amounts;
+          body = controller::ReceiptLineBody(o, mnemonic, {line}, {name, qty, amounts});
           break;
         case TLinesVersion::V234:
-          body = line + ";" + kind + mnemonic + name + CR + qty + CR + amounts + d.value + "/";
+          body = controller::ReceiptLineBody(o, mnemonic, {line, kind},
+                                             {name, qty, amounts, discount});
           break;
         case TLinesVersion::V2004: {
           const std::string productText = Cell(row, 8);
@@ -608,14 +631,15 @@ TLinesCommands ReceiptLinesCommands(const TValues& v, const controller::TDocumen
               RowNotANumber(rowNumber, "Nr opisu rab.");
             }
           }
-          body = line + ";" + kind + ";" + descriptionNumber + ";" +
-                 (productText.empty() ? "0" : "1") + mnemonic + name + CR + qty + CR + amounts;
+          TFields f = {name, qty, amounts};
           if (d.kind != 0) {
-            body += d.value + "/" + Text(o, Cell(row, 7)) + CR;
+            f.insert(f.end(), {discount, Field(Cell(row, 7))});
           }
           if (!productText.empty()) {
-            body += Text(o, productText) + CR;
+            f.push_back(Field(productText));
           }
+          body = controller::ReceiptLineBody(
+              o, mnemonic, {line, kind, descriptionNumber, productText.empty() ? "0" : "1"}, f);
           break;
         }
         case TLinesVersion::V2005:
@@ -624,21 +648,25 @@ TLinesCommands ReceiptLinesCommands(const TValues& v, const controller::TDocumen
           if (!IsNumber(descriptionNumber)) {
             RowNotANumber(rowNumber, "Nr opisu rab.");
           }
-          body = line + ";" + kind + ";" + descriptionNumber + mnemonic + name + CR +
-                 Text(o, code) + CR + qty + CR + amounts + d.value + "/" + Text(o, Cell(row, 7)) +
-                 CR;
+          body = controller::ReceiptLineBody(
+              o, mnemonic, {line, kind, descriptionNumber},
+              {name, Field(code), qty, amounts, discount, Field(Cell(row, 7))});
           break;
         }
-        case TLinesVersion::Kosovo:
-          body = line + ";" + kind + "$l" + Text(o, Cell(row, 6)) + CR + name + CR +
-                 Text(o, Cell(row, 7)) + CR + Text(o, Cell(row, 8)) + CR + qty + CR + amounts;
+        case TLinesVersion::Kosovo: {
+          TFields f = {Field(Cell(row, 6)), name, Field(Cell(row, 7)),
+                       Field(Cell(row, 8)), qty,  amounts};
           if (d.kind != 0) {
-            body += d.value + "/";
+            f.push_back(discount);
           }
+          body = controller::ReceiptLineBody(o, TLineMnemonic::Plain, {line, kind}, f);
           break;
+        }
         case TLinesVersion::Kenyan: {
           const std::string hs = Cell(row, 5);
-          body = line + "$l" + name + CR + qty + CR + amounts + (IsNumber(hs) ? hs : "0") + "/";
+          body = controller::ReceiptLineBody(
+              o, mnemonic, {line},
+              {name, qty, amounts, TField::Raw((IsNumber(hs) ? hs : "0") + "/")});
           break;
         }
       }
@@ -704,23 +732,18 @@ TPackets DepositCommands(const TValues& v, const controller::TDocumentOptions& o
       ++kind;  // the cancellation of that kind
       amount.erase(0, 1);
     }
-    ByteString body = std::to_string(kind) + "$d" + Amt(amount) + "/";
-    const std::string name = Cell(row, 2);
-    const std::string number = Cell(row, 3);
-    if (!name.empty() || !number.empty()) {
-      body += Text(o, name) + CR;
-    }
-    if (!number.empty()) {
-      body += Text(o, number) + CR;
-    }
-    out.push_back(body);
+    // The grid's name and number are the command's two optional texts.
+    out.push_back(controller::SendDeposit(o, static_cast<controller::DepositKind>(kind), amount,
+                                          protocol::Utf8ToWindows1250(Cell(row, 2)),
+                                          protocol::Utf8ToWindows1250(Cell(row, 3)))
+                      .body);
   }
   return out;
 }
 
 TPackets PaymentFormCommands(const TValues& v, const controller::TDocumentOptions& o) {
   const bool macedonian = Index(v, "Protocol") == 2;
-  const ByteString prefix = Index(v, "Operation") == 1 ? "2;" : "1;";
+  const std::string operation = Index(v, "Operation") == 1 ? "2" : "1";
   const std::vector<std::string> forms = PaymentFormNames();
   TPackets out;
   const TGrid grid = GridValue(v, "PaymentForms");
@@ -737,7 +760,7 @@ TPackets PaymentFormCommands(const TValues& v, const controller::TDocumentOption
     }
     const int form = static_cast<int>(it - forms.begin());
     const std::string amount = Amt(Cell(row, pcAmount));
-    ByteString body = prefix + std::to_string(form);
+    using controller::TField;
     if (form == 7) {
       const bool precision = IsTicked(Cell(row, pcPrecision));
       const auto rate = RateAsInteger(Cell(row, pcRate), precision);
@@ -745,18 +768,21 @@ TPackets PaymentFormCommands(const TValues& v, const controller::TDocumentOption
         throw ESalesInputError("Wiersz " + std::to_string(r + 1) +
                                ": kurs waluty musi być liczbą nieujemną.");
       }
-      body += ";0;0;" + ByteString(IsTicked(Cell(row, pcChange)) ? "1;" : "0;") +
-              (precision ? "8" : "0") + "$b" + *rate + "/" + Text(o, Cell(row, pcCurrency)) + CR +
-              Text(o, Amt(Cell(row, pcCurrencyAmount))) + CR + amount + "/";
+      out.push_back(controller::PaymentFormBody(
+          o,
+          {operation, std::to_string(form), "0", "0", IsTicked(Cell(row, pcChange)) ? "1" : "0",
+           precision ? "8" : "0"},
+          {TField::Raw(*rate + "/"), Field(Cell(row, pcCurrency)),
+           Field(Amt(Cell(row, pcCurrencyAmount))), TField::Raw(amount + "/")}));
     } else {
       // Cash carries no name: its field stays empty.
-      const std::string name = form == 0 ? std::string() : Cell(row, pcName);
-      body += "$b" + amount + "/" + Text(o, name) + CR;
+      controller::TFields f = {TField::Raw(amount + "/"),
+                               Field(form == 0 ? std::string() : Cell(row, pcName))};
       if (macedonian) {
-        body += Text(o, Cell(row, pcCurrency)) + CR;
+        f.push_back(Field(Cell(row, pcCurrency)));
       }
+      out.push_back(controller::PaymentFormBody(o, {operation, std::to_string(form)}, f));
     }
-    out.push_back(body);
   }
   return out;
 }
@@ -766,10 +792,13 @@ ByteString AuthorizedPaymentCommand(const TValues& v, const controller::TDocumen
   if (form < 0 || form >= static_cast<int>(PaymentFormNames().size())) {
     throw ESalesInputError("Wybierz formę płatności.");
   }
-  return ByteString(Index(v, "Operation") == 1 ? "2" : "0") + ";" + std::to_string(form) + ";0;0;" +
-         (Tick(v, "Authorization") ? "1" : "0") + "$b" + Amt(Get(v, "Amount")) + "/" +
-         Text(o, Get(v, "Name")) + CR + Text(o, Get(v, "Currency")) + CR +
-         Amt(Get(v, "CurrencyAmount")) + "/" + Amt(Get(v, "Cashback")) + "/";
+  using controller::TField;
+  return controller::PaymentFormBody(
+      o,
+      {Index(v, "Operation") == 1 ? "2" : "0", std::to_string(form), "0", "0",
+       Tick(v, "Authorization") ? "1" : "0"},
+      {TField::Raw(Amt(Get(v, "Amount")) + "/"), Field(Get(v, "Name")), Field(Get(v, "Currency")),
+       TField::Raw(Amt(Get(v, "CurrencyAmount")) + "/" + Amt(Get(v, "Cashback")) + "/")});
 }
 
 // --- Invoice options -------------------------------------------------------------------
@@ -877,12 +906,9 @@ TPackets PrintoutAfterReceiptCommands(const TValues& v, const controller::TDocum
 }
 
 ByteString BuyerIdentifierCommand(const TValues& v, const controller::TDocumentOptions& o) {
-  const int type = std::max(0, Index(v, "IdentifierType"));
-  const ByteString id = Text(o, Get(v, "Identifier")) + CR;
-  if (type == 3) {
-    return "101$z" + id;
-  }
-  return "100;" + std::to_string(type + 1) + "$z" + id;
+  return controller::BuyerIdentifier(o, std::max(0, Index(v, "IdentifierType")),
+                                     protocol::Utf8ToWindows1250(Get(v, "Identifier")))
+      .body;
 }
 
 ByteString AdvanceCommand(const TValues& v, const controller::TDocumentOptions& o) {

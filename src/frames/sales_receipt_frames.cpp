@@ -155,6 +155,8 @@ TReceiptLinesFrame::TReceiptLinesFrame(const TPageSpec& spec, QWidget* parent)
     : TLinesPage(spec, parent) {
   QTableWidget* grid = Grid();
   grid->horizontalHeader()->setStretchLastSection(false);
+  // The name column takes whatever the others leave, however the page is sized.
+  grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   auto* version = qobject_cast<QComboBox*>(Control("Protocol"));
   QObject::connect(version, &QComboBox::currentIndexChanged, this,
                    [this](int index) { ApplyVersion(index); });
@@ -206,16 +208,14 @@ void TReceiptLinesFrame::ApplyVersion(int version) {
 }
 
 void TReceiptLinesFrame::FitVersionColumns() {
-  // Every visible column as wide as its widest text with a blank on each
-  // side; the name column takes the rest of the width.
+  // Every visible column but the name as wide as its widest text with a
+  // blank on each side; the name column stretches over the rest.
   QTableWidget* grid = Grid();
   const QFontMetrics metrics = grid->fontMetrics();
   const auto widthOf = [&](const QString& text) {
     return metrics.horizontalAdvance(QLatin1Char(' ') + text + QLatin1Char(' ')) + 6;
   };
-  int others = 0;
-  int nameWidth = 0;
-  for (int c = 0; c < grid->columnCount(); ++c) {
+  for (int c = 1; c < grid->columnCount(); ++c) {
     if (grid->isColumnHidden(c)) {
       continue;
     }
@@ -224,14 +224,8 @@ void TReceiptLinesFrame::FitVersionColumns() {
     for (int r = 0; r < grid->rowCount(); ++r) {
       width = std::max(width, widthOf(CellText(grid, r, c)));
     }
-    if (c == 0) {
-      nameWidth = width;
-    } else {
-      grid->setColumnWidth(c, width);
-      others += width;
-    }
+    grid->setColumnWidth(c, width);
   }
-  grid->setColumnWidth(0, std::max(nameWidth, grid->viewport()->width() - others));
 }
 
 void TReceiptLinesFrame::resizeEvent(QResizeEvent* event) {
@@ -527,6 +521,28 @@ void LinkReceiptPages(TBasicFrame* receiptOpen, TBasicFrame* invoiceOpen, TBasic
       opening->SetLinesPages(lines, pharmacy);
     }
   }
+}
+
+namespace {
+
+template <class Page>
+TPageWidgets Make() {
+  return {
+      [](const TPageSpec& spec, QWidget* parent) -> TBasicFrame* { return new Page(spec, parent); },
+      {}};
+}
+
+}  // namespace
+
+void AddReceiptPageWidgets(TPageWidgetTable& table) {
+  table[7] = Make<TReceiptOpenFrame>();
+  table[95] = Make<TInvoiceOpenFrame>();
+  table[8] = Make<TReceiptLinesFrame>();
+  table[139] = Make<TPharmacyReceiptLinesFrame>();
+  table[29] = Make<TDepositsFrame>();
+  table[46] = Make<TPaymentFormsFrame>();
+  table[96] = Make<TInvoiceOptionsFrame>();
+  table[92] = Make<TPrintouAfterReceiptFrame>();
 }
 
 }  // namespace kestra::frames

@@ -19,7 +19,7 @@ namespace kestra::frames {
 enum class TOpenDocument { None, Receipt, PharmacyReceipt, Invoice };
 
 // The part the two receipt lines pages share: the grid "Lines", "Nr linii"
-// that moves on by one per row sent, "Skasuj linie po wyslaniu", "Wyczyść", and
+// that moves on by one per row sent, "Skasuj linie po wysłaniu", "Wyczyść", and
 // the document the opening pages say is open.
 class TLinesPage : public TDeclaredSendFrame {
  public:

@@ -2,7 +2,6 @@
 // The declarations of the sales pages (receipt).
 #include "frames/sales_pages.h"
 #include "frames/sales_receipt_builders.h"
-#include "frames/sales_receipt_frames.h"
 
 namespace kestra::frames {
 
@@ -25,12 +24,6 @@ TInputSpec GridIn(const std::string& name, const std::string& caption,
   in.columns = columns;
   in.rows = rows;
   return in;
-}
-
-template <class Page>
-std::function<TBasicFrame*(const TPageSpec&, QWidget*)> Make() {
-  return
-      [](const TPageSpec& spec, QWidget* parent) -> TBasicFrame* { return new Page(spec, parent); };
 }
 
 // One builder result as the page's command list.
@@ -61,7 +54,6 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
       In(K::Edit, "ReferenceNumber", "Numer referencyjny"),
   };
   open.build = One(ReceiptOpenCommand);
-  open.create = Make<TReceiptOpenFrame>();
   pages.push_back(open);
 
   TPageSpec invoice =
@@ -78,14 +70,13 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
       In(K::Check, "UsePaymentDate", "Termin płatności", "0"),
       In(K::DateTime, "PaymentDate", "Data płatności"),
       In(K::Edit, "Customer", "Odbiorca"),
-      In(K::Edit, "Seller", "Wystawiajacy"),
+      In(K::Edit, "Seller", "Wystawiający"),
       In(K::Combo, "Description", "Opis", "0", InvoiceDescriptionItems()),
       In(K::Edit, "SystemNumber", "Nr systemowy"),
       In(K::Combo, "FormType", "Typ formatki", "0", InvoiceFormTypeItems()),
       In(K::Check, "PLInNIP", "NIP sprzedawcy ma być poprzedzony literami PL", "0"),
   };
   invoice.build = One(InvoiceOpenCommand);
-  invoice.create = Make<TInvoiceOpenFrame>();
   pages.push_back(invoice);
 
   TPageSpec lines =
@@ -96,13 +87,12 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
              ReceiptLinesColumns(static_cast<int>(TLinesVersion::Macedonian)),
              kReceiptLinesRowCount),
       In(K::Edit, "LineNumber", "Nr linii", "1"),
-      In(K::Check, "ClearLinesAfterSend", "Skasuj linie po wyslaniu", "0"),
+      In(K::Check, "ClearLinesAfterSend", "Skasuj linie po wysłaniu", "0"),
       In(K::Check, "TicketVersion", "Wyślij do bileterki", "0"),
   };
   lines.build = [](const TValues& v, const controller::TDocumentOptions& o) {
     return ReceiptLinesCommands(v, o).packets;
   };
-  lines.create = Make<TReceiptLinesFrame>();
   pages.push_back(lines);
 
   TPageSpec pharmacy = DeclarePage(139, "TS139PozycjeParagonuAptecznego",
@@ -110,30 +100,27 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   pharmacy.inputs = {
       GridIn("Lines", "Linie paragonu", PharmacyLinesColumns(), kPharmacyLinesRowCount),
       In(K::Edit, "LineNumber", "Nr linii", "1"),
-      In(K::Check, "ClearLinesAfterSend", "Skasuj linie po wyslaniu", "0"),
+      In(K::Check, "ClearLinesAfterSend", "Skasuj linie po wysłaniu", "0"),
   };
   pharmacy.build = [](const TValues& v, const controller::TDocumentOptions& o) {
     return PharmacyLinesCommands(v, o).packets;
   };
-  pharmacy.create = Make<TPharmacyReceiptLinesFrame>();
   pages.push_back(pharmacy);
 
   TPageSpec deposits =
       DeclarePage(29, "TS029KaucjaPobranaZwrocona", "TDepositsFrame", "Kaucja pobrana / zwrócona");
   deposits.inputs = {GridIn("Deposits", "Kaucje", DepositColumns(), kDepositRowCount)};
   deposits.build = DepositCommands;
-  deposits.create = Make<TDepositsFrame>();
   pages.push_back(deposits);
 
   TPageSpec payments =
-      DeclarePage(46, "TS046ObslugaFormPlatnosci", "TPaymentFormsFrame", "Obsługa form platności");
+      DeclarePage(46, "TS046ObslugaFormPlatnosci", "TPaymentFormsFrame", "Obsługa form płatności");
   payments.inputs = {
       In(K::Combo, "Protocol", "Protokół", "0", PaymentFormsProtocolItems()),
       In(K::Combo, "Operation", "Operacja", "0", PaymentFormsOperationItems()),
       GridIn("PaymentForms", "Formy płatności", PaymentFormsColumns(), kPaymentFormsRowCount),
   };
   payments.build = PaymentFormCommands;
-  payments.create = Make<TPaymentFormsFrame>();
   pages.push_back(payments);
 
   TPageSpec authorized =
@@ -173,7 +160,6 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
   options.build = [](const TValues& v, const controller::TDocumentOptions& o) -> TPackets {
     return {InvoiceOptionsCommand(InvoiceOptionsFromValues(v), o)};
   };
-  options.create = Make<TInvoiceOptionsFrame>();
   pages.push_back(options);
 
   TPageSpec after = DeclarePage(92, "TS092WydrukDrukowanyPoParagonie", "TPrintouAfterReceiptFrame",
@@ -183,7 +169,6 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
       GridIn("Lines", "Wiersze wydruku", {"Tekst"}, kPrintoutAfterReceiptRows),
   };
   after.build = PrintoutAfterReceiptCommands;
-  after.create = Make<TPrintouAfterReceiptFrame>();
   pages.push_back(after);
 
   TPageSpec buyer = DeclarePage(114, "TS114IdentyfikatorNabywcy", "TBuyerIdentifierFrame",

@@ -236,7 +236,56 @@ const BuilderCase kCases[] = {
     {"TunnelRead", [] { return TunnelRead(2, 16); }, "2;2;1^x16/\r"},
     {"TunnelWrite", [] { return TunnelWrite(2, 2, "1B50"); }, "3;2;2^x2/1B50\r"},
     {"TunnelClose", [] { return TunnelClose(2, 3); }, "0;2;3^x0//\r"},
+    {"SetClock",
+     [] {
+       return SetClock(Polish(), {2026, 3, 4, 5, 6, 7});
+     },
+     "26;03;04;05;06;07$c"},
+    {"SetClockWithNames",
+     [] {
+       return SetClock(WithNames(), {2009, 12, 31, 23, 59, 0});
+     },
+     "09;12;31;23;59;00$cK1\rEwa\r"},
+    {"PrinterErrorMode4", [] { return PrinterErrorMode(4); }, "4#e"},
+    {"LastError", [] { return LastErrorQuery(); }, "#n"},
+    {"LastErrorIgnoredParameter", [] { return LastErrorQuery("0;"); }, "0;#n"},
+    {"NotificationsEnable", [] { return NotificationsEnable(1966080); }, "1^e1966080/0/\r"},
+    {"NotificationsPoll", [] { return NotificationsPoll(); }, "9^e//"},
+    {"BuyerNip", [] { return BuyerIdentifier(Polish(), 0, "123"); }, "100;1$z123\r"},
+    {"BuyerPurchaseId", [] { return BuyerIdentifier(Polish(), 3, "\xB3"); }, "101$z\x92\r"},
+    {"TransactionId", [] { return TransactionIdentifier("\xB3x"); }, "@e\xB3x\r"},
+    {"NonFiscalBegin", [] { return NonFiscalBegin(200); }, "0;200;0$w"},
+    {"NonFiscalLine",
+     [] {
+       return NonFiscalLine(200, {"A", "", "\xA8"});
+     },
+     "200;0;0;0;0;0;0$wA\r\r\xA8\r"},
+    {"NonFiscalEnd", [] { return NonFiscalEnd(200); }, "1;200;0;0$w"},
 };
+
+// The envelope every body shares: parameters, mnemonic, then texts
+// (converted, CR-ended), amounts ("/"-ended) and bytes as given.
+TEST(CommandBody, ParametersMnemonicAndFields) {
+  const TFields fields = {TField::Text("Mas\xB3o"), TField::Amount("1.50"), TField::Raw("P/")};
+  EXPECT_EQ(ReceiptOpenBody(Polish(), {"1", "", "2"}, fields), "1;;2$hMas\x92o\r1.50/P/");
+  EXPECT_EQ(KenyanReceiptOpenBody(Polish(), {"0"}, {}), "0$hk");
+  EXPECT_EQ(PharmacyOpenBody(Polish(), {}, {}), "$s");
+  EXPECT_EQ(ReceiptLineBody(Polish(), TLineMnemonic::Plain, {"1"}, {}), "1$l");
+  EXPECT_EQ(ReceiptLineBody(Polish(), TLineMnemonic::Extended, {"1"}, {}), "1^l");
+  EXPECT_EQ(ReceiptLineBody(Polish(), TLineMnemonic::Ticket, {"1"}, {}), "1@L1");
+  EXPECT_EQ(ReceiptLineBody(Polish(), TLineMnemonic::ExtendedTicket, {"1"}, {}), "1@L2");
+  EXPECT_EQ(CloseBody(Polish(), {"1", "0", "3", ""}, {}), "1;0;3;$e");
+  EXPECT_EQ(ClosePaymentFormsBody(Polish(), {"5"}, {}), "5$x");
+  EXPECT_EQ(ClosePaymentRowsBody(Polish(), {"0"}, {}), "0$y");
+  EXPECT_EQ(TunnelBody(Polish(), {"1", "99"}, {TField::Raw("0/")}), "1;99^x0/");
+  DecimalSeparator::SetLocaleSeparator(',');
+  {
+    ScopedDecimalPoint on;
+    EXPECT_EQ(CloseBody(Polish(), {"1"}, {TField::Amount("2,5"), TField::Raw("2,5")}),
+              "1$e2.5/2,5");
+  }
+  DecimalSeparator::SetLocaleSeparator('.');
+}
 
 INSTANTIATE_TEST_SUITE_P(Builders, BuilderTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });

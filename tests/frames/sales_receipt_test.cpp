@@ -1254,5 +1254,25 @@ TEST_F(TReceiptPagesTest, DocumentPagesKeepTheirInputsInIniFiles) {
   EXPECT_EQ(invoice->objectName(), "InvoiceOpenFrame");
 }
 
+// "Pozycje paragonu": the grid spans the page, and its columns the grid, at
+// any size the page is given, shown or not yet shown.
+TEST(ReceiptLinesLayout, GridFillsThePageWidth) {
+  testing::GuiApp();
+  std::unique_ptr<TBasicFrame> page(CreatePage(*FindPage(8)));
+  auto* grid = page->findChild<QTableWidget*>("Lines");
+  ASSERT_NE(grid, nullptr);
+  for (const int width : {700, 1200}) {
+    page->resize(width, 700);
+    page->show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(grid->width(), width - 60) << width;
+    int columns = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      columns += grid->isColumnHidden(c) ? 0 : grid->columnWidth(c);
+    }
+    EXPECT_GE(columns, grid->viewport()->width() - 1) << width;
+  }
+}
+
 }  // namespace
 }  // namespace kestra::frames
