@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -238,11 +239,14 @@ TKX400::TKX400(IUserPrompts& prompts, QObject* parent, const TSerialPlatformFact
   }
   UpdateButtons();
   // An adapter pulled out or a printer switched off while nobody sends is
-  // seen within a second, not only at the next command.
-  auto* alive = new QTimer(this);
-  alive->setInterval(kAliveCheckMs);
-  connect(alive, &QTimer::timeout, this, [this] { CheckLinkAlive(); });
-  alive->start();
+  // seen within a second, not only at the next command (where an event loop
+  // runs; without one the next command finds it).
+  if (QCoreApplication::instance() != nullptr) {
+    auto* alive = new QTimer(this);
+    alive->setInterval(kAliveCheckMs);
+    connect(alive, &QTimer::timeout, this, [this] { CheckLinkAlive(); });
+    alive->start();
+  }
 }
 
 TKX400::~TKX400() {

@@ -1241,6 +1241,47 @@ TEST_F(WorkbenchTest, AMissingStoredPortStartsWithoutABoxAndSaysHowToChooseOne) 
   }
 }
 
+// The printer's pseudo-terminal goes away while the workbench idles (as a
+// USB adapter pulled out): the port shows closed and the status bar says why,
+// without a box; once it is back, the port button opens it again.
+TEST_F(WorkbenchTest, APrinterGoneWhileIdleShowsThePortClosedAndTheButtonReopensIt) {
+  emulator::TEmulatorOptions options;
+  options.pty = true;
+  options.ptyLink = settingsDir_.filePath("printer").toStdString();
+  auto printer = std::make_unique<emulator::TEmulatorServer>(options);
+  printer->Start();
+  const std::string port = options.ptyLink.string();
+  StartWorkbench({}, "PortName=" + port + ";Speed=115200");
+  ASSERT_TRUE(Kx().PortOpen());
+  QLabel* notice = Main().PortNotice();
+  EXPECT_TRUE(notice->isHidden());
+
+  printer.reset();
+  // The controller looks at an idle link every second.
+  for (int i = 0; i < 400 && Kx().PortOpen(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+  EXPECT_FALSE(Kx().PortOpen());
+  EXPECT_FALSE(Main().Action("ActionCOMOpen")->isChecked());
+  EXPECT_EQ(Main().Action("ActionCOMClose")->toolTip().toStdString(),
+            "Port " + port + " jest zamknięty");
+  EXPECT_FALSE(notice->isHidden());
+  EXPECT_NE(notice->text().toStdString().find("Brak połączenia z drukarką (" + port + ")"),
+            std::string::npos);
+  EXPECT_TRUE(prompts_->errors.empty()) << prompts_->errors.front();
+
+  printer = std::make_unique<emulator::TEmulatorServer>(options);
+  printer->Start();
+  Trigger("ActionCOMOpen");
+  EXPECT_TRUE(Kx().PortOpen());
+  EXPECT_TRUE(Main().Action("ActionCOMOpen")->isChecked());
+  EXPECT_TRUE(notice->isHidden());
+  EXPECT_EQ(Kx().ReadPrinterStatus().lines.front(), "Ostatni błąd: 0");
+  EXPECT_TRUE(prompts_->errors.empty()) << prompts_->errors.front();
+  bench_.reset();
+}
+
 TEST(BuildPortList, OrdersComPortsAndFramesTheList) {
   App();
   const std::vector<std::string> expected = {"Brak", "COM2", "COM10", "/dev/ttyUSB0", "TCP/IP"};
