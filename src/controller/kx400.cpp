@@ -537,7 +537,10 @@ void TKX400::ReopenIfAwaiting(TChannel channel) {
     }
   } else if (IsHubPortName(name)) {
     if (!OpenHub(ch, name)) {
-      throw EKX400CommError(StillMissing(name));
+      // OpenHub has shown why in its box.
+      EKX400CommError error(StillMissing(name));
+      error.MarkShown();
+      throw error;
     }
   } else {
     std::string failure;
