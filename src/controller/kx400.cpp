@@ -211,8 +211,10 @@ struct TKX400::Channel {
   std::optional<std::string> pendingError;
   // The device asked for a restart of the communication.
   bool restartNeeded = false;
-  // The port is kept but its printer is not there (see AwaitingPrinter).
+  // The port is kept but its printer is not there (see AwaitingPrinter);
+  // `lost` when it was open before.
   bool awaitingPrinter = false;
+  bool lost = false;
 };
 
 TKX400::TKX400(IUserPrompts& prompts, QObject* parent, const TSerialPlatformFactory& platforms)
@@ -313,9 +315,10 @@ void TKX400::Start(const TKX400Settings& settings, const std::optional<std::stri
   // port this machine does not have (the default COM1 on a desk without
   // one) is no failure worth a box: the main window says that no printer is
   // connected and how to choose one, and the port is kept for the day the
-  // device is plugged in.
+  // device is plugged in. A port named on the command line was chosen just
+  // now, and its failure is told as when it is chosen in the window.
   try {
-    SelectPortAs(mainPort, TChannel::Main, TOpenMode::Start);
+    SelectPortAs(mainPort, TChannel::Main, commandLine ? TOpenMode::Interactive : TOpenMode::Start);
   } catch (const protocol::EKestraError& e) {
     if (useTcp_) {
       main_->awaitingPrinter = true;
@@ -477,6 +480,7 @@ TKX400::TOpenOutcome TKX400::OpenSerial(Channel& ch, const std::string& name,
 void TKX400::ClosePort(TChannel channel) {
   // Closed on purpose: nothing is awaited any more.
   Ch(channel).awaitingPrinter = false;
+  Ch(channel).lost = false;
   if (channel == TChannel::Main) {
     SetPortNotice({});
   }
@@ -510,6 +514,7 @@ void TKX400::MarkLost(TChannel channel) {
   Channel& ch = Ch(channel);
   CloseLink(channel);
   ch.awaitingPrinter = true;
+  ch.lost = true;
   if (channel == TChannel::Main) {
     SetPortNotice(LostNotice(ch.name));
   }
@@ -519,9 +524,11 @@ void TKX400::ReopenIfAwaiting(TChannel channel) {
   Channel& ch = Ch(channel);
   if (ch.link && (!ch.link->IsOpen() || !ch.link->StillThere())) {
     // The link ended between two commands (a purge found the connection
-    // closed, the device file went away): nothing of this command has gone
-    // out yet, so it may go out on the port opened anew.
+    // closed, the device file went away). Said here, once, even when the
+    // printer could be reached again at once: a document half sent must not
+    // go on as if nothing happened. The next command opens the port again.
     MarkLost(channel);
+    throw EKX400CommError(messages::ConnectionLost(ch.name));
   }
   if (!ch.awaitingPrinter || PortOpen(channel) || SameTextNoCase(ch.name, kNone)) {
     return;
@@ -546,10 +553,14 @@ void TKX400::ReopenIfAwaiting(TChannel channel) {
     std::string failure;
     const TOpenOutcome outcome = OpenSerial(ch, name, failure);
     if (outcome != TOpenOutcome::Opened) {
-      throw EKX400CommError(outcome == TOpenOutcome::Missing ? StillMissing(name) : failure);
+      // A port that was never open here (missing at start) says that it
+      // cannot be opened, as choosing it does.
+      throw EKX400CommError(outcome == TOpenOutcome::Missing && ch.lost ? StillMissing(name)
+                                                                        : failure);
     }
   }
   ch.awaitingPrinter = false;
+  ch.lost = false;
   if (channel == TChannel::Main) {
     SetPortNotice({});
     UpdateButtons();

@@ -808,7 +808,12 @@ TEST_P(TKX400Reconnect, ALostPrinterIsSaidOnceAndTheNextCommandReopensThePort) {
     kx.CheckLinkAlive();
     EXPECT_FALSE(kx.PortOpen());
   } else {
-    EXPECT_THROW(kx.ReadPrinterStatus(), EKX400CommError);
+    try {
+      kx.ReadPrinterStatus();
+      ADD_FAILURE() << "no error";
+    } catch (const EKX400CommError& e) {
+      EXPECT_EQ(std::string(e.what()), messages::ConnectionLost(name));
+    }
     ++failures;
   }
   // Said once: no box besides the command's own error, one status text.
@@ -905,6 +910,13 @@ TEST(TKX400Ports, AStoredPortThatIsNotHereStartsWithoutABox) {
     kx.SelectPort(port);
     ASSERT_EQ(prompts.Shown().size(), 1u);
     EXPECT_EQ(prompts.Shown()[0].rfind(messages::CanNotOpenPort(port), 0), 0u);
+    // So is naming it on the command line.
+    TRecordingPrompts named;
+    TKX400 kx2(named);
+    kx2.Start(stored, "PortName=" + port);
+    ASSERT_EQ(named.Shown().size(), 1u);
+    EXPECT_EQ(named.Shown()[0].rfind(messages::CanNotOpenPort(port), 0), 0u);
+    EXPECT_FALSE(kx2.AwaitingPrinter());
   }
 }
 
