@@ -790,9 +790,10 @@ void TMainForm::SetController(controller::TKX400* kx, controller::IUserPrompts* 
           [this](const controller::TPortButtons& b) { ApplyPortButtons(b); });
   ApplyPortButtons(kx_->PortButtons());
   const auto showNotice = [this](const QString& text) {
-    portNotice_->setText(text);
-    portNotice_->setToolTip(text);
-    portNotice_->setVisible(!text.isEmpty());
+    const QString shown = text.isEmpty() ? text : Translator().TranslateText(text);
+    portNotice_->setText(shown);
+    portNotice_->setToolTip(shown);
+    portNotice_->setVisible(!shown.isEmpty());
   };
   connect(kx_, &controller::TKX400::portNoticeChanged, this, showNotice);
   showNotice(Q(kx_->PortNotice()));
