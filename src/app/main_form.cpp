@@ -543,6 +543,13 @@ void TMainForm::BuildStatusArea() {
   statusPanel_->setMinimumWidth(180);
   statusPanel_->setFrameShape(QFrame::StyledPanel);
   statusPanel_->setFrameShadow(QFrame::Sunken);
+  // Stays in the status bar (unlike a message, which the next hint replaces)
+  // for as long as the printer is missing.
+  portNotice_ = new QLabel(bar);
+  portNotice_->setObjectName("PortNotice");
+  portNotice_->setWordWrap(false);
+  portNotice_->setVisible(false);
+  bar->addWidget(portNotice_, 1);
   // The error-handling type decides whether a refusal shows in this window at
   // all (type 0 shows it only on the printer's display), so it is always in
   // sight and can be switched here.
@@ -782,6 +789,14 @@ void TMainForm::SetController(controller::TKX400* kx, controller::IUserPrompts* 
   connect(kx_, &controller::TKX400::portButtonsChanged, this,
           [this](const controller::TPortButtons& b) { ApplyPortButtons(b); });
   ApplyPortButtons(kx_->PortButtons());
+  const auto showNotice = [this](const QString& text) {
+    const QString shown = text.isEmpty() ? text : Translator().TranslateText(text);
+    portNotice_->setText(shown);
+    portNotice_->setToolTip(shown);
+    portNotice_->setVisible(!shown.isEmpty());
+  };
+  connect(kx_, &controller::TKX400::portNoticeChanged, this, showNotice);
+  showNotice(Q(kx_->PortNotice()));
   ShowErrorHandlingType(kx_->ErrorHandlingMode());
   Action(kx_->PrinterVersion() == 1 ? "SelectMKI" : "SelectPLK")->setChecked(true);
 }

@@ -115,6 +115,9 @@ class TMainForm : public QMainWindow {
   QLabel* ProtocolPanel() const { return protocolPanel_; }
   // Shows a text in the status bar's message area.
   void ShowStatus(const QString& text);
+  // Says that no printer is connected on the chosen port and how to choose
+  // one (the controller's PortNotice); hidden when there is nothing to say.
+  QLabel* PortNotice() const { return portNotice_; }
 
   // --- The emulated printer's display (only with the built-in emulator) ----------
   void EnableEmulatorDisplay();
@@ -181,6 +184,7 @@ class TMainForm : public QMainWindow {
   QMenu* windowMenu_ = nullptr;
   QAction* windowListEnd_ = nullptr;
   QLabel* statusPanel_ = nullptr;
+  QLabel* portNotice_ = nullptr;
   QComboBox* errorTypeCB_ = nullptr;
   QLabel* protocolPanel_ = nullptr;
   QDockWidget* displayDock_ = nullptr;

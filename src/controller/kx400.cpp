@@ -2,7 +2,16 @@
 // The printer controller: ports, command exchange and the queries built on it.
 #include "controller/kx400.h"
 
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
+
+#include <fmt/format.h>
 
 #include "link/comm_hub.h"
 #include "link/communication_logger.h"
@@ -79,6 +88,72 @@ ByteString AnswerTerminator(const ByteString& terminator) {
   return terminator;
 }
 
+// Whether the device file of a serial port is absent from this machine: not
+// there at all, or a classic COM port with no UART behind it (the kernel
+// keeps ttyS files for serial ports that do not exist and reports type 0).
+bool SerialDeviceMissing(const std::string& name) {
+  const std::string path = link::PortDevicePath(name);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR;
+  }
+  const std::string ttyS = "/dev/ttyS";
+  if (path.rfind(ttyS, 0) == 0) {
+    std::ifstream typeFile("/sys/class/tty/" + path.substr(5) + "/type");
+    int type = -1;
+    if (typeFile >> type && type == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Open errors that mean "no such device here" rather than "cannot use it".
+bool MissingDeviceError(int error) {
+  return error == ENOENT || error == ENODEV || error == ENXIO || error == EIO;
+}
+
+// Errors of a transfer on a device that went away under it.
+bool DeviceGoneError(int error) {
+  return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+std::string NoPrinterNotice(const std::string& name) {
+  return fmt::format(
+      "Drukarka nie jest podłączona: port {} nie istnieje na tym komputerze. Wybierz port "
+      "przyciskiem „Wybierz port...” albo w oknie „Ustawienia...” na stronie „Komunikacja”.",
+      name);
+}
+
+std::string LostNotice(const std::string& name) {
+  return fmt::format(
+      "Brak połączenia z drukarką ({}). Następne polecenie albo przycisk „Otwórz port” połączy "
+      "ponownie, gdy drukarka wróci; inny port wybierzesz przyciskiem „Wybierz port...”.",
+      name);
+}
+
+std::string StillMissing(const std::string& name) {
+  return fmt::format(
+      "Drukarka na porcie {} jest nadal niedostępna (urządzenie odłączone?). Podłącz ją albo "
+      "wybierz inny port.",
+      name);
+}
+
+// How often an idle open link is looked at.
+constexpr int kAliveCheckMs = 1000;
+
+// Counts a transfer for as long as it runs.
+class TransferScope {
+ public:
+  explicit TransferScope(int& count) : count_(count) { ++count_; }
+  ~TransferScope() { --count_; }
+  TransferScope(const TransferScope&) = delete;
+  TransferScope& operator=(const TransferScope&) = delete;
+
+ private:
+  int& count_;
+};
+
 ByteString WithoutNuls(ByteString answer) {
   if (answer.empty() || (answer.front() != '\0' && answer.back() != '\0')) {
     return answer;
@@ -136,6 +211,10 @@ struct TKX400::Channel {
   std::optional<std::string> pendingError;
   // The device asked for a restart of the communication.
   bool restartNeeded = false;
+  // The port is kept but its printer is not there (see AwaitingPrinter);
+  // `lost` when it was open before.
+  bool awaitingPrinter = false;
+  bool lost = false;
 };
 
 TKX400::TKX400(IUserPrompts& prompts, QObject* parent, const TSerialPlatformFactory& platforms)
@@ -161,6 +240,15 @@ TKX400::TKX400(IUserPrompts& prompts, QObject* parent, const TSerialPlatformFact
     };
   }
   UpdateButtons();
+  // An adapter pulled out or a printer switched off while nobody sends is
+  // seen within a second, not only at the next command (where an event loop
+  // runs; without one the next command finds it).
+  if (QCoreApplication::instance() != nullptr) {
+    auto* alive = new QTimer(this);
+    alive->setInterval(kAliveCheckMs);
+    connect(alive, &QTimer::timeout, this, [this] { CheckLinkAlive(); });
+    alive->start();
+  }
 }
 
 TKX400::~TKX400() {
@@ -200,6 +288,10 @@ bool TKX400::PortOpen(TChannel channel) const {
   return ch.link && ch.link->IsOpen();
 }
 
+bool TKX400::AwaitingPrinter(TChannel channel) const {
+  return Ch(channel).awaitingPrinter;
+}
+
 // --- Start and exit ----------------------------------------------------------
 
 void TKX400::Start(const TKX400Settings& settings, const std::optional<std::string>& commandLine) {
@@ -219,14 +311,23 @@ void TKX400::Start(const TKX400Settings& settings, const std::optional<std::stri
     SetBaudRateIndex(TChannel::Main, settings.currPortBaudRate);
   }
   // A printer that cannot be reached must not stop the workbench from
-  // starting: the failure is shown and the channel stays closed.
+  // starting: the failure is shown and the channel stays closed. A stored
+  // port this machine does not have (the default COM1 on a desk without
+  // one) is no failure worth a box: the main window says that no printer is
+  // connected and how to choose one, and the port is kept for the day the
+  // device is plugged in. A port named on the command line was chosen just
+  // now, and its failure is told as when it is chosen in the window.
   try {
-    SelectPort(mainPort, TChannel::Main);
+    SelectPortAs(mainPort, TChannel::Main, commandLine ? TOpenMode::Interactive : TOpenMode::Start);
   } catch (const protocol::EKestraError& e) {
+    if (useTcp_) {
+      main_->awaitingPrinter = true;
+      SetPortNotice(LostNotice(main_->name));
+    }
     prompts_.ShowError(e.what());
   }
   SetBaudRateIndex(TChannel::PC2, settings.currPC2PortBaudRate);
-  SelectPort(settings.currPC2Port, TChannel::PC2);
+  SelectPortAs(settings.currPC2Port, TChannel::PC2, TOpenMode::Start);
 }
 
 TKX400Settings TKX400::CurrentSettings() const {
@@ -253,6 +354,10 @@ void TKX400::Shutdown() {
 // opening talks to the channel's link.
 
 void TKX400::SelectPort(const std::string& requested, TChannel channel) {
+  SelectPortAs(requested, channel, TOpenMode::Interactive);
+}
+
+void TKX400::SelectPortAs(const std::string& requested, TChannel channel, TOpenMode mode) {
   escPressed_ = false;
   const std::string name = requested.empty() ? std::string(kNone) : requested;
   Channel& ch = Ch(channel);
@@ -276,7 +381,25 @@ void TKX400::SelectPort(const std::string& requested, TChannel channel) {
   }
   main_->device->RdTimeout = main_->device->WrTimeout = kPortTimeoutMs;
   ch.device->RdTimeout = ch.device->WrTimeout = kPortTimeoutMs;
-  const bool opened = IsHubPortName(name) ? OpenHub(ch, name) : OpenSerial(ch, name);
+  bool opened = false;
+  if (IsHubPortName(name)) {
+    opened = OpenHub(ch, name);
+  } else {
+    std::string failure;
+    const TOpenOutcome outcome = OpenSerial(ch, name, failure);
+    if (outcome == TOpenOutcome::Missing && mode == TOpenMode::Start) {
+      ch.awaitingPrinter = true;
+      if (channel == TChannel::Main) {
+        SetPortNotice(NoPrinterNotice(name));
+        UpdateButtons();
+      }
+      return;
+    }
+    opened = outcome == TOpenOutcome::Opened;
+    if (!opened) {
+      prompts_.ShowError(failure);
+    }
+  }
   if (!opened) {
     ch.name = previous;
     UpdateButtons();
@@ -307,31 +430,43 @@ bool TKX400::OpenHub(Channel& ch, const std::string& name) {
   return true;
 }
 
-bool TKX400::OpenSerial(Channel& ch, const std::string& name) {
+TKX400::TOpenOutcome TKX400::OpenSerial(Channel& ch, const std::string& name,
+                                        std::string& failure) {
   const auto parsed = link::ParsePortName(name);
   link::TMPXCommDevice& device = *ch.device;
   const std::string previousDeviceName = device.PortName();
   device.SetActive(false);
+  // A device file that is not there fails at once, without the device's
+  // three attempts half a second apart.
+  if (parsed && SerialDeviceMissing(name)) {
+    failure = messages::CanNotOpenPort(name);
+    const std::string hint = link::PortOpenHint(link::PortDevicePath(name), ENOENT);
+    if (!hint.empty()) {
+      failure += "\r\n" + hint;
+    }
+    return TOpenOutcome::Missing;
+  }
   bool opened = false;
+  bool missing = false;
   std::string reason;
   try {
     opened = device.SetPortName(name);
     if (opened) {
       device.SetActive(true);
       opened = device.Active();
+      missing = !opened && MissingDeviceError(device.OpenErrorNumber());
       reason = link::PortOpenHint(device.DevicePath(), device.OpenErrorNumber());
     }
   } catch (const protocol::EKestraError&) {
     opened = false;
   }
   if (!opened) {
-    std::string text = messages::CanNotOpenPort(name);
+    failure = messages::CanNotOpenPort(name);
     if (!reason.empty()) {
-      text += "\r\n" + reason;
+      failure += "\r\n" + reason;
     }
-    prompts_.ShowError(text);
     device.SetPortName(previousDeviceName);
-    return false;
+    return missing ? TOpenOutcome::Missing : TOpenOutcome::Failed;
   }
   // Driver queue sizes are not something this platform lets us set; the
   // kernel's buffers are used as they are.
@@ -339,10 +474,20 @@ bool TKX400::OpenSerial(Channel& ch, const std::string& name) {
   ch.serialTimeout = kPortTimeoutMs;
   ch.answerTimeout = &ch.serialTimeout;
   ch.link = std::make_unique<link::TSerialLink>(device);
-  return true;
+  return TOpenOutcome::Opened;
 }
 
 void TKX400::ClosePort(TChannel channel) {
+  // Closed on purpose: nothing is awaited any more.
+  Ch(channel).awaitingPrinter = false;
+  Ch(channel).lost = false;
+  if (channel == TChannel::Main) {
+    SetPortNotice({});
+  }
+  CloseLink(channel);
+}
+
+void TKX400::CloseLink(TChannel channel) {
   Channel& ch = Ch(channel);
   if (ch.link) {
     ch.link->Close();
@@ -363,6 +508,83 @@ void TKX400::ClosePort(TChannel channel) {
 
 void TKX400::OpenPort() {
   SelectPort(main_->name, TChannel::Main);
+}
+
+void TKX400::MarkLost(TChannel channel) {
+  Channel& ch = Ch(channel);
+  CloseLink(channel);
+  ch.awaitingPrinter = true;
+  ch.lost = true;
+  if (channel == TChannel::Main) {
+    SetPortNotice(LostNotice(ch.name));
+  }
+}
+
+void TKX400::ReopenIfAwaiting(TChannel channel) {
+  Channel& ch = Ch(channel);
+  if (ch.link && (!ch.link->IsOpen() || !ch.link->StillThere())) {
+    // The link ended between two commands (a purge found the connection
+    // closed, the device file went away). Said here, once, even when the
+    // printer could be reached again at once: a document half sent must not
+    // go on as if nothing happened. The next command opens the port again.
+    MarkLost(channel);
+    throw EKX400CommError(messages::ConnectionLost(ch.name));
+  }
+  if (!ch.awaitingPrinter || PortOpen(channel) || SameTextNoCase(ch.name, kNone)) {
+    return;
+  }
+  // Only before a command is written: a command that may have reached the
+  // printer is never sent a second time on the new link.
+  const std::string name = ch.name;
+  if (channel == TChannel::Main && useTcp_) {
+    try {
+      ConnectTCP();
+    } catch (const ECanNotConnect& e) {
+      throw EKX400CommError(e.what());
+    }
+  } else if (IsHubPortName(name)) {
+    if (!OpenHub(ch, name)) {
+      // OpenHub has shown why in its box.
+      EKX400CommError error(StillMissing(name));
+      error.MarkShown();
+      throw error;
+    }
+  } else {
+    std::string failure;
+    const TOpenOutcome outcome = OpenSerial(ch, name, failure);
+    if (outcome != TOpenOutcome::Opened) {
+      // A port that was never open here (missing at start) says that it
+      // cannot be opened, as choosing it does.
+      throw EKX400CommError(outcome == TOpenOutcome::Missing && ch.lost ? StillMissing(name)
+                                                                        : failure);
+    }
+  }
+  ch.awaitingPrinter = false;
+  ch.lost = false;
+  if (channel == TChannel::Main) {
+    SetPortNotice({});
+    UpdateButtons();
+    emit portMenuChecked(ch.kind == link::TPortKind::Com ? QString::fromStdString(name)
+                                                         : QString());
+  }
+}
+
+void TKX400::CheckLinkAlive() {
+  Channel& ch = *main_;
+  if (transfers_ > 0 || !ch.link || ch.device->ReadsInProgress() > 0 ||
+      ch.device->WritesInProgress() > 0) {
+    return;
+  }
+  if (!ch.link->StillThere()) {
+    MarkLost(TChannel::Main);
+  }
+}
+
+void TKX400::SetPortNotice(const std::string& text) {
+  if (text != portNotice_) {
+    portNotice_ = text;
+    emit portNoticeChanged(QString::fromStdString(portNotice_));
+  }
 }
 
 void TKX400::ClearInput() {
@@ -511,6 +733,8 @@ bool TKX400::TransmitBuffer(TChannel channel) {
   }
   DisplayPacket(SentPacketDisplay, lastCommand_);
   Channel& ch = Ch(channel);
+  TransferScope transfer(transfers_);
+  ReopenIfAwaiting(channel);
   if (!PortOpen(channel)) {
     lastSendResult_ = false;
     throw EKX400CommError(messages::PortNotOpen(ch.name));
@@ -609,7 +833,8 @@ bool TKX400::CheckTransferResult(TChannel channel, const link::TLinkResult& resu
     case link::TLinkEnd::Full:
       throw EKX400CommError(messages::AnswerTooLong(result.data.size()));
     case link::TLinkEnd::Closed:
-      ClosePort(channel);
+      // Reported here, once; the port waits for its printer to come back.
+      MarkLost(channel);
       throw EKX400CommError(messages::ConnectionLost(ch.name));
     case link::TLinkEnd::Device:
       throw EKX400CommError(messages::LineError(result.error));
@@ -626,6 +851,10 @@ void TKX400::OnDeviceError(Channel& ch, link::TMPXCommDevice& device) {
   const int result = device.LastResult();
   // A timed-out read is reported by CheckTransferResult with its own text.
   if (result == link::crTimeout || result == link::crUserBreak) {
+    return;
+  }
+  // A device that went away is reported by CheckTransferResult, once.
+  if (result == link::crSystem && DeviceGoneError(device.LastError())) {
     return;
   }
   if (result == link::crSystem && device.LastError() == kRestartError) {
@@ -665,6 +894,7 @@ ByteString TKX400::ReceiveAnswer(const ByteString& terminator, std::size_t maxim
   }
   const ByteString end = AnswerTerminator(terminator);
   ByteString answer;
+  TransferScope transfer(transfers_);
   try {
     if (!PortOpen(channel)) {
       throw EKX400CommError(messages::PortNotOpen(ch.name));

@@ -90,6 +90,18 @@ class TKX400 : public QObject {
   void RequirePort() const;
   const std::string& PortName(TChannel channel = TChannel::Main) const;
   bool PortOpen(TChannel channel = TChannel::Main) const;
+  // The channel keeps its port but the printer is not there: the device was
+  // missing at start, or the link ended under us (adapter pulled out, the
+  // peer gone). The next command opens the port again.
+  bool AwaitingPrinter(TChannel channel = TChannel::Main) const;
+  // What the main window's status bar says about the main channel while it
+  // awaits its printer (and how to choose another port); empty otherwise.
+  const std::string& PortNotice() const { return portNotice_; }
+  // Looks whether the main channel's open link is still there (the device
+  // file, the peer of the connection) and closes it when it is not. Run
+  // while no transfer is in progress; the controller also does it on its own
+  // every second when an event loop runs.
+  void CheckLinkAlive();
   TPortButtons PortButtons() const { return buttons_; }
   link::TMPXCommDevice& Device(TChannel channel);
   // Hub answer time-outs: the standard one (also made current) and the one
@@ -207,6 +219,8 @@ class TKX400 : public QObject {
   void portButtonsChanged(const kestra::controller::TPortButtons& buttons);
   // The serial port the port menu shows ticked; empty when none.
   void portMenuChecked(const QString& name);
+  // PortNotice() changed.
+  void portNoticeChanged(const QString& text);
 
  private:
   struct Channel;
@@ -214,7 +228,20 @@ class TKX400 : public QObject {
   const Channel& Ch(TChannel c) const;
   void UpdateButtons();
   void ShowNoPort();
-  bool OpenSerial(Channel& ch, const std::string& name);
+  // Interactive: a failure is shown in a box and the old name comes back.
+  // Start: a device that is not on this machine is awaited quietly.
+  enum class TOpenMode { Interactive, Start };
+  void SelectPortAs(const std::string& name, TChannel channel, TOpenMode mode);
+  enum class TOpenOutcome { Opened, Missing, Failed };
+  // `failure` gets the text to show when the port did not open.
+  TOpenOutcome OpenSerial(Channel& ch, const std::string& name, std::string& failure);
+  void CloseLink(TChannel channel);
+  // The link ended without the user closing it: closed, awaiting the printer.
+  void MarkLost(TChannel channel);
+  // Before a command: opens the port of a channel that awaits its printer;
+  // raises EKX400CommError when the printer is still not there.
+  void ReopenIfAwaiting(TChannel channel);
+  void SetPortNotice(const std::string& text);
   bool OpenHub(Channel& ch, const std::string& name);
   link::TLinkPump WaitPump();
   int& AnswerTimeoutOf(Channel& ch);
@@ -242,6 +269,9 @@ class TKX400 : public QObject {
   int hubCurrentTimeout_ = 10000;
   int tcpAnswerTimeout_ = 5000;
   TPortButtons buttons_;
+  std::string portNotice_;
+  // Transfers in progress; the liveness check waits for none.
+  int transfers_ = 0;
 
   protocol::ByteString lastCommand_;
   bool batch_ = false;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -70,7 +71,8 @@ TLinkResult FromDevice(const TMPXCommDevice& device) {
       r.end = TLinkEnd::Device;
       break;
     default:
-      r.end = device.LastError() == EIO || device.LastError() == ENXIO || !device.Active()
+      r.end = device.LastError() == EIO || device.LastError() == ENXIO ||
+                      device.LastError() == ENODEV || !device.Active()
                   ? TLinkEnd::Closed
                   : TLinkEnd::System;
       break;
@@ -82,6 +84,29 @@ TLinkResult FromDevice(const TMPXCommDevice& device) {
 }  // namespace
 
 // --- Serial ------------------------------------------------------------------
+
+TSerialLink::TSerialLink(TMPXCommDevice& device) : device_(device) {
+  struct stat st {};
+  if (device_.Active() && ::stat(device_.DevicePath().c_str(), &st) == 0) {
+    deviceNumber_ = st.st_rdev;
+    known_ = true;
+  }
+}
+
+bool TSerialLink::StillThere() {
+  if (!device_.Active()) {
+    return false;
+  }
+  if (!known_) {
+    return true;
+  }
+  struct stat st {};
+  if (::stat(device_.DevicePath().c_str(), &st) == 0 && st.st_rdev == deviceNumber_) {
+    return true;
+  }
+  Close();
+  return false;
+}
 
 bool TSerialLink::IsOpen() const {
   return device_.Active();
@@ -166,6 +191,20 @@ bool TTcpLink::SetReceiveTimeout(int ms) {
   }
   receiveTimeoutMs_ = ms;
   return true;
+}
+
+bool TTcpLink::StillThere() {
+  if (fd_ < 0) {
+    return false;
+  }
+  char byte = 0;
+  const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) {
+    return true;
+  }
+  // End of stream, or the connection was reset.
+  Close();
+  return false;
 }
 
 void TTcpLink::Close() {

@@ -55,6 +55,10 @@ class IPrinterLink {
   // Discards everything received and not yet read.
   virtual void Purge() = 0;
   virtual void Close() = 0;
+  // Looks, without waiting and without taking any byte, whether what carries
+  // the link is still there (the device file, the peer of the connection).
+  // Closes the link when it is not. Only between transfers.
+  virtual bool StillThere() { return IsOpen(); }
 };
 
 // The serial (or parallel) device as a link. The device waits through its
@@ -62,7 +66,8 @@ class IPrinterLink {
 // so the pump is not needed here.
 class TSerialLink : public IPrinterLink {
  public:
-  explicit TSerialLink(TMPXCommDevice& device) : device_(device) {}
+  // Made right after the device opened: remembers which device file it is.
+  explicit TSerialLink(TMPXCommDevice& device);
   bool IsOpen() const override;
   bool CanRead() const override;
   TLinkResult Write(const std::string& bytes, int timeoutMs, const TLinkPump& pump) override;
@@ -70,10 +75,15 @@ class TSerialLink : public IPrinterLink {
                    const TLinkPump& pump) override;
   void Purge() override;
   void Close() override;
+  // The device file is gone, or its name now stands for another device (an
+  // adapter plugged in again, a pseudo-terminal made anew behind the same link).
+  bool StillThere() override;
   TMPXCommDevice& Device() { return device_; }
 
  private:
   TMPXCommDevice& device_;
+  unsigned long long deviceNumber_ = 0;  // st_rdev of the device file when opened
+  bool known_ = false;
 };
 
 // A TCP/IP connection on a plain POSIX socket, used from one thread: the
@@ -95,6 +105,8 @@ class TTcpLink : public IPrinterLink {
                    const TLinkPump& pump) override;
   void Purge() override;
   void Close() override;
+  // The peer has not closed or reset the connection (bytes it sent stay).
+  bool StillThere() override;
 
  private:
   // Takes one answer out of input_ when it is complete; false otherwise.

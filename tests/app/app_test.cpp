@@ -1195,6 +1195,93 @@ TEST_F(WorkbenchTest, APortPathCanBeTypedAndTheCurrentOneIsMarked) {
   ::close(slave);
 }
 
+// A desk without the stored port (the default COM1 where the machine has
+// none): the workbench starts without a box, and the status bar says that no
+// printer is connected and how to choose one.
+TEST_F(WorkbenchTest, AMissingStoredPortStartsWithoutABoxAndSaysHowToChooseOne) {
+  const std::string path = settingsDir_.filePath("no-such-printer").toStdString();
+  for (const std::string& port : {std::string("COM200"), path}) {
+    SCOPED_TRACE(port);
+    {
+      QSettings ini(settingsDir_.filePath("KX400Dg.Ini"), QSettings::IniFormat);
+      ini.setValue("Configuration/CurrPort", QString::fromStdString(port));
+      ini.setValue("Configuration/CurrPC2Port", "COM201");
+    }
+    bench_ = std::make_unique<TWorkbench>(QApplication::applicationFilePath(), TStartOptions{});
+    bench_->SetPortLister([] { return std::vector<std::string>{"COM2"}; });
+    bench_->SetPromptsFactory([this](QWidget* parent) {
+      auto p = std::make_unique<TRecordedWidgetPrompts>(parent);
+      prompts_ = p.get();
+      return p;
+    });
+    bench_->Start();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompts_->errors.empty()) << prompts_->errors.front();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      EXPECT_FALSE(qobject_cast<QMessageBox*>(w) && w->isVisible())
+          << w->property("text").toString().toStdString();
+    }
+    EXPECT_FALSE(Kx().PortOpen());
+    QLabel* notice = Main().PortNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->parentWidget(), Main().StatusBar());
+    EXPECT_FALSE(notice->isHidden());
+    const std::string text = notice->text().toStdString();
+    EXPECT_EQ(text.rfind("Drukarka nie jest podłączona: port " + port, 0), 0u) << text;
+    EXPECT_NE(text.find("„Wybierz port...”"), std::string::npos) << text;
+    EXPECT_FALSE(Main().Action("ActionCOMOpen")->isChecked());
+    EXPECT_EQ(Main().Action("ActionCOMClose")->toolTip().toStdString(),
+              "Port " + port + " jest zamknięty");
+    bench_->Shutdown();
+    // The stored port is kept for the day the device is plugged in.
+    const QSettings ini(settingsDir_.filePath("KX400Dg.Ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Configuration/CurrPort").toString().toStdString(), port);
+    EXPECT_EQ(ini.value("Configuration/CurrPC2Port").toString().toStdString(), "COM201");
+    bench_.reset();
+  }
+}
+
+// The printer's pseudo-terminal goes away while the workbench idles (as a
+// USB adapter pulled out): the port shows closed and the status bar says why,
+// without a box; once it is back, the port button opens it again.
+TEST_F(WorkbenchTest, APrinterGoneWhileIdleShowsThePortClosedAndTheButtonReopensIt) {
+  emulator::TEmulatorOptions options;
+  options.pty = true;
+  options.ptyLink = settingsDir_.filePath("printer").toStdString();
+  auto printer = std::make_unique<emulator::TEmulatorServer>(options);
+  printer->Start();
+  const std::string port = options.ptyLink.string();
+  StartWorkbench({}, "PortName=" + port + ";Speed=115200");
+  ASSERT_TRUE(Kx().PortOpen());
+  QLabel* notice = Main().PortNotice();
+  EXPECT_TRUE(notice->isHidden());
+
+  printer.reset();
+  // The controller looks at an idle link every second.
+  for (int i = 0; i < 400 && Kx().PortOpen(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+  EXPECT_FALSE(Kx().PortOpen());
+  EXPECT_FALSE(Main().Action("ActionCOMOpen")->isChecked());
+  EXPECT_EQ(Main().Action("ActionCOMClose")->toolTip().toStdString(),
+            "Port " + port + " jest zamknięty");
+  EXPECT_FALSE(notice->isHidden());
+  EXPECT_NE(notice->text().toStdString().find("Brak połączenia z drukarką (" + port + ")"),
+            std::string::npos);
+  EXPECT_TRUE(prompts_->errors.empty()) << prompts_->errors.front();
+
+  printer = std::make_unique<emulator::TEmulatorServer>(options);
+  printer->Start();
+  Trigger("ActionCOMOpen");
+  EXPECT_TRUE(Kx().PortOpen());
+  EXPECT_TRUE(Main().Action("ActionCOMOpen")->isChecked());
+  EXPECT_TRUE(notice->isHidden());
+  EXPECT_EQ(Kx().ReadPrinterStatus().lines.front(), "Ostatni błąd: 0");
+  EXPECT_TRUE(prompts_->errors.empty()) << prompts_->errors.front();
+  bench_.reset();
+}
+
 TEST(BuildPortList, OrdersComPortsAndFramesTheList) {
   App();
   const std::vector<std::string> expected = {"Brak", "COM2", "COM10", "/dev/ttyUSB0", "TCP/IP"};

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
@@ -749,6 +750,174 @@ TEST(TKX400Messages, LineErrorFlags) {
   EXPECT_EQ(messages::LineError(1 | 16 | 32768),
             "Wykryto błąd portu: \r\nReceive Queue overflow (1)\r\nBreak Detected (16)\r\n"
             "Requested mode unsupported (32768)");
+}
+
+// The printer goes away under an open controller and comes back under the
+// same name: the emulator's TCP port, or its pty behind the same symlink (as
+// `--pty-link` makes it). Noticed either by the idle check or by the next
+// command.
+enum class Noticed { WhileIdle, ByACommand };
+
+class TKX400Reconnect : public ::testing::TestWithParam<std::tuple<Link, Noticed>> {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_TRUE(dir_.isValid());
+  }
+  bool Tcp() const { return std::get<0>(GetParam()) == Link::Tcp; }
+  std::unique_ptr<TEmulatorServer> StartPrinter() {
+    emulator::TEmulatorOptions options;
+    options.tcp = Tcp();
+    options.tcpPort = tcpPort_;
+    options.pty = !Tcp();
+    options.ptyLink = dir_.filePath("printer").toStdString();
+    auto emu = std::make_unique<TEmulatorServer>(options);
+    emu->Start();
+    tcpPort_ = Tcp() ? emu->TcpPort() : 0;
+    return emu;
+  }
+  std::string Settings() const {
+    if (Tcp()) {
+      return "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(tcpPort_);
+    }
+    return "PortName=" + dir_.filePath("printer").toStdString() + ";Speed=115200";
+  }
+
+  QTemporaryDir dir_;
+  int tcpPort_ = 0;
+};
+
+TEST_P(TKX400Reconnect, ALostPrinterIsSaidOnceAndTheNextCommandReopensThePort) {
+  auto emu = StartPrinter();
+  TRecordingPrompts prompts;
+  TKX400 kx(prompts);
+  std::vector<std::string> notices;
+  QObject::connect(&kx, &TKX400::portNoticeChanged,
+                   [&notices](const QString& text) { notices.push_back(text.toStdString()); });
+  TKX400Settings base;
+  base.currPC2Port = "Brak";
+  kx.Start(base, Settings());
+  ASSERT_TRUE(kx.PortOpen()) << (prompts.Shown().empty() ? "" : prompts.Shown().back());
+  kx.SetAnswerTimeout(1000);
+  EXPECT_EQ(kx.ReadPrinterStatus().lines.front(), "Ostatni błąd: 0");
+  const std::string name = kx.PortName();
+
+  emu.reset();
+  int failures = 0;
+  if (std::get<1>(GetParam()) == Noticed::WhileIdle) {
+    kx.CheckLinkAlive();
+    EXPECT_FALSE(kx.PortOpen());
+  } else {
+    try {
+      kx.ReadPrinterStatus();
+      ADD_FAILURE() << "no error";
+    } catch (const EKX400CommError& e) {
+      EXPECT_EQ(std::string(e.what()), messages::ConnectionLost(name));
+    }
+    ++failures;
+  }
+  // Said once: no box besides the command's own error, one status text.
+  EXPECT_TRUE(prompts.Shown().empty()) << prompts.Shown().front();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("Brak połączenia z drukarką (" + name + ")"), std::string::npos);
+  EXPECT_EQ(kx.PortNotice(), notices[0]);
+  EXPECT_TRUE(kx.AwaitingPrinter());
+  EXPECT_EQ(kx.PortName(), name);
+  EXPECT_FALSE(kx.PortButtons().openPressed);
+  EXPECT_EQ(kx.PortButtons().closeHint, "Port " + name + " jest zamknięty");
+
+  // While it is away a command fails at once, saying so; nothing is written.
+  try {
+    kx.ReadPrinterStatus();
+    ADD_FAILURE() << "sent to a printer that is not there";
+  } catch (const EKX400CommError& e) {
+    ++failures;
+    const std::string text = e.what();
+    EXPECT_NE(text.find(Tcp() ? "odmówił połączenia" : "jest nadal niedostępna"), std::string::npos)
+        << text;
+  }
+  EXPECT_EQ(failures, std::get<1>(GetParam()) == Noticed::WhileIdle ? 1 : 2);
+  EXPECT_FALSE(kx.PortOpen());
+  EXPECT_TRUE(prompts.Shown().empty());
+  EXPECT_EQ(notices.size(), 1u);
+
+  // Back under the same name: the next command opens the port and succeeds.
+  emu = StartPrinter();
+  EXPECT_EQ(kx.ReadPrinterStatus().lines.front(), "Ostatni błąd: 0");
+  EXPECT_TRUE(kx.PortOpen());
+  EXPECT_FALSE(kx.AwaitingPrinter());
+  EXPECT_TRUE(kx.PortButtons().openPressed);
+  EXPECT_EQ(kx.PortNotice(), "");
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1], "");
+  EXPECT_TRUE(prompts.Shown().empty());
+}
+
+TEST_P(TKX400Reconnect, ClosingThePortOnPurposeAwaitsNothing) {
+  auto emu = StartPrinter();
+  TRecordingPrompts prompts;
+  TKX400 kx(prompts);
+  TKX400Settings base;
+  base.currPC2Port = "Brak";
+  kx.Start(base, Settings());
+  ASSERT_TRUE(kx.PortOpen());
+  kx.ClosePort();
+  EXPECT_FALSE(kx.AwaitingPrinter());
+  // The user closed it: a command does not open it behind their back.
+  try {
+    kx.SendCommand("#s");
+    ADD_FAILURE() << "sent on a closed port";
+  } catch (const EKX400CommError& e) {
+    EXPECT_EQ(std::string(e.what()), messages::PortNotOpen(kx.PortName()));
+  }
+  EXPECT_FALSE(kx.PortOpen());
+  kx.OpenPort();
+  EXPECT_TRUE(kx.PortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, TKX400Reconnect,
+    ::testing::Combine(::testing::Values(Link::Tcp, Link::Pty),
+                       ::testing::Values(Noticed::WhileIdle, Noticed::ByACommand)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param) == Link::Tcp ? "Tcp" : "Pty") +
+             (std::get<1>(info.param) == Noticed::WhileIdle ? "WhileIdle" : "ByACommand");
+    });
+
+// A stored port this machine does not have is awaited without a box.
+TEST(TKX400Ports, AStoredPortThatIsNotHereStartsWithoutABox) {
+  App();
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("no-such-printer").toStdString();
+  for (const std::string& port : {std::string("COM200"), path}) {
+    SCOPED_TRACE(port);
+    TRecordingPrompts prompts;
+    TKX400 kx(prompts);
+    TKX400Settings stored;
+    stored.currPort = port;
+    stored.currPC2Port = "COM201";
+    kx.Start(stored);
+    EXPECT_TRUE(prompts.Shown().empty()) << prompts.Shown().front();
+    EXPECT_FALSE(kx.PortOpen());
+    EXPECT_TRUE(kx.AwaitingPrinter());
+    EXPECT_EQ(kx.PortNotice().rfind("Drukarka nie jest podłączona: port " + port, 0), 0u);
+    EXPECT_NE(kx.PortNotice().find("„Wybierz port...”"), std::string::npos);
+    EXPECT_EQ(kx.PortButtons().closeHint, "Port " + port + " jest zamknięty");
+    // Kept for the day the device is plugged in.
+    EXPECT_EQ(kx.CurrentSettings().currPort, port);
+    EXPECT_EQ(kx.CurrentSettings().currPC2Port, "COM201");
+    // Choosing it by hand is still told in a box.
+    kx.SelectPort(port);
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0].rfind(messages::CanNotOpenPort(port), 0), 0u);
+    // So is naming it on the command line.
+    TRecordingPrompts named;
+    TKX400 kx2(named);
+    kx2.Start(stored, "PortName=" + port);
+    ASSERT_EQ(named.Shown().size(), 1u);
+    EXPECT_EQ(named.Shown()[0].rfind(messages::CanNotOpenPort(port), 0), 0u);
+    EXPECT_FALSE(kx2.AwaitingPrinter());
+  }
 }
 
 }  // namespace
