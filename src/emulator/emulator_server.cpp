@@ -291,7 +291,6 @@ struct TEmulatorServer::TImpl {
   int answerDelayMs = 0;
   int byteDelayUs = 0;
   int lineRate = 0;
-  std::uint64_t displayNotified = 0;  // the display revision last handed to displayChanged
   // Files: the state revision and text last saved, the roll's append
   // descriptor and the documents printed and not yet appended.
   std::uint64_t savedRevision = 0;
@@ -547,7 +546,7 @@ void TEmulatorServer::Start() {
   // A client that goes away mid-write must not kill the process.
   signal(SIGPIPE, SIG_IGN);
   s.stop = false;
-  s.displayNotified = model_.DisplayRevision();
+  model_.TakeDisplayChanges();
   s.running = true;
   thread_ = std::thread([this] { Loop(); });
 }
@@ -921,18 +920,16 @@ void TEmulatorServer::Loop() {
   while (!s.stop) {
     std::optional<Clock::time_point> next;
     bool clientWantsOut = false, ptyWantsOut = false;
-    std::optional<std::vector<std::string>> displayRows;
+    std::vector<std::vector<std::string>> displayChanges;
     bool clientWantsIn = false, ptyWantsIn = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       process(s.client, TSource::Tcp);
       process(s.pty, TSource::Pty);
       Persist();
-      if (model_.DisplayRevision() != s.displayNotified) {
-        s.displayNotified = model_.DisplayRevision();
-        if (options_.displayChanged)
-          displayRows = model_.DisplayRows();
-      }
+      // Each state in turn: a refusal followed at once by another command's
+      // message must still reach the watcher.
+      displayChanges = model_.TakeDisplayChanges();
       for (TEndpoint* ep : {&s.client, &s.pty}) {
         auto due = pump(*ep);
         if (due && (!next || *due < *next))
@@ -946,8 +943,9 @@ void TEmulatorServer::Loop() {
       }
     }
     // Outside the lock, so that the hook may ask the server anything.
-    if (displayRows)
-      options_.displayChanged(*displayRows);
+    if (options_.displayChanged)
+      for (const auto& rows : displayChanges)
+        options_.displayChanged(rows);
     pollfd fds[4];
     int n = 0;
     fds[n++] = {s.wake[0], POLLIN, 0};

@@ -163,6 +163,9 @@ void TPrinterModel::RefreshDisplay() {
   if (rows != displayRows_) {
     displayRows_ = std::move(rows);
     ++displayRevision_;
+    if (displayChanges_.size() == kMaxDisplayChanges)
+      displayChanges_.erase(displayChanges_.begin());
+    displayChanges_.push_back(displayRows_);
   }
 }
 

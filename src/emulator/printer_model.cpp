@@ -195,6 +195,7 @@ void TPrinterModel::HandleByte(char b, std::vector<TAnswer>& out) {
       ByteString packet;
       packet.swap(xml_);
       HandleXml(packet, out);
+      RefreshDisplay();
     } else if (xml_.size() > kMaxPacket) {
       xml_.clear();
     }
@@ -227,6 +228,9 @@ void TPrinterModel::HandleByte(char b, std::vector<TAnswer>& out) {
     frame.swap(frame_);
     inFrame_ = false;
     HandleFrame(frame, out);
+    // Per command, so that a watcher sees each message even when the next
+    // command in the same read replaces it.
+    RefreshDisplay();
   } else if (n >= 4 && frame_[n - 2] == ctl::ESC && frame_[n - 1] == 'P') {
     // A new frame before the old one ended: the old one was broken on the line.
     state_.lastError = err::kTransmission;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "emulator/paper_roll.h"
@@ -186,6 +187,13 @@ class TPrinterModel {
   void MarkChanged() { ++stateRevision_; }
   // Grows whenever what the display shows changes.
   std::uint64_t DisplayRevision() const { return displayRevision_; }
+  // Every display state since the last call, oldest first, so that a watcher
+  // sees a message even when the next command of the same read replaced it
+  // at once. Only the latest kMaxDisplayChanges are kept.
+  std::vector<std::vector<std::string>> TakeDisplayChanges() {
+    return std::exchange(displayChanges_, {});
+  }
+  static constexpr std::size_t kMaxDisplayChanges = 64;
   // Works out the display again after changes made outside Feed (Feed does it itself).
   void RefreshDisplay();
 
@@ -419,6 +427,7 @@ class TPrinterModel {
   std::vector<std::string> errorRows_;
   std::vector<std::string> displayRows_ = std::vector<std::string>(kDisplayRows);
   std::uint64_t displayRevision_ = 0;
+  std::vector<std::vector<std::string>> displayChanges_;
   std::uint64_t stateRevision_ = 0;
 
   // Receiver state.

@@ -3,6 +3,7 @@
 // and the served printer telling its owner when the display changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -176,6 +177,22 @@ TEST(TDisplayServerTest, ChangesReachTheHookAndTheRowsCanBeAsked) {
   // A change made through WithModel reaches the hook as well.
   server.WithModel([](TPrinterModel& p) { p.Feed(BuildPacket("0$e")); });
   EXPECT_TRUE(waitFor({"KASA 1", ""}));
+  // A refusal replaced at once by the next command's refusal, both in one
+  // write: the first message must still reach the hook, not only the last.
+  {
+    std::lock_guard<std::mutex> lock(m);
+    seen.clear();
+  }
+  const Rows refusedLine =
+      WrapDisplayText("Błąd 21: " + protocol::ErrorText(21), TPrinterModel::kDisplayColumns, 2);
+  const Rows refusedReport =
+      WrapDisplayText("Błąd 95: " + protocol::ErrorText(95), TPrinterModel::kDisplayColumns, 2);
+  c.Write(BuildPacket("1$lChleb\r1\rA/4.50/4.50/") + BuildPacket("0$h") + BuildPacket("#r"));
+  EXPECT_TRUE(waitFor(refusedReport));
+  {
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), refusedLine), seen.end());
+  }
   server.Stop();
 }
 

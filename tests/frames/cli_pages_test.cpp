@@ -111,7 +111,7 @@ TEST(CliPages, ReadsTheClockAndTheLastErrorFromTheEmulator) {
   ASSERT_EQ(error.code, 0) << error.err;
   EXPECT_EQ(
       error.out,
-      "-> #n\n<- <ESC>P1#E0<ESC>\\\nOdesłany kod błędu = 0\nOpis = Nieznany błąd o kodzie 0\n");
+      "-> #n\n<- <ESC>P1#E0<ESC>\\\nOdesłany kod błędu = 0\nOpis = Brak błędu\n");
 }
 
 TEST(CliPages, InputErrorsAndRefusalsHaveTheirExitCodes) {
