@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <iostream>
 
 #include "hub/hub_wire.h"
+#include "link/serial_platform.h"
 
 namespace kestra::hub {
 
@@ -33,29 +33,6 @@ constexpr int kTcpConnectMs = 3000;
 
 std::string ErrorText(int error) {
   return std::strerror(error);
-}
-
-speed_t BaudConstant(long speed) {
-  switch (speed) {
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    case 230400:
-      return B230400;
-    default:
-      return B9600;
-  }
 }
 
 // Opens "tcp:HOST:PORT" without blocking longer than kTcpConnectMs.
@@ -108,14 +85,9 @@ int OpenSerial(const std::string& path, long speed, std::string& error) {
     error = ErrorText(errno);
     return -1;
   }
-  termios tio{};
-  if (::isatty(fd) && ::tcgetattr(fd, &tio) == 0) {
-    ::cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
-    ::cfsetispeed(&tio, BaudConstant(speed));
-    ::cfsetospeed(&tio, BaudConstant(speed));
-    ::tcsetattr(fd, TCSANOW, &tio);
-  }
+  // A file or a socket standing in for a line has no line settings to make.
+  if (::isatty(fd))
+    link::SetRawLine(fd, static_cast<std::uint32_t>(speed > 0 ? speed : 9600));
   return fd;
 }
 

@@ -20,6 +20,12 @@ struct TLineSettings {
   char xonChar = 0x11, xoffChar = 0x13, eofChar = 0, evtChar = 0;
 };
 
+// Puts an open terminal into raw mode (8 data bits, no parity, one stop bit,
+// no flow control) at `rate`, a standard rate or any other the driver takes;
+// returns 0 or the platform's error number. For programs that own a line
+// without the serial device's worker (the hub).
+int SetRawLine(int fd, std::uint32_t rate);
+
 // Outcome of one read or write on the platform.
 struct TIoOutcome {
   std::size_t count = 0;  // bytes moved

@@ -408,4 +408,18 @@ std::unique_ptr<ISerialPlatform> CreateSerialPlatform() {
   return std::make_unique<TPosixSerial>();
 }
 
+int SetRawLine(int fd, std::uint32_t rate) {
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0)
+    return errno;
+  ::cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  const speed_t speed = StandardSpeed(rate);
+  ::cfsetispeed(&t, speed ? speed : B38400);
+  ::cfsetospeed(&t, speed ? speed : B38400);
+  if (::tcsetattr(fd, TCSANOW, &t) != 0)
+    return errno;
+  return speed ? 0 : SetCustomBaudRate(fd, rate);
+}
+
 }  // namespace kestra::link
