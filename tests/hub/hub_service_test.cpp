@@ -376,7 +376,10 @@ TEST_F(HubService, AMonitorThatStopsReadingIsDroppedNotWaitedFor) {
   std::this_thread::sleep_for(100ms);
   emu_->InjectFault(emulator::TFault::HugeAnswer);
   ASSERT_TRUE(master->WriteString(kStatus));
-  const std::string answer = WaitFor(*master, "\x1b\\", 30000);
+  // 3 MiB through a pseudo-terminal and the hub: an instrumented build on a
+  // busy machine needs far longer than a plain one, and the wait ends as soon
+  // as the answer is complete.
+  const std::string answer = WaitFor(*master, "\x1b\\", 120000);
   EXPECT_GE(answer.size(), kHugeAnswer);
   // The stalled one got what fitted, then its connection was closed.
   const std::string got = ReadUntilClosed(stalled);
