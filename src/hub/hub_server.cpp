@@ -342,6 +342,13 @@ struct THubServer::TImpl {
     CloseDevice(ch);
   }
 
+  // The master is the program driving the printer: when it falls behind, the
+  // line waits for it (the device's own buffers hold back the printer) rather
+  // than the hub dropping the one client that matters. Monitors are dropped.
+  bool MasterHasRoom(const TChannel& ch) const {
+    return !ch.master || ch.master->out.size() + kChunk + 5 <= kMaxClientQueue;
+  }
+
   void ReadDevice(TChannel& ch) {
     char buffer[kChunk];
     const ssize_t n = ::read(ch.fd, buffer, sizeof buffer);
@@ -455,7 +462,8 @@ void THubServer::Run() {
     fds.push_back({s.wake[0], POLLIN, 0});
     fds.push_back({s.listenFd, POLLIN, 0});
     for (auto& ch : s.channels) {
-      fds.push_back({ch.fd, static_cast<short>(POLLIN | (ch.out.empty() ? 0 : POLLOUT)), 0});
+      const short in = s.MasterHasRoom(ch) ? POLLIN : 0;
+      fds.push_back({ch.fd, static_cast<short>(in | (ch.out.empty() ? 0 : POLLOUT)), 0});
     }
     for (auto& c : s.clients) {
       fds.push_back({c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
@@ -476,7 +484,7 @@ void THubServer::Run() {
       if (ch.fd < 0 || p.fd != ch.fd) {
         continue;
       }
-      if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+      if ((p.revents & (POLLIN | POLLHUP | POLLERR)) && s.MasterHasRoom(ch)) {
         s.ReadDevice(ch);
       }
       if (ch.fd >= 0 && (p.revents & POLLOUT)) {
