@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/workbench.h"
-#include "frames/page_spec.h"
+#include "frames/page_definition.h"
 #include "protocol/errors.h"
 
 int main(int argc, char* argv[]) {

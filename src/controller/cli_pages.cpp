@@ -9,7 +9,7 @@
 
 #include "controller/kx400.h"
 #include "frames/page_runner.h"
-#include "frames/page_spec.h"
+#include "frames/page_definition.h"
 #include "protocol/notation.h"
 #include "protocol/text.h"
 

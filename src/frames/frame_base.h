@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frames/answer_checks.h"
-#include "frames/page_spec.h"
+#include "frames/page_definition.h"
 #include "protocol/bytes.h"
 #include "protocol/errors.h"
 

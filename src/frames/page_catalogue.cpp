@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "controller/kx400.h"
-#include "frames/page_spec.h"
+#include "frames/page_definition.h"
 #include "frames/sales_pages.h"
 
 namespace kestra::frames {

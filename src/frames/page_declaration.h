@@ -1,5 +1,5 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// The generic pages that render a page declaration (page_spec.h), and the
+// The generic pages that render a page declaration (page_definition.h), and the
 // widget additions some pages make to theirs.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frames/frame_base.h"
-#include "frames/page_spec.h"
+#include "frames/page_definition.h"
 
 class QFormLayout;
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "controller/kx400.h"
-#include "frames/page_spec.h"
+#include "frames/page_definition.h"
 #include "protocol/errors.h"
 
 namespace kestra::frames {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "frames/page_spec.h"
+#include "frames/page_definition.h"
 
 namespace kestra::frames {
 

@@ -11,7 +11,7 @@
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
 #include "frames/page_runner.h"
-#include "frames/page_spec.h"
+#include "frames/page_definition.h"
 
 namespace kestra::frames {
 namespace {
