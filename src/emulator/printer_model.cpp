@@ -419,6 +419,17 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     {"^x", [](TPrinterModel& p, const TCommand& c) { return p.TunnelCommand(c); }},
     {"^e", [](TPrinterModel& p, const TCommand& c) { return p.Notifications(c); }},
     {"!d", [](TPrinterModel& p, const TCommand& c) { return p.DisplayLines(c); }},
+
+    // The setting-up pages: clock, tax rates, currency, fiscalization, display, printing, network
+    // and online-service settings (model_setup.cpp).
+
+    // The printer parameter page and its catalogue (model_parameters.cpp).
+
+    // The printout header pages (model_headers.cpp).
+
+    // The report, cash, cashier and article database pages (model_reports.cpp).
+
+    // The status, information and device control pages (model_device.cpp).
 };
 
 const TPrinterModel::TCommandEntry* TPrinterModel::FindCommand(std::string_view body,

@@ -59,6 +59,17 @@ struct TPrinterState {
   bool lastTransactionOk = true;
   int drawerOpenings = 0;
   int beeps = 0;
+
+  // The setting-up pages: clock, tax rates, currency, fiscalization, display, printing, network and
+  // online-service settings (model_setup.cpp).
+
+  // The printer parameter page and its catalogue (model_parameters.cpp).
+
+  // The printout header pages (model_headers.cpp).
+
+  // The report, cash, cashier and article database pages (model_reports.cpp).
+
+  // The status, information and device control pages (model_device.cpp).
 };
 
 // One sale line of an open receipt.
@@ -343,6 +354,18 @@ class TPrinterModel {
   TResult ItemDiscount(const TCommand& c);
   TResult VerifyInvoice(const TCommand& c);
   TResult Taxi(const TCommand& c);
+
+  // The setting-up pages: clock, tax rates, currency, fiscalization, display, printing, network and
+  // online-service settings (model_setup.cpp).
+
+  // The printer parameter page and its catalogue (model_parameters.cpp).
+
+  // The printout header pages (model_headers.cpp).
+
+  // The report, cash, cashier and article database pages (model_reports.cpp).
+
+  // The status, information and device control pages (model_device.cpp).
+
   // A UTF-8 text in the printer's code page, as if it came in a command.
   std::string ToPrinter(const std::string& utf8) const;
 

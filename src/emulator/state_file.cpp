@@ -192,6 +192,17 @@ std::string TPrinterModel::SaveStateJson() const {
   j["characterSet"] = s.characterSet;
   j["lastError"] = s.lastError;
   j["drawerOpenings"] = s.drawerOpenings;
+
+  // model_setup.cpp
+
+  // model_parameters.cpp
+
+  // model_headers.cpp
+
+  // model_reports.cpp
+
+  // model_device.cpp
+
   return j.dump(2);
 }
 
@@ -278,6 +289,17 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     s.lastError = Counter(j, "lastError", s.lastError, 99'999);
     s.lastCommandOk = s.lastError == 0;
     s.drawerOpenings = Counter(j, "drawerOpenings", s.drawerOpenings);
+
+    // model_setup.cpp
+
+    // model_parameters.cpp
+
+    // model_headers.cpp
+
+    // model_reports.cpp
+
+    // model_device.cpp
+
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("Nieprawidłowy plik stanu drukarki: ") + e.what());
   }

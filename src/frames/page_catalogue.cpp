@@ -5,6 +5,7 @@
 
 #include "controller/kx400.h"
 #include "frames/page_definition.h"
+#include "frames/page_families.h"
 #include "frames/sales_pages.h"
 
 namespace kestra::frames {
@@ -117,6 +118,11 @@ std::vector<TPageSpec> Declarations() {
   }
   AppendReceiptPages(pages);
   AppendClosingPages(pages);
+  AppendSetupPages(pages);
+  AppendParameterPages(pages);
+  AppendHeaderPages(pages);
+  AppendReportPages(pages);
+  AppendDevicePages(pages);
   std::sort(pages.begin(), pages.end(),
             [](const TPageSpec& a, const TPageSpec& b) { return a.number < b.number; });
   return pages;

@@ -219,6 +219,11 @@ TPageWidgetTable PageWidgetTable() {
   table[91] = Hand<TDLEAndENQTestFrame>();
   AddReceiptPageWidgets(table);
   AddClosingPageWidgets(table);
+  AddSetupPageWidgets(table);
+  AddParameterPageWidgets(table);
+  AddHeaderPageWidgets(table);
+  AddReportPageWidgets(table);
+  AddDevicePageWidgets(table);
   return table;
 }
 

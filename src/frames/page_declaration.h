@@ -28,6 +28,11 @@ using TPageWidgetTable = std::map<int, TPageWidgets>;
 // The widget additions of the sales pages, by page number.
 void AddReceiptPageWidgets(TPageWidgetTable& table);
 void AddClosingPageWidgets(TPageWidgetTable& table);
+void AddSetupPageWidgets(TPageWidgetTable& table);
+void AddParameterPageWidgets(TPageWidgetTable& table);
+void AddHeaderPageWidgets(TPageWidgetTable& table);
+void AddReportPageWidgets(TPageWidgetTable& table);
+void AddDevicePageWidgets(TPageWidgetTable& table);
 // The additions of page `number`; nothing when the declaration is all it needs.
 const TPageWidgets* FindPageWidgets(int number);
 
