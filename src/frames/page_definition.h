@@ -19,6 +19,8 @@ class TKX400;
 
 namespace kestra::frames {
 
+class TPageRunner;
+
 // Page marks: which pages the operations dialog leaves out of its tree.
 enum TPageMark : unsigned {
   pmDisabled = 1u << 0,
@@ -91,6 +93,10 @@ struct TPageSpec {
   // Runs before the page's commands are sent (page 22 switches the
   // controller's error handling first, so its own answer is read the new way).
   std::function<void(controller::TKX400& kx, const TValues& values)> prepare;
+  // Query pages whose "Odbierz" is not a framed query and its answer (page 44
+  // asks for the DLE and ENQ status bytes): the runner hands itself to this
+  // after dropping stale input, and its output values are the page's results.
+  std::function<TValues(TPageRunner& runner, const TValues& values)> readDirect;
 
   // "SetDateAndTimeFrame": the page's object name.
   std::string ObjectName() const { return className.empty() ? className : className.substr(1); }

@@ -109,9 +109,28 @@ TEST(CliPages, ReadsTheClockAndTheLastErrorFromTheEmulator) {
 
   const TRun error = Cli({"--emulator", "page", "45"});
   ASSERT_EQ(error.code, 0) << error.err;
-  EXPECT_EQ(
-      error.out,
-      "-> #n\n<- <ESC>P1#E0<ESC>\\\nOdesłany kod błędu = 0\nOpis = Brak błędu\n");
+  EXPECT_EQ(error.out, "-> #n\n<- <ESC>P1#E0<ESC>\\\nOdesłany kod błędu = 0\nOpis = Brak błędu\n");
+}
+
+TEST(CliPages, AsksTheStatusBytesAsTheStatusPageDoes) {
+  const TRun both = Cli({"--emulator", "page", "44"});
+  ASSERT_EQ(both.code, 0) << both.err;
+  // An idle emulator: on-line, fiscal, last command and transaction fine.
+  EXPECT_EQ(both.out.rfind("-> <DLE>\n<- t\n-> <ENQ>\n<- m\nOdebrany status DLE = 0x74\n", 0), 0u)
+      << both.out;
+  for (const char* line :
+       {"\nStan DLE = On-Line\n", "\nKomunikat DLE = \n", "\nOdebrany status ENQ = 0x6D\n",
+        "\nStan ENQ = Urządzenie jest w trybie fiskalnym\nOstatni rozkaz "
+        "został wykonany poprawnie\nOstatnia transakcja została sfinalizowana "
+        "poprawnie\n"}) {
+    EXPECT_NE(both.out.find(line), std::string::npos) << line << " in\n" << both.out;
+  }
+  const TRun enqOnly = Cli({"--emulator", "page", "44", "--set", "DLE=0"});
+  ASSERT_EQ(enqOnly.code, 0) << enqOnly.err;
+  EXPECT_EQ(enqOnly.out.rfind("-> <ENQ>\n<- m\n", 0), 0u) << enqOnly.out;
+  EXPECT_EQ(enqOnly.out.find("DLE ="), std::string::npos) << enqOnly.out;
+  const TRun dry = Cli({"page", "44", "--dry-run"});
+  EXPECT_EQ(dry.out, "-> <DLE>\n-> <ENQ>\n");
 }
 
 TEST(CliPages, InputErrorsAndRefusalsHaveTheirExitCodes) {
