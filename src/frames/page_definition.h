@@ -31,8 +31,9 @@ enum TPageMark : unsigned {
 using TPageMarks = unsigned;
 
 // Memo is a read-only text; Text an editable memo (lines joined by "\n");
-// Grid a table whose header row shows `columns` above `rows` data rows.
-enum class TInputKind { Edit, Combo, DateTime, Check, Output, Memo, Text, Grid };
+// Grid a table whose header row shows `columns` above `rows` data rows;
+// CheckList a list of `items` each ticked or not, its value one "1"/"0" per item.
+enum class TInputKind { Edit, Combo, DateTime, Check, Output, Memo, Text, Grid, CheckList };
 
 // One control of a declared page; `name` is its object name (the INI key).
 struct TInputSpec {
@@ -62,6 +63,14 @@ struct TInputSpec {
   std::vector<std::string> items;
   std::vector<std::string> columns;  // Grid: header texts
   int rows = 0;                      // Grid: data rows
+  // Combo: a list whose items depend on the inputs declared before it (page
+  // 7's receipt types on its protocol); `items` are those of the start values.
+  // A new list keeps the chosen item when it still has it, else takes the first.
+  std::function<std::vector<std::string>(const TValues& values)> itemsOf;
+  // The items the list offers with `values`.
+  std::vector<std::string> ItemsFor(const TValues& values) const {
+    return itemsOf ? itemsOf(values) : items;
+  }
 };
 
 // Custom pages do their own work in their window (files, editors, raw
