@@ -50,9 +50,10 @@ class TParamsCli : public ::testing::Test {
     emu_.terminate();
     emu_.waitForFinished(5000);
   }
-  TRun Cli(const QStringList& args) {
+  TRun Cli(const QStringList& args) { return Run(QStringList{"--pty", link_, "params"} + args); }
+  TRun Run(const QStringList& args) {
     QProcess p;
-    p.start(Binary("src/controller/kestra-cli"), QStringList{"--pty", link_, "params"} + args);
+    p.start(Binary("src/controller/kestra-cli"), args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
@@ -156,6 +157,24 @@ TEST_F(TParamsCli, ExitCodes) {
   const TRun nothing = Cli({"load", File("pusty.cfg")});
   EXPECT_EQ(nothing.code, 2);
   EXPECT_NE(nothing.err.find("Nie zaznaczono żadnych parametrów do wysłania."), std::string::npos);
+}
+
+// The page itself from a terminal: grid cells by row (row 65 is parameter 64).
+TEST_F(TParamsCli, PageSeventyFourReadsAndPrograms) {
+  const TRun dry = Run({"page", "74", "--dry-run", "--set", "Parameters.65.1=1", "--set",
+                        "Parametry.65.2=0 – 57 mm"});
+  EXPECT_EQ(dry.code, 0) << dry.err;
+  EXPECT_EQ(dry.out, "-> 1^c64<CR>0<CR>\n");
+  const TRun send = Run({"--pty", link_, "page", "74", "--set", "Parameters.65.1=1", "--set",
+                         "Parameters.65.2=0 – 57 mm"});
+  EXPECT_EQ(send.code, 0) << send.err;
+  const TRun read = Run({"--pty", link_, "page", "74", "--read", "--set", "Wersja=1", "--set",
+                         "Od=64", "--set", "Do=64"});
+  EXPECT_EQ(read.code, 0) << read.err;
+  EXPECT_NE(read.out.find("-> 0;1^c64/64/\n<- <ESC>P^c64<CR>0<CR>"), std::string::npos) << read.out;
+  const TRun nothing = Run({"--pty", link_, "page", "74", "--send"});
+  EXPECT_EQ(nothing.code, 2);
+  EXPECT_EQ(nothing.err, "Nie zaznaczono żadnych parametrów do wysłania.\n");
 }
 
 }  // namespace
