@@ -34,11 +34,9 @@ bool IsNumber(const std::string& text) {
 }
 
 // With --trace, every body sent and answer read goes to stderr.
-bool gTrace = false;
-
-frames::TRunObserver Echo() {
+frames::TRunObserver Echo(bool trace) {
   frames::TRunObserver observer;
-  if (!gTrace)
+  if (!trace)
     return observer;
   observer.sent = [](const protocol::ByteString& body) {
     std::cerr << "-> " << Shown(body) << '\n';
@@ -51,9 +49,9 @@ frames::TRunObserver Echo() {
 
 // The rows as the printer has them: the defaults under the answer's values;
 // the numbers the answer named.
-std::vector<int> ReadRows(controller::TKX400& kx, const protocol::ByteString& query,
+std::vector<int> ReadRows(controller::TKX400& kx, bool trace, const protocol::ByteString& query,
                           TParameterRows& rows) {
-  frames::TPageRunner runner(kx, Echo());
+  frames::TPageRunner runner(kx, Echo(trace));
   kx.RequirePort();
   runner.PrepareQueries();
   runner.SendQuery(query, protocol::kSendNormal, controller::TChannel::Main);
@@ -73,8 +71,9 @@ std::vector<int> ReadRows(controller::TKX400& kx, const protocol::ByteString& qu
 }
 
 // One programming command, its "#n" before and the status check after.
-void Program(controller::TKX400& kx, const std::vector<controller::TParameterValue>& values) {
-  frames::TPageRunner runner(kx, Echo());
+void Program(controller::TKX400& kx, bool trace,
+             const std::vector<controller::TParameterValue>& values) {
+  frames::TPageRunner runner(kx, Echo(trace));
   kx.RequirePort();
   runner.SendProgramming({controller::ParametersProgram(values).body}, protocol::kSendNormal, true);
   std::string numbers;
@@ -91,7 +90,7 @@ void Program(controller::TKX400& kx, const std::vector<controller::TParameterVal
 TParamsCommand::TParamsCommand(CLI::App& app) {
   params_ = app.add_subcommand("params", "The printer's configuration parameters (page 74)");
   params_->require_subcommand(1);
-  params_->add_flag("--trace", gTrace, "Show every body sent and answer read on stderr");
+  params_->add_flag("--trace", trace_, "Show every body sent and answer read on stderr");
   get_ = params_->add_subcommand("get",
                                  "Print \"number: name = value\" for every parameter, "
                                  "or those from FROM to TO");
@@ -162,7 +161,7 @@ int TParamsCommand::Get(controller::TKX400& kx) {
       range_.empty() ? controller::ParametersRead().body
                      : controller::ParametersReadRange(range_[0], range_[1]).body;
   TParameterRows rows = frames::DefaultParameterRows();
-  for (const int row : ReadRows(kx, query, rows))
+  for (const int row : ReadRows(kx, trace_, query, rows))
     std::cout << frames::ParameterTitle(*rows[row].parameter) << " = " << rows[row].shown << '\n';
   return 0;
 }
@@ -191,13 +190,13 @@ int TParamsCommand::Set(controller::TKX400& kx) {
     // beyond the list reaches the printer, which judges it.
     values.emplace_back(std::stoi(number), kx.Options().Convert(windows1250));
   }
-  Program(kx, values);
+  Program(kx, trace_, values);
   return 0;
 }
 
 int TParamsCommand::Save(controller::TKX400& kx) {
   TParameterRows rows = frames::DefaultParameterRows();
-  const auto read = ReadRows(kx, controller::ParametersRead().body, rows);
+  const auto read = ReadRows(kx, trace_, controller::ParametersRead().body, rows);
   // A whole set: every row marked, so loading it programs all of them.
   for (auto& row : rows)
     row.marked = true;
@@ -217,7 +216,7 @@ int TParamsCommand::Load(controller::TKX400& kx) {
       text.replace(pos, 2, "\n");
     std::cerr << text << '\n';
   }
-  Program(kx, frames::MarkedParameterValues(rows, kx.Options()));
+  Program(kx, trace_, frames::MarkedParameterValues(rows, kx.Options()));
   return 0;
 }
 

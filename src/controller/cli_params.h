@@ -42,6 +42,7 @@ class TParamsCommand {
   std::vector<std::string> range_;
   std::vector<std::string> assignments_;
   std::string file_;
+  bool trace_ = false;
 };
 
 }  // namespace kestra::cli
