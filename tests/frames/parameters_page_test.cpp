@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -86,7 +87,15 @@ TEST_F(TParametersPage, AValueChosenInTheGridIsProgrammedAndReadBack) {
   EXPECT_EQ(Value(0), "120");
   EXPECT_TRUE(Marked(0));
   EXPECT_EQ(page->OpenEditor(), edit);
-  // Scrolling hides the editor.
+  // Scrolling hides the editor; the wheel moves one line per step.
+  const int top = Grid().verticalScrollBar()->value();
+  const QPoint at = Grid().viewport()->rect().center();
+  QWheelEvent wheel(at, Grid().viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Grid().viewport(), &wheel);
+  EXPECT_EQ(Grid().verticalScrollBar()->value(), top + 1);
+  EXPECT_EQ(page->OpenEditor(), nullptr);
+  ASSERT_NE(EditorOf(2), nullptr);
   Grid().verticalScrollBar()->setValue(Grid().verticalScrollBar()->value() + 5);
   EXPECT_EQ(page->OpenEditor(), nullptr);
 
