@@ -8,8 +8,8 @@
 #include <iostream>
 
 #include "controller/kx400.h"
-#include "frames/page_runner.h"
 #include "frames/page_definition.h"
+#include "frames/page_runner.h"
 #include "protocol/notation.h"
 #include "protocol/text.h"
 
