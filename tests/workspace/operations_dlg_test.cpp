@@ -57,6 +57,7 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
   const std::vector<std::string> expected = {
       "Programowanie",
       "  Ustawienie zegara",
+      "  Parametry pracy drukarki",
       "Transakcje",
       "  Początek transakcji",
       "    Paragon",
