@@ -2,8 +2,6 @@
 // Operation files, sequence lists, the test script and the playback loop, without a printer.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "documents/ini_document.h"
 #include "sequences/operation_file.h"
 #include "sequences/playback.h"
 #include "sequences/sequence_list.h"
@@ -155,10 +154,7 @@ class TFiles : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
-  void TearDown() override {
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::filesystem::path dir_;
 };
 
@@ -170,18 +166,16 @@ TEST_F(TFiles, OperationFileRoundTripAndAtomicFailure) {
   EXPECT_TRUE(read.complete);
   EXPECT_EQ(read.operations, list);
 
-  // A folder that cannot be written keeps the old file as it was.
-  std::filesystem::permissions(
-      dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  if (::access(dir_.c_str(), W_OK) != 0) {  // root writes anyway
-    try {
-      WriteOperationFile(file, {});
-      ADD_FAILURE() << "the write should fail";
-    } catch (const ESequenceFileError& e) {
-      EXPECT_STREQ(e.what(), kWriteOperationsFailed);
-    }
-    EXPECT_EQ(ReadOperationFile(file).operations, list);
+  // A write that fails at the last step keeps the old file as it was.
+  documents::TIniDocument::FailNextRenameForTesting(true);
+  try {
+    WriteOperationFile(file, {});
+    ADD_FAILURE() << "the write should fail";
+  } catch (const ESequenceFileError& e) {
+    EXPECT_STREQ(e.what(), kWriteOperationsFailed);
   }
+  EXPECT_EQ(ReadOperationFile(file).operations, list);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
   EXPECT_FALSE(ReadOperationFile(dir_ / "missing.opr").complete);
 }
 
@@ -217,6 +211,9 @@ TEST_F(TFiles, SequenceListFileAndRelativePaths) {
   EXPECT_EQ(ResolveFromList(list, "/abs/a.opr"), std::filesystem::path("/abs/a.opr"));
   const TSteps steps = {{"sub/a.opr", skOperationFile, false}};
   WriteSequenceList(list, steps);
+  EXPECT_EQ(ReadSequenceList(list), steps);
+  documents::TIniDocument::FailNextRenameForTesting(true);
+  EXPECT_THROW(WriteSequenceList(list, {}), ESequenceFileError);
   EXPECT_EQ(ReadSequenceList(list), steps);
   std::ofstream(dir_ / "bad.lpr") << "not xml <";
   EXPECT_THROW(ReadSequenceList(dir_ / "bad.lpr"), ESequenceFileError);
