@@ -2,6 +2,7 @@
 // Playing recorded operations: intervals, repetitions, whole packets only.
 #include "sequences/playback.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -11,12 +12,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool Wait(const TPlayHooks& hooks, std::int64_t ms) {
+bool Wait(const TPlayHooks& hooks, std::chrono::microseconds remaining) {
   if (hooks.wait) {
-    return hooks.wait(ms);
+    return hooks.wait(remaining);
   }
-  if (ms > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (remaining.count() > 0) {
+    std::this_thread::sleep_for(remaining);
   }
   return true;
 }
@@ -26,14 +27,12 @@ bool WaitInterval(const TPlayHooks& hooks, std::int32_t interval) {
   const Clock::time_point begin = Clock::now();
   const auto due = begin + std::chrono::milliseconds(interval > 0 ? interval : 0);
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(due - Clock::now()).count();
-    // Rounded up, so a wait never ends early.
-    const std::int64_t ms = left > 0 ? (left + 999) / 1000 : 0;
-    if (!Wait(hooks, ms)) {
+    const auto left = std::chrono::ceil<std::chrono::microseconds>(due - Clock::now());
+    const auto remaining = std::max(left, std::chrono::microseconds(0));
+    if (!Wait(hooks, remaining)) {
       return false;
     }
-    if (ms == 0 || Clock::now() >= due) {
+    if (remaining.count() == 0 || Clock::now() >= due) {
       return true;
     }
   }

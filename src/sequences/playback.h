@@ -2,6 +2,7 @@
 // Playing recorded operations: intervals, repetitions, whole packets only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -20,9 +21,9 @@ enum class TAfterOperation { Next, Again, Stop };
 struct TPlayHooks {
   // Writes one complete packet to the printer.
   std::function<void(const ByteString& packet)> send;
-  // Waits at most `remainingMs` (0: just look whether Stop was pressed) and
+  // Waits at most `remaining` (0: just look whether Stop was pressed) and
   // returns false to stop the playback. Unset: sleeps the whole time.
-  std::function<bool(std::int64_t remainingMs)> wait;
+  std::function<bool(std::chrono::microseconds remaining)> wait;
   // After the packets of an operation (one that had any) were sent. Unset: Next.
   std::function<TAfterOperation(const TSequence& operation, std::size_t index)> afterOperation;
 };

@@ -260,7 +260,7 @@ TEST(Playback, RepeatsSkipsAndStops) {
   // Stop seen while waiting: nothing more goes out.
   sent.clear();
   int waits = 0;
-  hooks.wait = [&](std::int64_t) { return ++waits < 2; };
+  hooks.wait = [&](std::chrono::microseconds) { return ++waits < 2; };
   EXPECT_EQ(PlayOperations(list, {1, true}, hooks), TPlayEnd::Stopped);
   EXPECT_EQ(sent, std::vector<std::string>{"\x1BPa\x1B\\"});
 
@@ -287,16 +287,16 @@ TEST(Playback, WaitsAtLeastTheInterval) {
   std::int64_t first = -1;
   TPlayHooks hooks;
   hooks.send = [](const ByteString&) {};
-  hooks.wait = [&](std::int64_t ms) {
+  hooks.wait = [&](std::chrono::microseconds left) {
     if (first < 0) {
-      first = ms;
+      first = left.count();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::this_thread::sleep_for(left);
     return true;
   };
   PlayOperations(list, {1, true}, hooks);
-  EXPECT_GE(first, 29);
-  EXPECT_LE(first, 30);
+  EXPECT_GT(first, 29000);
+  EXPECT_LE(first, 30000);
   first = -1;
   PlayOperations(list, {1, false}, hooks);
   EXPECT_EQ(first, 0);
