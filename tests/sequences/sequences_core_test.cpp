@@ -127,6 +127,19 @@ TEST(OperationFile, AForgedSnapshotCountFailsWithoutGrowing) {
                    .complete);
 }
 
+TEST(OperationFile, EveryCutOfAFileKeepsTheWholeOperationsBeforeIt) {
+  const TSequences list = {{"A", 1, kClock, 1, {{"x", "object x: QLineEdit\r\nend", ""}}},
+                           {"B", 2, "\x05", 44, {}}};
+  const std::string first = OperationsToBytes({list[0]});
+  const std::string whole = OperationsToBytes(list);
+  for (std::size_t n = 0; n < whole.size(); ++n) {
+    const TOperationsRead read = OperationsFromBytes(std::string_view(whole).substr(0, n));
+    const std::size_t whole_ops = n >= first.size() ? 1 : 0;
+    EXPECT_EQ(read.complete, n == 0 || n == first.size()) << n;
+    EXPECT_EQ(read.operations, TSequences(list.begin(), list.begin() + whole_ops)) << n;
+  }
+}
+
 TEST(OperationFile, NotationOfWrittenBytes) {
   const struct {
     std::string bytes;
