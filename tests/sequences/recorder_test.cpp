@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -248,6 +249,23 @@ TEST_F(TRecorderTest, RecordingAgainAsksWhetherToStartAnew) {
   EXPECT_FALSE(dlg_->Recording());
 }
 
+TEST_F(TRecorderTest, StatusQueriesAreRecordedAndSkippedAtPlayback) {
+  kx_->SetErrorHandlingMode(2);  // the dialog asks ENQ after each page
+  ASSERT_TRUE(dlg_->SelectOperation(1));
+  dlg_->Button("RecordBT")->click();
+  SendClock(10, 0);
+  SendClock(10, 1);
+  dlg_->Button("StopBT")->click();
+  ASSERT_EQ(dlg_->Recorded().size(), 4u);
+  EXPECT_EQ(dlg_->Recorded()[1].Sequence, "\x05");
+  EXPECT_EQ(dlg_->Recorded()[1].PageNumber, 1);
+  EXPECT_EQ(dlg_->Recorded()[3].Sequence, "\x05");
+  TakeReceived();
+  dlg_->Button("PlayBT")->click();
+  EXPECT_EQ(TakeReceived(), (std::vector<std::string>{Shown(ClockPacket(10, 0)),
+                                                      Shown(ClockPacket(10, 1)), "<ENQ>"}));
+}
+
 TEST_F(TRecorderTest, RepeatAndStop) {
   dlg_->SetRecorded({{"a", 0, ClockPacket(9, 0), 1, {}},
                      {"Status", 0, "\x05", 44, {}},  // not a packet: skipped
@@ -416,7 +434,11 @@ TEST_F(TRecorderTest, EditWindowBuildsWithoutSendingAndInsertCancelledChangesNot
   form.Button("DeleteLineBT")->click();
   EXPECT_EQ(form.Operations().size(), 1u);
 
-  EXPECT_TRUE(form.ExportTestScript(dir_.filePath("s.tdf")));
+  // Shift+Ctrl and the left button on the tool bar export the test script.
+  nextFile_ = dir_.filePath("s.tdf");
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                    Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
+  QApplication::sendEvent(form.ToolBar(), &press);
   QFile script(dir_.filePath("s.tdf"));
   ASSERT_TRUE(script.open(QIODevice::ReadOnly));
   EXPECT_TRUE(script.readAll().startsWith("// Ustawienie zegara\r\nPC -> <ESC>P"));
