@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +138,28 @@ TEST(OperationFile, EveryCutOfAFileKeepsTheWholeOperationsBeforeIt) {
     const std::size_t whole_ops = n >= first.size() ? 1 : 0;
     EXPECT_EQ(read.complete, n == 0 || n == first.size()) << n;
     EXPECT_EQ(read.operations, TSequences(list.begin(), list.begin() + whole_ops)) << n;
+  }
+}
+
+TEST(OperationFile, DamagedFilesNeverCrashAndWhatIsReadWritesBackTheSame) {
+  const std::string valid = OperationsToBytes(
+      {{"Zegar", 10, kClock + "{\x05", 1, {{"x", "object x: QLineEdit\r\nend", "a = 1\r\n"}}},
+       {"B", 0, "\xFF<", 2, {}}});
+  std::mt19937 random(12345);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = valid;
+    const int changes = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < changes; ++i) {
+      bytes[random() % bytes.size()] = static_cast<char>(random() % 256);
+    }
+    if (random() % 3 == 0) {
+      bytes.resize(random() % bytes.size());
+    }
+    const TOperationsRead read = OperationsFromBytes(bytes);
+    const std::string written = OperationsToBytes(read.operations);
+    const TOperationsRead again = OperationsFromBytes(written);
+    ASSERT_TRUE(again.complete) << round;
+    ASSERT_EQ(OperationsToBytes(again.operations), written) << round;
   }
 }
 
