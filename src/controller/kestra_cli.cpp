@@ -11,6 +11,7 @@
 
 #include "controller/cli_pages.h"
 #include "controller/cli_params.h"
+#include "controller/cli_play.h"
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
 #include "hub/hub_client.h"
@@ -151,12 +152,16 @@ int main(int argc, char** argv) {
 
   kestra::cli::TPagesCommand pagesCommand(cli);
   kestra::cli::TParamsCommand paramsCommand(cli);
+  kestra::cli::TPlayCommand playCommand(cli);
 
   CLI11_PARSE(cli, argc, argv);
   if (const auto code = pagesCommand.RunWithoutPrinter()) {
     return *code;
   }
   if (const auto code = paramsCommand.RunWithoutPrinter()) {
+    return *code;
+  }
+  if (const auto code = playCommand.RunWithoutPrinter()) {
     return *code;
   }
 
@@ -207,6 +212,11 @@ int main(int argc, char** argv) {
     }
     if (paramsCommand.WantsPrinter()) {
       const int code = paramsCommand.Run(kx);
+      kx.Shutdown();
+      return code;
+    }
+    if (playCommand.WantsPrinter()) {
+      const int code = playCommand.Run(kx);
       kx.Shutdown();
       return code;
     }
