@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "controller/cli_detect.h"
 #include "controller/cli_pages.h"
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
@@ -149,8 +150,11 @@ int main(int argc, char** argv) {
   mode->add_option("mode", modeNumber, "Mode 0 to 5")->required()->check(CLI::Range(0, 5));
 
   kestra::cli::TPagesCommand pagesCommand(cli);
+  kestra::cli::TDetectCommand detectCommand(cli);
 
   CLI11_PARSE(cli, argc, argv);
+  if (const auto code = detectCommand.Run())
+    return *code;
   if (const auto code = pagesCommand.RunWithoutPrinter()) {
     return *code;
   }
