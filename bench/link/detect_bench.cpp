@@ -86,46 +86,45 @@ void DetectionTime(emulator::TLineProtocol protocol, const char* name) {
   server.Stop();
 }
 
-// Median and mean of `rounds` round trips of "#s" over `link`, in µs.
-void RoundTrips(link::IPrinterLink& link, int rounds, double& median, double& mean) {
+// `rounds` round trips of "#s" over `link`, in µs, appended to `us`.
+void RoundTrips(link::IPrinterLink& link, int rounds, std::vector<double>& us,
+                std::vector<double>* writes = nullptr) {
   const std::string command = protocol::BuildPacket("#s");
-  std::vector<double> us;
-  us.reserve(static_cast<std::size_t>(rounds));
-  for (int i = 0; i < rounds + 20; ++i) {
+  for (int i = 0; i < rounds + 5; ++i) {
     const auto start = Clock::now();
     link.Write(command, 1000, nullptr);
+    if (writes && i >= 5)
+      writes->push_back(Seconds(Clock::now() - start) * 1e6);
     const auto r = link.Read("\x1b\\", 4096, 1000, nullptr);
     const double t = Seconds(Clock::now() - start) * 1e6;
     if (!r.Ok())
       std::fprintf(stderr, "round trip %d failed\n", i);
-    if (i >= 20)  // warmed up
+    if (i >= 5)  // warmed up
       us.push_back(t);
   }
-  std::sort(us.begin(), us.end());
-  median = us[us.size() / 2];
-  mean = 0;
-  for (double v : us)
-    mean += v;
-  mean /= static_cast<double>(us.size());
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v)
+    sum += x;
+  return sum / static_cast<double>(v.size());
+}
+
+// The pseudo-terminal is taken exclusively, by the serial device or by the
+// hub (only while a link is on its channel), so the two are measured in
+// turns of `rounds` / 10 round trips: a load that changes on a shared
+// machine weighs on both alike.
 void HubCost(int rounds) {
   emulator::TEmulatorOptions o;
   o.pty = true;
   emulator::TEmulatorServer server(o);
   server.Start();
-  double directMedian = 0, directMean = 0, hubMedian = 0, hubMean = 0;
-  {
-    link::TMPXCommDevice dev;
-    dev.SetPortName(server.PtyPath());
-    dev.SetDCBFlags({link::dcbBinary});
-    dev.SetBaudRate(link::TMPXCommBaudRate::cbr115200);
-    dev.UseRdTimeouts = dev.UseWrTimeouts = true;
-    dev.SetActive(true);
-    link::TSerialLink direct(dev);
-    RoundTrips(direct, rounds, directMedian, directMean);
-    dev.SetActive(false);
-  }
   const auto folder =
       std::filesystem::temp_directory_path() / ("kestra-hub-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
@@ -134,26 +133,44 @@ void HubCost(int rounds) {
   hub::THubServer hubServer({{1, "PRNChannel1", server.PtyPath(), 115200}}, socket);
   hubServer.Listen();
   std::thread hubThread([&] { hubServer.Run(); });
-  {
+  std::vector<double> direct, viaHub, directWrites, hubWrites;
+  const int turn = std::max(10, rounds / 10);
+  for (int done = 0; done < rounds; done += turn) {
+    {
+      link::TMPXCommDevice dev;
+      dev.SetPortName(server.PtyPath());
+      dev.SetDCBFlags({link::dcbBinary});
+      dev.SetBaudRate(link::TMPXCommBaudRate::cbr115200);
+      dev.UseRdTimeouts = dev.UseWrTimeouts = true;
+      dev.SetActive(true);
+      link::TSerialLink serial(dev);
+      RoundTrips(serial, turn, direct, &directWrites);
+      dev.SetActive(false);
+    }
     hub::THubClient client(socket);
     auto hubLink = client.Connect(1, "PRNChannel1", true, "bench");
     if (!hubLink) {
       std::fprintf(stderr, "hub: %s\n", client.LastError().c_str());
-    } else {
-      link::THubLink viaHub(hubLink);
-      RoundTrips(viaHub, rounds, hubMedian, hubMean);
-      viaHub.Close();
+      break;
     }
+    link::THubLink hubbed(hubLink);
+    RoundTrips(hubbed, turn, viaHub, &hubWrites);
+    hubbed.Close();
+    client.Disconnect(hubLink);
   }
   hubServer.Stop();
   hubThread.join();
   std::filesystem::remove_all(folder);
   server.Stop();
+  if (direct.empty() || viaHub.empty())
+    return;
   std::printf(
-      "round trip of #s (%d rounds): direct pty median %.1f us mean %.1f us; "
-      "through the hub median %.1f us mean %.1f us; ratio (median) %.2f, (mean) %.2f\n",
-      rounds, directMedian, directMean, hubMedian, hubMean, hubMedian / directMedian,
-      hubMean / directMean);
+      "round trip of #s (%zu + %zu rounds): direct pty median %.1f us mean %.1f us; through the "
+      "hub median %.1f us mean %.1f us; ratio (median) %.2f, (mean) %.2f\n",
+      direct.size(), viaHub.size(), Median(direct), Mean(direct), Median(viaHub), Mean(viaHub),
+      Median(viaHub) / Median(direct), Mean(viaHub) / Mean(direct));
+  std::printf("  of which the write: direct median %.1f us, through the hub median %.1f us\n",
+              Median(directWrites), Median(hubWrites));
 }
 
 }  // namespace
