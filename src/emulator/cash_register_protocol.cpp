@@ -22,16 +22,7 @@ bool IsRequest(const protocol::ByteString& payload, char kind) {
 
 TCashRegisterLine::TCashRegisterLine()
     // Header "SA#00" and a register number, then the five port pairs and the rest.
-    : configuration_(
-          "SA#00"
-          "0001"
-          "00"
-          "01"
-          "00"
-          "00"
-          "00"
-          "0000" +
-          std::string(20, ' ')) {}
+    : configuration_("SA#000001" + std::string("0001000000") + "0000" + std::string(20, ' ')) {}
 
 bool TCashRegisterLine::SpeaksTango() const {
   for (std::size_t at : kPairOffsets)

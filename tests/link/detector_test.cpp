@@ -35,10 +35,8 @@ using testing::PtyPeer;
 // A configuration frame whose pairs (positions 11, 13, 15, 17, 19 with the
 // STX at 1) are given.
 ByteString ConfigFrame(const std::string& pairs) {
-  return BuildCashRegisterFrame(
-      "SA#00"
-      "0001" +
-      pairs + "0000");
+  // Header "SA#00" and the register number "0001" in front of the pairs.
+  return BuildCashRegisterFrame("SA#000001" + pairs + "0000");
 }
 
 TEST(TangoSwitch, ChangesTheFirstPairHolding01) {
@@ -52,9 +50,10 @@ TEST(TangoSwitch, ChangesTheFirstPairHolding01) {
   ByteString etb = ConfigFrame("0100000000");
   etb[etb.size() - 5] = protocol::ctl::ETB;
   const ByteString etbPayload = etb.substr(1, etb.size() - 6);
-  char digits[5];
-  std::snprintf(digits, sizeof digits, "%04X",
-                protocol::CashRegisterChecksum(etbPayload + protocol::ctl::ETB));
+  const unsigned sum = protocol::CashRegisterChecksum(etbPayload + protocol::ctl::ETB);
+  const char* hex = "0123456789ABCDEF";
+  const std::string digits = {hex[(sum >> 12) & 15], hex[(sum >> 8) & 15], hex[(sum >> 4) & 15],
+                              hex[sum & 15]};
   etb = etb.substr(0, etb.size() - 4) + digits;
   const Case cases[] = {
       {"01 at 13 and 17: only 13", ConfigFrame("0001000100"), ConfigFrame("000A000100")},
