@@ -168,5 +168,30 @@ TEST_F(DetectButton, EscAndYesStopTheSearchAndKeepThePreviousChoice) {
   EXPECT_TRUE(form == nullptr || !form->isVisible());
 }
 
+TEST_F(DetectButton, EscAnsweredNoLetsTheSearchGoOnToItsEnd) {
+  PtyPeer silent;
+  Open({silent.Path()});
+  QStringList boxes;
+  bool escSent = false;
+  User user([&](QWidget* w) {
+    if (auto* form = qobject_cast<TProgressInfoForm*>(w)) {
+      if (!escSent)
+        QTest::keyClick(form, Qt::Key_Escape);
+      escSent = true;
+      return;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      boxes << box->text();
+      box->button(box->button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok)->click();
+    }
+  });
+  Click();
+  // All three passes ran: the advice closes the search.
+  EXPECT_EQ(boxes, (QStringList{QString::fromUtf8(messages::kCancelQuestion),
+                                Shown(messages::kNothingFound)}));
+  EXPECT_EQ(Combo("SerialPortName")->currentText().toStdString(), silent.Path());
+  EXPECT_EQ(Combo("SerialPortSpeed")->currentText(), "38400");
+}
+
 }  // namespace
 }  // namespace kestra::link
