@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "controller/cli_detect.h"
 #include "controller/cli_pages.h"
 #include "controller/cli_params.h"
 #include "controller/cli_play.h"
@@ -153,8 +154,12 @@ int main(int argc, char** argv) {
   kestra::cli::TPagesCommand pagesCommand(cli);
   kestra::cli::TParamsCommand paramsCommand(cli);
   kestra::cli::TPlayCommand playCommand(cli);
+  kestra::cli::TDetectCommand detectCommand(cli);
 
   CLI11_PARSE(cli, argc, argv);
+  if (const auto code = detectCommand.Run()) {
+    return *code;
+  }
   if (const auto code = pagesCommand.RunWithoutPrinter()) {
     return *code;
   }
