@@ -881,7 +881,9 @@ void TKX400::RestartMainPort() {
 
 ByteString TKX400::ReceiveAnswer(const ByteString& terminator, std::size_t maximum,
                                  TChannel channel, bool warn) {
-  if (maximum == 0) {
+  // A dry run sent nothing, so nothing can come back: waiting out the time-out
+  // would only hold up the page that is being filled in.
+  if (maximum == 0 || dryRun_) {
     return {};
   }
   Channel& ch = Ch(channel);

@@ -234,6 +234,11 @@ TEST_P(TKX400Test, DryRunTransmitsNothing) {
   kx_->SetDryRun(true);
   EXPECT_FALSE(kx_->SendCommand("0$h"));
   EXPECT_EQ(kx_->LastCommand(), protocol::BuildPacket("0$h"));
+  // Nor does it wait for an answer; one that did would end in ENoAnswer
+  // after the minute.
+  kx_->SetAnswerTimeout(60000);
+  EXPECT_EQ(kx_->ReceiveAnswer("\\", 1024), "");
+  kx_->SetAnswerTimeout(600);
   kx_->SetDryRun(false);
   // Had "0$h" gone out, the printer would be in a transaction now.
   EXPECT_FALSE(protocol::DecodeEnq(kx_->QueryStatusByte(protocol::ctl::ENQ)).transactionOpen);
