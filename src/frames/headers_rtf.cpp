@@ -126,6 +126,31 @@ bool RtfBoldAvailable(const TRtfPrinterType& type) {
   return type.boldFactor == 2 || type.name == RtfPrinterTypes()[kLt482].name;
 }
 
+namespace {
+
+int FieldNumber(const std::vector<std::string>& info, std::size_t i) {
+  if (i >= info.size())
+    return 0;
+  int n = 0;
+  for (char c : info[i]) {
+    if (c < '0' || c > '9' || n > 100000)
+      return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+TDeviceIdentity DeviceIdentityFromInfo(const std::vector<std::string>& info) {
+  auto at = [&](std::size_t i) { return i < info.size() ? info[i] : std::string(); };
+  return {at(0), at(1), at(3), FieldNumber(info, 6)};
+}
+
+int PaperWidthFromInfo(const std::vector<std::string>& info) {
+  return FieldNumber(info, 2);
+}
+
 std::optional<int> DetectRtfPrinterType(const TDeviceIdentity& d) {
   const std::string& m = d.model;
   const int wide = d.lineWidth == 44 ? k44 : k64;

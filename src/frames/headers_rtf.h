@@ -48,6 +48,12 @@ struct TDeviceIdentity {
   std::string mechanism;
   int lineWidth = 0;
 };
+// The identity in the printer's information of kind 0 ("0$i"): the model,
+// the software version, the printing mechanism and the line width in fields
+// 1, 2, 4 and 7.
+TDeviceIdentity DeviceIdentityFromInfo(const std::vector<std::string>& info);
+// The paper width in millimetres in the information of kind 3: its third field.
+int PaperWidthFromInfo(const std::vector<std::string>& info);
 // The rich text editor's type for the device (an index of RtfPrinterTypes),
 // nothing when neither the model nor the mechanism is known.
 std::optional<int> DetectRtfPrinterType(const TDeviceIdentity& device);
