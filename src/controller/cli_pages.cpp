@@ -271,8 +271,11 @@ int TPagesCommand::Run(controller::TKX400& kx) {
   TPlan plan;
   try {
     plan = Plan(number_, sets_, send_, read_, sendAndRead_);
-    frames::TPageRunner::SendPackets(*plan.spec, plan.values, kx.Options());
-    frames::TPageRunner::QueryPackets(*plan.spec, plan.values, kx.Options());
+    // Only what the run sends is checked: a read needs no valid programming.
+    if (plan.work != TWork::Read)
+      frames::TPageRunner::SendPackets(*plan.spec, plan.values, kx.Options());
+    if (plan.work != TWork::Send)
+      frames::TPageRunner::QueryPackets(*plan.spec, plan.values, kx.Options());
   } catch (const protocol::EKestraError& e) {
     std::cerr << e.what() << '\n';
     return 2;

@@ -185,6 +185,7 @@ bool TPrintingDeviceDetectorFrame::Detect(controller::TKX400& kx) {
 TPrintoutHeaderFrame::TPrintoutHeaderFrame(const TPageSpec& spec, QWidget* parent)
     : TDeclaredSendOrReadFrame(spec, parent) {
   HideRow(*this, kHeaderLinesGrid);
+  HideRow(*this, "Printout");  // the previews show it
   auto* deviceBox = qobject_cast<QComboBox*>(Control("DeviceType"));
   auto* linesBox = qobject_cast<QComboBox*>(Control("PossibleLinesCount"));
   detector_ = new TPrintingDeviceDetectorFrame(deviceBox, Body());

@@ -106,6 +106,29 @@ TValues HeaderToValues(const TPrintoutHeader& header, int deviceType) {
   return v;
 }
 
+std::string HeaderPrintout(const TPrintoutHeader& header) {
+  static const char* const kAlignments[] = {"do lewej", "do środka", "do prawej"};
+  std::string out;
+  for (int i = 0; i < header.ShownLines(); ++i) {
+    const auto& line = header.lines[i];
+    if (line.fields.empty())
+      continue;
+    if (!out.empty())
+      out += "\n";
+    out += std::to_string(i + 1) + ". [" + kAlignments[line.alignment % 3];
+    static const std::pair<int, const char*> kNames[] = {{haBold, "pogrubienie"},
+                                                         {haDoubleHeight, "podwójna wysokość"},
+                                                         {haDoubleWidth, "podwójna szerokość"},
+                                                         {haInverse, "negatyw"}};
+    for (const auto& [bit, name] : kNames) {
+      if (line.attributes & bit)
+        out += std::string(", ") + name;
+    }
+    out += "] " + line.PrintedText();
+  }
+  return out;
+}
+
 std::vector<std::string> TextHeaderLanguages() {
   return {"Polski", "Angielski", "Niemiecki", "Nie wybrano"};
 }
@@ -134,6 +157,7 @@ void AppendHeaderPages(std::vector<TPageSpec>& pages) {
       TInputSpec(K::Combo, "DeviceType", "Typ urządzenia", "0", devices),
       TInputSpec(K::Combo, "PossibleLinesCount", "Liczba linii", "0", {"8 linii", "10 linii"}),
       TInputSpec::Grid(kHeaderLinesGrid, "Linie nagłówka", HeaderGridColumns(), kHeaderLines),
+      TInputSpec(K::Memo, "Printout", "Nagłówek"),
   };
   structured.build = [](const TValues& v, const controller::TDocumentOptions& o) -> TPackets {
     const TPrintoutHeader h = HeaderFromValues(v);
@@ -150,6 +174,7 @@ void AppendHeaderPages(std::vector<TPageSpec>& pages) {
     ValidateReadPrintoutHeader(h);
     TValues v = HeaderToValues(h, 0);
     v.erase("DeviceType");
+    v["Printout"] = HeaderPrintout(h);
     return v;
   };
   pages.push_back(structured);

@@ -25,6 +25,9 @@ std::vector<std::string> HeaderGridColumns();
 TPrintoutHeader HeaderFromValues(const TValues& values);
 // The values that show a header (the grid emptied first).
 TValues HeaderToValues(const TPrintoutHeader& header, int deviceType);
+// The header's filled lines as text, one per line: "<n>. [<alignment>,
+// <attributes>] <fields>" (what kestra-cli shows after a read).
+std::string HeaderPrintout(const TPrintoutHeader& header);
 // The device type chosen on the page (0 when none).
 int DeviceTypeOf(const TValues& values);
 
