@@ -155,6 +155,15 @@ TEST_F(HeaderPagesGui, WizardFillsTheHeaderAndRemembersItsValues) {
   EXPECT_EQ(h.lines[2].PrintedText(), "30-001 Kraków");
   EXPECT_EQ(h.lines[1].alignment, haCentre);
   EXPECT_EQ(PrintoutHeaderProblem(h), std::nullopt);
+  // What the wizard made goes to the printer as it is shown.
+  page->ButtonSend()->click();
+  ASSERT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors[0];
+  const auto sent = emu_->State().structuredHeader;
+  ASSERT_EQ(sent.size(), 3u);
+  ASSERT_EQ(sent[1].fields.size(), 4u);
+  EXPECT_EQ(sent[1].fields[2].kind, hfAdditional);
+  EXPECT_EQ(sent[1].fields[2].text, "/");
+  EXPECT_EQ(sent[1].fields[3].kind, hfFlat);
   // The settings keep the quote as a closing quote, and give it back straight.
   QSettings s(THeaderWizardDlg::SettingsFile, QSettings::IniFormat);
   EXPECT_EQ(s.value("PrintoutHeaderWizard/TaxPayerName").toString(),
