@@ -18,7 +18,7 @@ using detail::ToInt;
 
 namespace {
 
-// Bytes of a printed line: what a header line may hold in the normal font.
+// Fields a line may announce: a bound on what a command makes the printer hold.
 constexpr std::size_t kMaxFieldsPerLine = 32;
 
 // The longest printed line of the 64-character head for the attribute bits

@@ -57,6 +57,8 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
   const std::vector<std::string> expected = {
       "Programowanie",
       "  Ustawienie zegara",
+      "  Programowanie nagłówka",
+      "  Programowanie nagłówka (urządzenia online)",
       "Transakcje",
       "  Początek transakcji",
       "    Paragon",
@@ -94,6 +96,8 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "Sekwencje",
       "  Sekwencja wysłana",
       "  Sekwencja odebrana",
+      "Online",
+      "  Programowanie nagłówka wydruku",  // page 145 a second time
   };
 
   EXPECT_EQ(Items(), expected);
@@ -118,6 +122,8 @@ TEST_F(TOperationsDlgTest, SearchFindsAndWraps) {
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->SelectedOperationName(), "Sekwencja wysłana");
   dlg_->Search()->setText("PROGRAM");
+  dlg_->SearchButton()->click();
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie nagłówka wydruku");  // "Online"
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie");  // wrapped to the top
   dlg_->Search()->setText("nic takiego");
