@@ -168,6 +168,7 @@ TPrintingDeviceDetectorFrame::TPrintingDeviceDetectorFrame(QComboBox* types, QWi
 bool TPrintingDeviceDetectorFrame::Detect(controller::TKX400& kx) {
   kx.RequirePort();
   const TDeviceIdentity device = DeviceIdentityFromInfo(kx.ReadInfo(0));
+  model_ = device.model;
   int paper = 0;
   if (device.lineWidth == 44 || device.lineWidth == 0)
     paper = PaperWidthFromInfo(kx.ReadInfo(3));
@@ -552,11 +553,11 @@ void TPrintoutHeaderFrame::BuildSendPackets(TPackets& packets) {
 void TPrintoutHeaderFrame::ProcessAnswer(const ByteString& answer) {
   const ByteString body = CheckedAnswer(answer);
   controller::TKX400& kx = RequireController();
-  // Printers that keep their header in Windows-1250 answer without conversion.
-  bool convert = true;
-  const std::string version = kx.VersionField1();
-  if (version.find("BRYN") != std::string::npos || version.find("ELK") != std::string::npos)
-    convert = false;
+  // Printers that keep their header in Windows-1250 answer without conversion;
+  // the model is known once "Wykryj" has read it.
+  const std::string& model = detector_->Model();
+  const bool convert =
+      model.find("BRYN") == std::string::npos && model.find("ELK") == std::string::npos;
   TPrintoutHeader h = ParsePrintoutHeader(body, kx.Options().characterSet, convert, &Device());
   updating_ = true;
   qobject_cast<QComboBox*>(Control("PossibleLinesCount"))->setCurrentIndex(h.tenLines ? 1 : 0);

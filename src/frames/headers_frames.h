@@ -53,8 +53,11 @@ class TPrintingDeviceDetectorFrame : public QWidget {
   // with a structured header.
   bool Detect(controller::TKX400& kx);
   QPushButton* ButtonDetect() const { return button_; }
+  // The model the last detection read (empty before one).
+  const std::string& Model() const { return model_; }
 
  private:
+  std::string model_;
   QComboBox* types_;
   QPushButton* button_;
 };

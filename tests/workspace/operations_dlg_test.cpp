@@ -96,8 +96,9 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "Sekwencje",
       "  Sekwencja wysłana",
       "  Sekwencja odebrana",
+      // Page 145 a second time.
       "Online",
-      "  Programowanie nagłówka wydruku",  // page 145 a second time
+      "  Programowanie nagłówka wydruku",
   };
 
   EXPECT_EQ(Items(), expected);
