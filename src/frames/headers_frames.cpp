@@ -504,7 +504,11 @@ void TPrintoutHeaderFrame::ClearInputs() {
 }
 
 void TPrintoutHeaderFrame::LoadFromIni(QSettings& file) {
+  // The file also holds the line editor's own controls; loading them must not
+  // edit the header the declared values are bringing in.
+  updating_ = true;
   TDeclaredSendOrReadFrame::LoadFromIni(file);
+  updating_ = false;
   try {
     header_ = HeaderFromValues(Values());
   } catch (const EPrintoutHeaderFormat&) {

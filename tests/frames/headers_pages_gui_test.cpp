@@ -212,6 +212,29 @@ TEST_F(HeaderPagesGui, HeaderFileRoundTripAndDamagedFile) {
   EXPECT_FALSE(QFile::exists(dir.filePath("pusty.txt")));
 }
 
+TEST_F(HeaderPagesGui, SettingsFileKeepsTheHeaderAndADamagedOneStartsEmpty) {
+  QTemporaryDir dir;
+  QSettings file(dir.filePath("KX400Dg.Ini"), QSettings::IniFormat);
+  auto page = Page<TPrintoutHeaderFrame>(kStructuredHeaderPage);
+  page->LoadExample();
+  page->EditButton(4)->click();  // a line without bold in edit mode
+  page->SaveToIni(file);
+  auto other = Page<TPrintoutHeaderFrame>(kStructuredHeaderPage);
+  other->EditButton(0)->click();
+  other->LoadFromIni(file);
+  EXPECT_EQ(other->Header(), page->Header());
+  EXPECT_EQ(other->Preview(0)->text().trimmed(), page->Preview(0)->text().trimmed());
+  // A kind that cannot be one: the page starts empty instead of half-loaded.
+  file.beginGroup("PrintoutHeaderFrame");
+  const QStringList keys = file.childKeys().filter("Lines_Cell_2_0");
+  ASSERT_EQ(keys.size(), 1) << file.childKeys().join(",").toStdString();
+  file.setValue(keys[0], "99");
+  file.endGroup();
+  other->LoadFromIni(file);
+  EXPECT_EQ(other->Header(), TPrintoutHeader{});
+  EXPECT_TRUE(framePrompts_.errors.empty());
+}
+
 TEST_F(HeaderPagesGui, DetectorSaysWhenTheMechanismIsUnknown) {
   auto page = Page<TPrintoutHeaderFrame>(kStructuredHeaderPage);
   page->Detector()->ButtonDetect()->click();
