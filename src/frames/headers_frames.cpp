@@ -580,7 +580,8 @@ TTextHeaderFrame::TTextHeaderFrame(const TPageSpec& spec, QWidget* parent)
   // The editor is what the person sees; the declared text follows it, so the
   // page's commands and its settings see the same header.
   connect(editor_, &TRTFEditorFrame::changed, this, [this] {
-    SetValues({{"HeaderText", editor_->GetRTFText()}});
+    if (!loading_)
+      SetValues({{"HeaderText", editor_->GetRTFText()}});
   });
 }
 
@@ -600,7 +601,11 @@ void TTextHeaderFrame::ClearInputs() {
 }
 
 void TTextHeaderFrame::LoadFromIni(QSettings& file) {
+  // The editor's printer type comes from the file too; its change must not
+  // put the old box's text over the text being loaded.
+  loading_ = true;
   TDeclaredSendOrReadFrame::LoadFromIni(file);
+  loading_ = false;
   editor_->SetRTFText(Values().at("HeaderText"));
 }
 

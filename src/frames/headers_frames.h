@@ -138,6 +138,7 @@ class TTextHeaderFrame : public TDeclaredSendOrReadFrame {
 
  private:
   TRTFEditorFrame* editor_;
+  bool loading_ = false;
 };
 
 }  // namespace kestra::frames

@@ -51,6 +51,9 @@ class HeaderPagesGui : public TPrinterFixture {
     kindBox->setCurrentIndex(kind);
     page.FieldTable()->item(row, 1)->setText(text);
   }
+  // The emulator works on its own thread: a status query answered means it
+  // has carried out everything sent before it.
+  void Settle() { TPageRunner(*kx_).CheckPrinterStatus(); }
   std::string SellOne() {
     TPageRunner runner(*kx_);
     runner.Send(*FindPage(7), FindPage(7)->StartValues(""));
@@ -90,6 +93,7 @@ TEST_F(HeaderPagesGui, StructuredHeaderTypedSentAndReadBack) {
 
   page->ButtonSend()->click();
   ASSERT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors[0];
+  Settle();
   const auto state = emu_->State();
   ASSERT_EQ(state.structuredHeader.size(), 3u);
   EXPECT_EQ(state.structuredHeader[0].attributes, haBold);
@@ -124,6 +128,7 @@ TEST_F(HeaderPagesGui, TenLinesModeShowsAndSendsTheLastTwoLines) {
   TypeField(*page, 0, hfAdditional, "Zapraszamy");
   page->ButtonSend()->click();
   ASSERT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors[0];
+  Settle();
   const auto state = emu_->State();
   EXPECT_TRUE(state.structuredHeaderTenLines);
   ASSERT_EQ(state.structuredHeader.size(), 10u);
@@ -158,6 +163,7 @@ TEST_F(HeaderPagesGui, WizardFillsTheHeaderAndRemembersItsValues) {
   // What the wizard made goes to the printer as it is shown.
   page->ButtonSend()->click();
   ASSERT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors[0];
+  Settle();
   const auto sent = emu_->State().structuredHeader;
   ASSERT_EQ(sent.size(), 3u);
   ASSERT_EQ(sent[1].fields.size(), 4u);
@@ -235,6 +241,21 @@ TEST_F(HeaderPagesGui, SettingsFileKeepsTheHeaderAndADamagedOneStartsEmpty) {
   EXPECT_TRUE(framePrompts_.errors.empty());
 }
 
+TEST_F(HeaderPagesGui, TextHeaderPageKeepsItsTextAndPrinterTypeInTheSettingsFile) {
+  QTemporaryDir dir;
+  QSettings file(dir.filePath("KX400Dg.Ini"), QSettings::IniFormat);
+  auto page = Page<TTextHeaderFrame>(kTextHeaderPage);
+  page->Editor()->SetPrinterType("40 znaków (DP 614)");
+  page->Editor()->SetRTFText("\x1b+\x1b|A\n\x1b>B");
+  page->SaveToIni(file);
+  auto other = Page<TTextHeaderFrame>(kTextHeaderPage);
+  other->Editor()->SetRTFText("stary");
+  other->LoadFromIni(file);
+  EXPECT_EQ(other->Editor()->GetRTFText(), "\x1b+\x1b|A\n\x1b>B");
+  EXPECT_EQ(other->Editor()->PrinterType().characters, 40);
+  EXPECT_EQ(other->Values().at("HeaderText"), "\x1b+\x1b|A\n\x1b>B");
+}
+
 TEST_F(HeaderPagesGui, DetectorSaysWhenTheMechanismIsUnknown) {
   auto page = Page<TPrintoutHeaderFrame>(kStructuredHeaderPage);
   page->Detector()->ButtonDetect()->click();
@@ -291,6 +312,7 @@ TEST_F(HeaderPagesGui, TextHeaderTypedInTheEditorPrintsOnTheNextReceipt) {
   editor.findChild<QToolButton*>("ButtonAlignRight")->click();
   page->ButtonSend()->click();
   ASSERT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors[0];
+  Settle();
   const std::string doc = SellOne();
   const std::string first = doc.substr(0, doc.find('\n'));
   EXPECT_EQ(first, std::string((64 - 18) / 2, ' ') + "APTEKA ŚW. ŁUKASZA") << doc;
