@@ -87,8 +87,8 @@ TPrinterModel::TPrinterModel(std::function<std::time_t()> now) : now_(std::move(
   for (int i = 0; i < 4; ++i)
     state_.rates[i] = {TTaxRate::Kind::Percent, defaults[i]};
   state_.rates[4] = {TTaxRate::Kind::Exempt, 0};
-  state_.header = {Utf8ToCp1250("KESTRA EMULATOR SP. Z O.O."),
-                   Utf8ToCp1250("ul. Drukarska 1, 00-950 Warszawa")};
+  state_.header = {Utf8ToCp1250("\x1b|KESTRA EMULATOR SP. Z O.O."),
+                   Utf8ToCp1250("\x1b|ul. Drukarska 1, 00-950 Warszawa")};
 }
 
 bool TPrinterModel::XmlProtocol() const {
@@ -426,6 +426,9 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     // The printer parameter page and its catalogue (model_parameters.cpp).
 
     // The printout header pages (model_headers.cpp).
+    {"#a", [](TPrinterModel& p, const TCommand& c) { return p.StructuredHeader(c, false); }},
+    {"!a", [](TPrinterModel& p, const TCommand& c) { return p.StructuredHeader(c, true); }},
+    {"^h", [](TPrinterModel& p, const TCommand& c) { return p.ReadStructuredHeader(c); }},
 
     // The report, cash, cashier and article database pages (model_reports.cpp).
 

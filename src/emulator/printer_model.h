@@ -66,6 +66,27 @@ struct TPrinterState {
   // The printer parameter page and its catalogue (model_parameters.cpp).
 
   // The printout header pages (model_headers.cpp).
+  // The structured header of the on-line printers ("#a"/"!a", read with "^h"):
+  // per line its alignment (0 left, 1 centre, 2 right), attribute bits (1
+  // bold, 2 double height, 4 double width, 8 inverse, 16/32 quadruple height
+  // and width) and fields of kinds 1..8, texts in Windows-1250. Which of the
+  // two headers is printed: the one programmed last.
+  struct THeaderField {
+    int kind = 8;
+    std::string text;
+  };
+  struct THeaderLine {
+    int alignment = 1;
+    int attributes = 0;
+    std::vector<THeaderField> fields;
+  };
+  std::vector<THeaderLine> structuredHeader = {
+      {1, 0, {{1, "KESTRA EMULATOR SP. Z O.O."}}},
+      {1, 0, {{7, "ul. Drukarska"}, {4, "1"}}},
+      {1, 0, {{2, "00-950"}, {3, "Warszawa"}}},
+  };
+  bool structuredHeaderTenLines = false;
+  bool structuredHeaderPrinted = false;
 
   // The report, cash, cashier and article database pages (model_reports.cpp).
 
@@ -361,6 +382,11 @@ class TPrinterModel {
   // The printer parameter page and its catalogue (model_parameters.cpp).
 
   // The printout header pages (model_headers.cpp).
+  TResult StructuredHeader(const TCommand& c, bool tenLines);
+  TResult ReadStructuredHeader(const TCommand& c);
+  // The header lines of a printout, the one programmed last, with their
+  // alignment and the attributes the roll can show.
+  void PrintHeaderLines(TDocumentBuilder& b) const;
 
   // The report, cash, cashier and article database pages (model_reports.cpp).
 

@@ -206,8 +206,7 @@ int TPrinterModel::CancelReceipt(const TCancel& cancel) {
     // The end mode "print the header of a new receipt": the next receipt's
     // header follows at once, so the paper can be torn off above it.
     b.Rule();
-    for (const auto& l : state_.header)
-      b.Center(Cp1250ToUtf8(l));
+    PrintHeaderLines(b);
     b.Center("NIP " + state_.nip);
   }
   ++state_.dailyCancelled;
@@ -227,8 +226,7 @@ std::string TPrinterModel::ReceiptTitle() const {
 
 void TPrinterModel::PrintHeader(TDocumentBuilder& b, const std::string& title,
                                 std::uint32_t titleStyle) {
-  for (const auto& l : state_.header)
-    b.Center(Cp1250ToUtf8(l));
+  PrintHeaderLines(b);
   b.Center("NIP " + state_.nip);
   b.Columns(DateText(false), "wydr. " + std::to_string(state_.printoutNumber + 1));
   b.Center(title, titleStyle);

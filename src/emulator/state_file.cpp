@@ -198,6 +198,17 @@ std::string TPrinterModel::SaveStateJson() const {
   // model_parameters.cpp
 
   // model_headers.cpp
+  json structured = json::array();
+  for (const auto& l : s.structuredHeader) {
+    json fields = json::array();
+    for (const auto& f : l.fields)
+      fields.push_back({{"kind", f.kind}, {"text", HeaderLine(f.text)}});
+    structured.push_back(
+        {{"alignment", l.alignment}, {"attributes", l.attributes}, {"fields", fields}});
+  }
+  j["structuredHeader"] = structured;
+  j["structuredHeaderTenLines"] = s.structuredHeaderTenLines;
+  j["structuredHeaderPrinted"] = s.structuredHeaderPrinted;
 
   // model_reports.cpp
 
@@ -295,6 +306,34 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     // model_parameters.cpp
 
     // model_headers.cpp
+    if (j.contains("structuredHeader")) {
+      const auto& lines = j.at("structuredHeader");
+      if (!lines.is_array() || lines.size() > limits::kMaxHeaderLines)
+        Bad("structuredHeader",
+            "oczekiwano najwyżej " + std::to_string(limits::kMaxHeaderLines) + " linii");
+      s.structuredHeader.clear();
+      for (const auto& l : lines) {
+        if (!l.is_object() || !l.contains("fields") || !l.at("fields").is_array() ||
+            l.at("fields").size() > 32)
+          Bad("structuredHeader", "oczekiwano linii z listą pól");
+        TPrinterState::THeaderLine line;
+        line.alignment = static_cast<int>(Integer(l, "alignment", 1, 0, 2));
+        line.attributes = static_cast<int>(Integer(l, "attributes", 0, 0, 63));
+        for (const auto& f : l.at("fields")) {
+          if (!f.is_object() || !f.contains("text"))
+            Bad("structuredHeader", "pole bez tekstu");
+          const json& t = f.at("text");
+          std::string text =
+              t.is_string() ? Utf8ToCp1250(t.get<std::string>()) : BytesOf(t, "structuredHeader");
+          if (text.size() > 256)
+            Bad("structuredHeader", "pole dłuższe niż 256 znaków");
+          line.fields.push_back({static_cast<int>(Integer(f, "kind", 8, 1, 8)), std::move(text)});
+        }
+        s.structuredHeader.push_back(std::move(line));
+      }
+    }
+    s.structuredHeaderTenLines = Flag(j, "structuredHeaderTenLines", s.structuredHeaderTenLines);
+    s.structuredHeaderPrinted = Flag(j, "structuredHeaderPrinted", s.structuredHeaderPrinted);
 
     // model_reports.cpp
 

@@ -57,6 +57,8 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
   const std::vector<std::string> expected = {
       "Programowanie",
       "  Ustawienie zegara",
+      "  Programowanie nagłówka",
+      "  Programowanie nagłówka (urządzenia online)",
       "  Parametry pracy drukarki",
       "Transakcje",
       "  Początek transakcji",
@@ -95,6 +97,9 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "Sekwencje",
       "  Sekwencja wysłana",
       "  Sekwencja odebrana",
+      // Page 145 a second time.
+      "Online",
+      "  Programowanie nagłówka wydruku",
   };
 
   EXPECT_EQ(Items(), expected);
@@ -124,6 +129,8 @@ TEST_F(TOperationsDlgTest, SearchFindsAndWraps) {
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->SelectedOperationName(), "Sekwencja wysłana");
   dlg_->Search()->setText("PROGRAM");
+  dlg_->SearchButton()->click();
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie nagłówka wydruku");  // "Online"
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie");  // wrapped to the top
   dlg_->Search()->setText("nic takiego");
