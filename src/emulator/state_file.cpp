@@ -200,6 +200,7 @@ std::string TPrinterModel::SaveStateJson() const {
   // model_headers.cpp
 
   // model_reports.cpp
+  j["reports"] = json::parse(ReportsStateJson(s));
 
   // model_device.cpp
 
@@ -297,6 +298,8 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     // model_headers.cpp
 
     // model_reports.cpp
+    if (j.contains("reports"))
+      LoadReportsStateJson(j.at("reports").dump(), s);
 
     // model_device.cpp
 
