@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "controller/cli_pages.h"
+#include "controller/cli_reports.h"
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
 #include "hub/hub_client.h"
@@ -149,9 +150,13 @@ int main(int argc, char** argv) {
   mode->add_option("mode", modeNumber, "Mode 0 to 5")->required()->check(CLI::Range(0, 5));
 
   kestra::cli::TPagesCommand pagesCommand(cli);
+  kestra::cli::TReportsCommand reportsCommand(cli);
 
   CLI11_PARSE(cli, argc, argv);
   if (const auto code = pagesCommand.RunWithoutPrinter()) {
+    return *code;
+  }
+  if (const auto code = reportsCommand.RunWithoutPrinter()) {
     return *code;
   }
 
@@ -197,6 +202,11 @@ int main(int argc, char** argv) {
 
     if (pagesCommand.WantsPrinter()) {
       const int code = pagesCommand.Run(kx);
+      kx.Shutdown();
+      return code;
+    }
+    if (reportsCommand.WantsPrinter()) {
+      const int code = reportsCommand.Run(kx);
       kx.Shutdown();
       return code;
     }
