@@ -274,10 +274,12 @@ TPackets PeriodicReportPackets(const TValues& v, const TDocumentOptions& o) {
   const TDateTime to = Date(v, "ToDate", "Do");
   CheckReportYear(from, "Od");
   CheckReportYear(to, "Do");
-  if (DayBefore(to, from)) {
+  // The monthly report of "HALVERN" takes the month of "Od" alone.
+  const bool monthly = halvern && kind == 3;
+  if (!monthly && DayBefore(to, from)) {
     throw EReportInputError("Data początkowa raportu nie może być późniejsza od końcowej.");
   }
-  if (halvern && kind == 3) {
+  if (monthly) {
     return {controller::MonthlyReport(Short(from)).body};
   }
   if (halvern && kind == 6) {

@@ -357,7 +357,10 @@ std::string PrintoutXml(const TValues& v) {
   for (int i = 1; i <= 3; ++i) {
     auto extra = root.append_child("AdditionLines");
     extra.append_attribute("no") = i;
-    extra.text().set(Get(v, "NonFiscalReportAdditionalLine" + std::to_string(i) + "ED").c_str());
+    const std::string text = Get(v, "NonFiscalReportAdditionalLine" + std::to_string(i) + "ED");
+    if (!text.empty()) {
+      extra.text().set(text.c_str());
+    }
   }
   std::ostringstream out;
   doc.save(out, "  ");
