@@ -99,8 +99,8 @@ TReportsCommand::TReportsCommand(CLI::App& app) {
   cash_->add_flag("--dry-run", dryRun_, "Print the command body without a printer");
   cashIn_ = cash_->add_subcommand("in", "Cash in (\"Wpłata do kasy\")");
   cashOut_ = cash_->add_subcommand("out", "Cash out (\"Wypłata z kasy\")");
-  // "--dry-run" may follow the subcommand's own options.
-  for (CLI::App* sub : {daily_, shift_, periodic_, cashIn_, cashOut_}) {
+  // "--dry-run" and the link options may follow the subcommand's own options.
+  for (CLI::App* sub : {report_, cash_, daily_, shift_, periodic_, cashIn_, cashOut_}) {
     sub->fallthrough();
   }
   for (CLI::App* sub : {cashIn_, cashOut_}) {
