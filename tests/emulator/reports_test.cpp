@@ -120,6 +120,11 @@ TEST_F(TReportsTest, PeriodicReportSumsTheDailyRecordsItCovers) {
   EXPECT_EQ(AmountAfter(all, "Liczba paragonów"), 4) << all;
   EXPECT_TRUE(Contains(all, "Raport nr 2  2027-01-16")) << all;
   EXPECT_EQ(model.Roll().back().kind, TDocumentKind::DailyReport);
+  // The roll as the renderer draws it carries the same sums.
+  const auto stream = DocumentToRecordStream(model.Roll().back(), true);
+  const std::string records(stream.begin(), stream.end());
+  EXPECT_NE(records.find("42,50"), std::string::npos);
+  EXPECT_NE(records.find("37,50"), std::string::npos);
 
   // By numbers, the last two; the non-fiscal summary prints no list of records.
   Ok(ctl::PeriodicReportByNumbers(opts, 17, 2, 3).body);
