@@ -81,9 +81,11 @@ TPrinterModel::TResult TPrinterModel::CashInOut(const TCommand& c, bool in) {
     const char* label = kLabels[i] ? kLabels[i] : in ? "Wpłacający" : "Wypłacający";
     b.Columns(label, FromPrinter(tail[i]), kStyleNonFiscal);
   }
-  const std::string formName = form == 99 ? "Waluta EUR" : PaymentFormName(form);
-  b.Columns(std::string(in ? "Wpłata" : "Wypłata") + " - " + formName, Money(*amount),
-            kStyleNonFiscal);
+  // Cash is the plain case; another payment form is named.
+  const std::string formName = form == 0    ? std::string()
+                               : form == 99 ? " - Waluta EUR"
+                                            : " - " + std::string(PaymentFormName(form));
+  b.Columns(std::string(in ? "Wpłata" : "Wypłata") + formName, Money(*amount), kStyleNonFiscal);
   if (second)
     b.Columns((in ? "Wpłata " : "Wypłata ") + FromPrinter(secondCurrency), Money(*second),
               kStyleNonFiscal);

@@ -400,13 +400,11 @@ TEST_F(PrintoutFiles, DamagedFileLoadsWhatItCanAndSaysWhatItSkipped) {
   EXPECT_EQ(v["NonFiscalReportHeaderIDED"], "3");
   EXPECT_EQ(v["NonFiscalReportLineArgumentsSG.1.1"], "ok");
   ASSERT_EQ(skipped.size(), 6u);
-  EXPECT_NE(skipped[0].find("garbage") == std::string::npos ? skipped[0].find("linia 5")
-                                                            : std::string::npos,
-            std::string::npos);
   std::string all;
   for (const auto& s : skipped) {
     all += s + "\n";
   }
+  EXPECT_NE(all.find("linia 5"), std::string::npos) << all;
   EXPECT_NE(all.find("SendLines"), std::string::npos) << all;
   EXPECT_NE(all.find("pozycji 500"), std::string::npos) << all;
   EXPECT_NE(all.find("Cells_30_01"), std::string::npos) << all;

@@ -116,10 +116,11 @@ TEST_F(ReportWidgets, PrintoutPageChoosesMarksSavesLoadsAndSends) {
   // Sent to the printer: the line comes out bold-wide as the marks say.
   Child<QPushButton>(*page, "ButtonSend")->click();
   ASSERT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
-  const auto roll = emu_->Roll();
-  ASSERT_FALSE(roll.empty());
-  EXPECT_NE(roll.back().PlainText().find("Pogrubiony tekst"), std::string::npos)
-      << roll.back().PlainText();
+  // The printer prints on its own thread; nothing asked it for a status.
+  EXPECT_TRUE(testing::WaitFor([this] {
+    const auto roll = emu_->Roll();
+    return !roll.empty() && roll.back().PlainText().find("Pogrubiony tekst") != std::string::npos;
+  }));
 
   // A damaged file: what could be read is loaded, the rest is named.
   {
