@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QProcess>
 
 #include <string>
@@ -113,6 +114,14 @@ TEST(ReportsCli, PrinterVerdictDecidesTheExitCode) {
 
   run = Cli({"--emulator", "report", "shift"});
   EXPECT_EQ(run.code, 0) << run.err;
+
+  // The confirming date must be the printer's own.
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  run = Cli({"--emulator", "report", "daily", "--date", today});
+  EXPECT_EQ(run.code, 0) << run.err;
+  run = Cli({"--emulator", "report", "daily", "--date", "2001-01-01"});
+  EXPECT_EQ(run.code, 3);
+  EXPECT_TRUE(Has(run.err, "(7)")) << run.err;
 }
 
 TEST(ReportsCli, LinkFailureExitsOne) {
