@@ -12,9 +12,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
+#include "controller/kx400_settings.h"
+#include "frames/declared_frame.h"
 #include "frames/frame_base.h"
 #include "frames/page_declaration.h"
 #include "frames/reports_builders.h"
@@ -258,9 +261,30 @@ void PrintoutPage(TDeclaredPage& page) {
   });
 }
 
+// The service inspection pages keep their inputs between runs, in their own
+// section of the settings file.
+class TRememberedSendFrame : public TDeclaredSendFrame {
+ public:
+  using TDeclaredSendFrame::TDeclaredSendFrame;
+  void SaveSettings() override {
+    QSettings file(controller::SettingsFileName(), QSettings::IniFormat);
+    SaveToIni(file);
+  }
+  void LoadSettings() override {
+    QSettings file(controller::SettingsFileName(), QSettings::IniFormat);
+    LoadFromIni(file);
+  }
+};
+
+TBasicFrame* CreateRemembered(const TPageSpec& spec, QWidget* parent) {
+  return new TRememberedSendFrame(spec, parent);
+}
+
 }  // namespace
 
 void AddReportPageWidgets(TPageWidgetTable& table) {
+  table[120].create = CreateRemembered;
+  table[121].create = CreateRemembered;
   table[18].customize = [](TDeclaredPage& page) {
     EnableWith(page, "ConfirmationMode", "ReportDate");
   };

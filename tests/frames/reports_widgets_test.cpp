@@ -191,5 +191,26 @@ TEST_F(ReportWidgets, CashOutBeyondTheDrawerShowsThePrintersErrorText) {
   EXPECT_NE(shown.find("1140"), std::string::npos) << shown;
 }
 
+TEST_F(ReportWidgets, ServiceInspectionPagesRememberTheirInputs) {
+  const QByteArray saved = qgetenv("KESTRA_SETTINGS_DIR");
+  qputenv("KESTRA_SETTINGS_DIR", dir_.path().toUtf8());
+  {
+    auto page = Page(121);
+    Child<QLineEdit>(*page, "ServiceName")->setText("Serwis Północ");
+    Child<QComboBox>(*page, "Result")->setCurrentIndex(2);
+    page->SaveSettings();
+  }
+  auto again = Page(121);
+  EXPECT_EQ(Child<QLineEdit>(*again, "ServiceName")->text(), "");
+  again->LoadSettings();
+  EXPECT_EQ(Child<QLineEdit>(*again, "ServiceName")->text(), "Serwis Północ");
+  EXPECT_EQ(Child<QComboBox>(*again, "Result")->currentIndex(), 2);
+  // Page 120 keeps its own section.
+  auto confirmation = Page(120);
+  confirmation->LoadSettings();
+  EXPECT_EQ(Child<QLineEdit>(*confirmation, "ServicemanId")->text(), "");
+  qputenv("KESTRA_SETTINGS_DIR", saved);
+}
+
 }  // namespace
 }  // namespace kestra::frames
