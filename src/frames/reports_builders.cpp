@@ -185,7 +185,11 @@ void CheckReportYear(const TDateTime& t, const std::string& caption) {
 
 TPackets DailyReportPackets(const TValues& v, const TDocumentOptions& o) {
   if (!Ticked(v, "ConfirmationMode")) {
-    return {controller::DailyReport(o).body};
+    // The page's report without a date carries no names (the main window's does).
+    TDocumentOptions withoutNames = o;
+    withoutNames.cashRegisterName.clear();
+    withoutNames.cashierName.clear();
+    return {controller::DailyReport(withoutNames).body};
   }
   const TDateTime t = Date(v, "ReportDate", "Data raportu");
   CheckReportYear(t, "Data raportu");

@@ -32,7 +32,7 @@ extern const std::vector<std::string> kInspectionResultItems;   // "Pozytywny", 
 // --- Reports -----------------------------------------------------------------
 
 // Page 18: "Tryb potwierdzenia" ticked sends the date of "Data" ("1;YY;MM;DD#r" and the names
-// trailer), else the ignored parameter and "#r" (and the names trailer).
+// trailer), else the ignored parameter and "#r" alone.
 TPackets DailyReportPackets(const TValues& v, const controller::TDocumentOptions& o);
 // Page 16: "#k".
 TPackets ShiftReportPackets(const TValues& v, const controller::TDocumentOptions& o);

@@ -74,6 +74,7 @@ TEST_P(ReportPageBodies, ExactPackets) {
 const PageCase kPageCases[] = {
     // Daily report: the bare "#r" without a date and names.
     {"DailyBare", 18, {}, "#r"},
+    {"DailyWithoutDateCarriesNoNames", 18, {}, "#r", true},
     {"DailyConfirmed", 18, {{"ConfirmationMode", "1"}}, "1;26;03;04#r"},
     {"DailyConfirmedNames", 18, {{"ConfirmationMode", "1"}}, "1;26;03;04#rK1<CR>Ewa<CR>", true},
     {"ShiftZeroing", 16, {}, "0#k01<CR>003<CR>"},
