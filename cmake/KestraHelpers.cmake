@@ -121,7 +121,10 @@ function(kestra_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
   kestra_test_environment(${name} "QT_QPA_PLATFORM=offscreen"
                           "KESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-                          "KESTRA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+                          "KESTRA_BINARY_DIR=${PROJECT_BINARY_DIR}"
+                          # Pages that remember their inputs write the settings file: never the
+                          # home folder of whoever runs the tests.
+                          "KESTRA_SETTINGS_DIR=${PROJECT_BINARY_DIR}/test-settings")
   if(KESTRA_SANITIZE AND NOT ARG_GUI)
     _kestra_uses_widgets(widgets ${ARG_LIBS})
     if(NOT widgets)

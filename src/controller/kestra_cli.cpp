@@ -13,6 +13,7 @@
 #include "controller/cli_pages.h"
 #include "controller/cli_params.h"
 #include "controller/cli_play.h"
+#include "controller/cli_reports.h"
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
 #include "hub/hub_client.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
   kestra::cli::TParamsCommand paramsCommand(cli);
   kestra::cli::TPlayCommand playCommand(cli);
   kestra::cli::TDetectCommand detectCommand(cli);
+  kestra::cli::TReportsCommand reportsCommand(cli);
 
   CLI11_PARSE(cli, argc, argv);
   if (const auto code = detectCommand.Run()) {
@@ -167,6 +169,9 @@ int main(int argc, char** argv) {
     return *code;
   }
   if (const auto code = playCommand.RunWithoutPrinter()) {
+    return *code;
+  }
+  if (const auto code = reportsCommand.RunWithoutPrinter()) {
     return *code;
   }
 
@@ -222,6 +227,11 @@ int main(int argc, char** argv) {
     }
     if (playCommand.WantsPrinter()) {
       const int code = playCommand.Run(kx);
+      kx.Shutdown();
+      return code;
+    }
+    if (reportsCommand.WantsPrinter()) {
+      const int code = reportsCommand.Run(kx);
       kx.Shutdown();
       return code;
     }

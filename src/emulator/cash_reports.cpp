@@ -43,14 +43,61 @@ TPrinterModel::TResult TPrinterModel::CashInOut(const TCommand& c, bool in) {
     return {err::kNotEnoughCash, {}};
   if (in && state_.cash + *amount > limits::kMaxTotal)
     return {err::kCashOverflow, {}};
+  // The tail: cash register, cashier, receipt number, payer or payee and (for
+  // the currency form) the currency, each CR-ended; the Macedonian form has a
+  // second amount and its currency after the two names.
+  const int form = c.params.empty() ? 0 : Param(c.params, 0);
+  if (form < 0 || (form > 11 && form != 99) || Param(c.params, 1, 0) < 0 ||
+      Param(c.params, 1, 0) > 1)
+    return {err::kParameter, {}};
+  std::vector<std::string> tail;
+  std::optional<std::int64_t> second;
+  std::string secondCurrency;
+  while (tail.size() < 5) {
+    auto line = f.Line();
+    if (!line)
+      break;
+    if (line->size() > 64)
+      return {err::kValueOrText, {}};
+    tail.push_back(*line);
+    if (tail.size() == 2 && c.params.empty() && f.Rest().find('/') != std::string::npos &&
+        f.Rest().find('/') < f.Rest().find('\r')) {
+      second = f.Amount();
+      secondCurrency = f.Line().value_or("");
+      if (!second || *second < 0)
+        return {err::kAmount, {}};
+      break;
+    }
+  }
   state_.cash += in ? *amount : -*amount;
+  (in ? state_.shiftCashIn : state_.shiftCashOut) += *amount;
   TDocumentBuilder b(TDocumentKind::NonFiscal, state_.printoutNumber + 1);
   PrintHeader(b, "NIEFISKALNY", kStyleNonFiscal);
   b.Center(in ? "WPŁATA DO KASY" : "WYPŁATA Z KASY", kStyleDoubleWidth | kStyleNonFiscal);
-  b.Columns(in ? "Wpłata" : "Wypłata", Money(*amount), kStyleNonFiscal);
+  static const char* const kLabels[] = {"Kasa", "Kasjer", "Numer pokwitowania", nullptr, "Waluta"};
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (tail[i].empty())
+      continue;
+    const char* label = kLabels[i] ? kLabels[i] : in ? "Wpłacający" : "Wypłacający";
+    b.Columns(label, FromPrinter(tail[i]), kStyleNonFiscal);
+  }
+  // Cash is the plain case; another payment form is named.
+  const std::string formName = form == 0    ? std::string()
+                               : form == 99 ? " - Waluta EUR"
+                                            : " - " + std::string(PaymentFormName(form));
+  b.Columns(std::string(in ? "Wpłata" : "Wypłata") + formName, Money(*amount), kStyleNonFiscal);
+  if (second)
+    b.Columns((in ? "Wpłata " : "Wypłata ") + FromPrinter(secondCurrency), Money(*second),
+              kStyleNonFiscal);
   b.Columns("Stan kasy", Money(state_.cash), kStyleNonFiscal);
+  if (c.params.size() > 1 && Param(c.params, 1) == 1) {
+    b.Left("", kStyleNonFiscal);
+    b.Left("..............................", kStyleNonFiscal);
+    b.Center("podpis", kStyleNonFiscal);
+  }
   b.Center("NIEFISKALNY", kStyleNonFiscal);
   Print(b.Take());
+  LogEvent(std::string(in ? "Wpłata do kasy " : "Wypłata z kasy ") + Money(*amount));
   return {};
 }
 
@@ -113,6 +160,22 @@ TPrinterModel::TResult TPrinterModel::DailyReport(const TCommand& c) {
   state_.lastRecordDate =
       fmt::format("{};{};{}", static_cast<int>(today.year()) % 100,
                   static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
+  // The fiscal memory's record, which periodic reports sum.
+  TPrinterState::TDailyRecord record;
+  record.number = state_.dailyReports;
+  record.date =
+      fmt::format("{:04}-{:02}-{:02}", static_cast<int>(today.year()),
+                  static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
+  record.totals = state_.dailyTotals;
+  record.rates = state_.rates;
+  record.receipts = state_.dailyReceipts;
+  record.cancelled = state_.dailyCancelled;
+  if (state_.dailyRecords.size() >= kDailyRecordsKept)
+    state_.dailyRecords.erase(state_.dailyRecords.begin());
+  state_.dailyRecords.push_back(record);
+  for (std::int64_t sale : state_.dailyTotals)
+    state_.recordedSales += sale;
+  LogEvent("Raport dobowy nr " + std::to_string(state_.dailyReports), 2);
   state_.dailyTotals = {};
   state_.dailyReceipts = 0;
   state_.dailyCancelled = 0;
@@ -177,11 +240,41 @@ TPrinterModel::TResult TPrinterModel::NonFiscal(const TCommand& c) {
       nonFiscal_->Center("WYDRUK NIEFISKALNY", kStyleNonFiscal);
     return {};
   }
+  // The barcode printout: "254$w" lines of code, "253$w" its end.
+  if (first == 254 || first == 253) {
+    if (first == 253) {
+      if (!barcode_)
+        return {err::kWrongMode, {}};
+      barcode_->Center("NIEFISKALNY", kStyleNonFiscal);
+      TPrintedDocument doc = barcode_->Take();
+      barcode_.reset();
+      Print(std::move(doc));
+      return {};
+    }
+    auto code = f.Line();
+    if (!code || code->empty() || code->size() > 64)
+      return {err::kValueOrText, {}};
+    if (!barcode_) {
+      if (tx_.open || nonFiscal_)
+        return {err::kInTransaction, {}};
+      if (int e = CanPrint())
+        return {e, {}};
+      barcode_.emplace(TDocumentKind::NonFiscal, state_.printoutNumber + 1);
+      PrintHeader(*barcode_, "NIEFISKALNY", kStyleNonFiscal);
+      barcode_->Center("KOD KRESOWY", kStyleNonFiscal);
+    }
+    barcode_->Center("|| ||| | || ||| || | ||| || |", kStyleNonFiscal | kStyleDoubleHeight);
+    barcode_->Center(FromPrinter(*code), kStyleNonFiscal);
+    return {};
+  }
   if (first == 1) {
     if (!nonFiscal_)
       return {err::kWrongMode, {}};
-    bool system = Param(c.params, c.params.size() - 2) == 1;
-    int n = Param(c.params, c.params.size() - 1);
+    // "1;<printout>" alone ends the printout with nothing more; the full form
+    // carries the system number flag and the count of additional lines.
+    const bool full = c.params.size() >= 4;
+    bool system = full && Param(c.params, c.params.size() - 2) == 1;
+    int n = full ? std::clamp(Param(c.params, c.params.size() - 1), 0, 3) : 0;
     if (system)
       nonFiscal_->Left("Nr sys.: " + FromPrinter(f.Line().value_or("")), kStyleNonFiscal);
     for (int i = 0; i < n; ++i)

@@ -395,7 +395,10 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     {">f", [](TPrinterModel& p, const TCommand& c) { return p.SingleLineReceipt(c); }},
     {"@ws", [](TPrinterModel& p, const TCommand& c) { return p.PrintoutAfterReceipt(c); }},
     {"^t", [](TPrinterModel& p, const TCommand& c) { return p.AdditionalLines(c); }},
-    {"^d", [](TPrinterModel& p, const TCommand& c) { return p.ItemDiscount(c); }},
+    // "^d" without parameters is the test print of every non-fiscal printout.
+    {"^d", [](TPrinterModel& p,
+              const TCommand&
+                  c) { return c.params.empty() ? p.TestAllPrintouts(c) : p.ItemDiscount(c); }},
     {"$j", [](TPrinterModel& p, const TCommand& c) { return p.VerifyInvoice(c); }},
     {"@th", [](TPrinterModel& p, const TCommand& c) { return p.Taxi(c); }},
     {"@tl", [](TPrinterModel& p, const TCommand& c) { return p.Taxi(c); }},
@@ -431,6 +434,22 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     {"^h", [](TPrinterModel& p, const TCommand& c) { return p.ReadStructuredHeader(c); }},
 
     // The report, cash, cashier and article database pages (model_reports.cpp).
+    {"#t", [](TPrinterModel& p, const TCommand& c) { return p.CashStateReport(c); }},
+    {"#k", [](TPrinterModel& p, const TCommand& c) { return p.ShiftReport(c); }},
+    {"#f", [](TPrinterModel& p, const TCommand& c) { return p.ShiftFormsReport(c, false); }},
+    {"#m", [](TPrinterModel& p, const TCommand& c) { return p.ShiftFormsReport(c, true); }},
+    {"#o", [](TPrinterModel& p, const TCommand& c) { return p.PeriodicReport(c); }},
+    {"@y", [](TPrinterModel& p, const TCommand& c) { return p.MonthlyReport(c); }},
+    {"@b", [](TPrinterModel& p, const TCommand& c) { return p.SettlementReport(c); }},
+    {"$o", [](TPrinterModel& p, const TCommand& c) { return p.EventsOrInspection(c); }},
+    {"$k", [](TPrinterModel& p, const TCommand& c) { return p.NonResettingDailyReport(c); }},
+    {"@d", [](TPrinterModel& p, const TCommand& c) { return p.Descriptors(c, false); }},
+    {"#j", [](TPrinterModel& p, const TCommand& c) { return p.Descriptors(c, true); }},
+    {"#p", [](TPrinterModel& p, const TCommand& c) { return p.Cashier(c); }},
+    {"#q", [](TPrinterModel& p, const TCommand& c) { return p.CashierLogout(c); }},
+    {"?db", [](TPrinterModel& p, const TCommand& c) { return p.ArticleQuery(c); }},
+    {"@db", [](TPrinterModel& p, const TCommand& c) { return p.ArticleClear(c); }},
+    {"?rc", [](TPrinterModel& p, const TCommand& c) { return p.ConfigurationChanges(c); }},
 
     // The status, information and device control pages (model_device.cpp).
 };

@@ -89,6 +89,43 @@ struct TPrinterState {
   bool structuredHeaderPrinted = false;
 
   // The report, cash, cashier and article database pages (model_reports.cpp).
+  // One daily report as the fiscal memory keeps it: a periodic report sums these.
+  struct TDailyRecord {
+    int number = 0;
+    std::string date;  // YYYY-MM-DD
+    std::array<std::int64_t, kRateCount> totals{};
+    std::array<TTaxRate, kRateCount> rates{};
+    int receipts = 0;
+    int cancelled = 0;
+  };
+  std::vector<TDailyRecord> dailyRecords;  // the latest kDailyRecordsKept
+  std::int64_t recordedSales = 0;          // every daily record's sales together
+  // The event log: what the printer did, numbered; the latest kEventsKept.
+  struct TEvent {
+    int number = 0;
+    std::string time;            // YYYY-MM-DD HH:MM:SS
+    std::string text;            // UTF-8
+    int fiscalBit = -1;          // the bit of the fiscal memory selection, -1 none
+    int softwareKind = 0;        // the software events' item, 0 only under "all"
+    bool configuration = false;  // listed among the configuration changes
+  };
+  std::vector<TEvent> events;
+  int eventNumber = 0;
+  // Cashiers: the list (printer code page), who is logged in, the shift's start.
+  struct TCashier {
+    std::string name;
+    std::string password;
+  };
+  std::vector<TCashier> cashiers;
+  std::string cashier;  // empty: nobody logged in
+  std::string cashDesk;
+  std::int64_t shiftSalesStart = 0;  // recordedSales + the day's sales at the shift's start
+  int shiftReceiptsStart = 0;
+  std::int64_t shiftCashIn = 0;
+  std::int64_t shiftCashOut = 0;
+  int shiftNumber = 1;
+  std::string nextInspection;  // YYYY-MM-DD, empty until confirmed
+  std::string serviceman;
 
   // The status, information and device control pages (model_device.cpp).
 };
@@ -389,6 +426,47 @@ class TPrinterModel {
   void PrintHeaderLines(TDocumentBuilder& b) const;
 
   // The report, cash, cashier and article database pages (model_reports.cpp).
+ public:
+  static constexpr std::size_t kDailyRecordsKept = 1830;
+  static constexpr std::size_t kEventsKept = 1000;
+  static constexpr std::size_t kMaxCashiers = 16;
+  // The state of these pages as a JSON text, and back (std::runtime_error on a bad one).
+  static std::string ReportsStateJson(const TPrinterState& s);
+  static void LoadReportsStateJson(const std::string& json, TPrinterState& s);
+
+ private:
+  void LogEvent(const std::string& text, int fiscalBit = -1, int softwareKind = 0,
+                bool configuration = false);
+  std::int64_t SalesSoFar() const;
+  void StartShift();
+  // The per-rate sales, VAT, total and counters of a report.
+  void PrintSums(TDocumentBuilder& b, const std::array<std::int64_t, kRateCount>& totals,
+                 const std::array<TTaxRate, kRateCount>& rates, int receipts, int cancelled,
+                 std::uint32_t style) const;
+  TResult CashStateReport(const TCommand& c);
+  TResult ShiftReport(const TCommand& c);
+  TResult ShiftFormsReport(const TCommand& c, bool second);
+  TResult PeriodicReport(const TCommand& c);
+  TResult MonthlyReport(const TCommand& c);
+  TResult SettlementReport(const TCommand& c);
+  // Prints daily records as a periodic report: their sums, and each of them when `listRecords`.
+  TResult PrintPeriodic(const std::string& title, bool fiscal, bool listRecords,
+                        const std::string& range,
+                        std::vector<const TPrinterState::TDailyRecord*> records);
+  TResult EventsOrInspection(const TCommand& c);
+  TResult NonResettingDailyReport(const TCommand& c);
+  TResult Descriptors(const TCommand& c, bool query);
+  TResult Cashier(const TCommand& c);
+  TResult CashierLogout(const TCommand& c);
+  TResult ArticleQuery(const TCommand& c);
+  TResult ArticleClear(const TCommand& c);
+  TResult ConfigurationChanges(const TCommand& c);
+  TResult TestAllPrintouts(const TCommand& c);
+  std::size_t articleCursor_ = 0;
+  std::size_t cashierCursor_ = 0;
+  std::vector<TPrinterState::TEvent> changeList_;
+  std::size_t changeCursor_ = 0;
+  std::optional<TDocumentBuilder> barcode_;
 
   // The status, information and device control pages (model_device.cpp).
 

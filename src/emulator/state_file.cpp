@@ -211,6 +211,7 @@ std::string TPrinterModel::SaveStateJson() const {
   j["structuredHeaderPrinted"] = s.structuredHeaderPrinted;
 
   // model_reports.cpp
+  j["reports"] = json::parse(ReportsStateJson(s));
 
   // model_device.cpp
 
@@ -336,6 +337,8 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     s.structuredHeaderPrinted = Flag(j, "structuredHeaderPrinted", s.structuredHeaderPrinted);
 
     // model_reports.cpp
+    if (j.contains("reports"))
+      LoadReportsStateJson(j.at("reports").dump(), s);
 
     // model_device.cpp
 
