@@ -19,6 +19,8 @@ class TKX400;
 
 namespace kestra::frames {
 
+class TPageRunner;
+
 // Page marks: which pages the operations dialog leaves out of its tree.
 enum TPageMark : unsigned {
   pmDisabled = 1u << 0,
@@ -60,6 +62,8 @@ struct TInputSpec {
   std::vector<std::string> items;
   std::vector<std::string> columns;  // Grid: header texts
   int rows = 0;                      // Grid: data rows
+  // A password: the control masks it, and it is kept out of the settings file.
+  bool secret = false;
 };
 
 // Custom pages do their own work in their window (files, editors, raw
@@ -91,6 +95,13 @@ struct TPageSpec {
   // Runs before the page's commands are sent (page 22 switches the
   // controller's error handling first, so its own answer is read the new way).
   std::function<void(controller::TKX400& kx, const TValues& values)> prepare;
+  // A page whose exchange is a conversation of its own (indexes asked until
+  // the data end, pieces repeated, a time-out changed for the run, a secret
+  // sent): it replaces the plain query list ("Odbierz") or packet list
+  // ("Wyślij"), in the window and in kestra-cli alike.
+  std::function<TValues(TPageRunner& runner, controller::TKX400& kx, const TValues& values)> read;
+  // `send` gives the values to show, like `read` (an answer some commands carry).
+  std::function<TValues(TPageRunner& runner, controller::TKX400& kx, const TValues& values)> send;
 
   // "SetDateAndTimeFrame": the page's object name.
   std::string ObjectName() const { return className.empty() ? className : className.substr(1); }
