@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   app.add_option("--log", logFile,
                  "Dziennik pakietów w notacji znaków sterujących ('-': wyjście standardowe)")
       ->type_name("PLIK");
-  app.add_flag("--echo", echo, "Wypisuj każdy wydrukowany dokument i zmiany wyświetlacza na wyjście standardowe");
+  app.add_flag("--echo", echo,
+               "Wypisuj każdy wydrukowany dokument i zmiany wyświetlacza na wyjście standardowe");
   app.add_option("--answer-delay", answerDelay, "Opóźnienie przed każdą odpowiedzią [ms]")
       ->check(CLI::Range(0, 600000));
   app.add_option("--byte-delay", byteDelay, "Opóźnienie między bajtami odpowiedzi [µs]")
