@@ -691,7 +691,7 @@ TPrinterModel::TResult TPrinterModel::Restart(const TCommand&) {
   return {};
 }
 
-void TPrinterModel::LogTransmission(const ByteString& body) {
+void TPrinterModel::LogTransmission(const ByteString& body) try {
   if (body.rfind("?m", 0) == 0 || body.find("?m") != std::string::npos)
     return;  // reading the log is not logged
   std::string line = "-> ";
@@ -706,6 +706,8 @@ void TPrinterModel::LogTransmission(const ByteString& body) {
   transmissionLog_.push_back(DateText(true) + " " + line);
   if (transmissionLog_.size() > kTransmissionLogLines)
     transmissionLog_.erase(transmissionLog_.begin());
+} catch (const std::exception&) {
+  // A log line is not worth a command: the command itself still runs.
 }
 
 TPrinterModel::TResult TPrinterModel::DeviceLog(const TCommand& c) {
@@ -917,9 +919,10 @@ TPrinterModel::TResult TPrinterModel::OnlineApiCertificate(const TCommand& c) {
   if (!key || key->size() != 32 || !pfxBytes || pfxBytes->empty() || !cipher || cipher->empty() ||
       cipher->size() % 16 != 0 || !ivBytes || ivBytes->size() != 16)
     return {err::kInvalidData, {}};
-  // The password decrypts to its text and at least one NUL.
+  // The password decrypts to its text and NULs to the end, at least one.
   const ByteString plain = protocol::Aes256CbcDecrypt(*key, *ivBytes, *cipher);
-  if (plain.find('\0') == std::string::npos)
+  const auto end = plain.find('\0');
+  if (end == std::string::npos || plain.find_first_not_of('\0', end) != std::string::npos)
     return {err::kInvalidData, {}};
   state_.certificateSize = static_cast<int>(std::min<std::size_t>(pfxBytes->size(), 1u << 30));
   return {};

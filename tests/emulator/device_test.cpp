@@ -74,6 +74,9 @@ TEST_F(DeviceModelTest, StateFileKeepsTheDeviceState) {
 }
 
 TEST_F(DeviceModelTest, CertificateNeedsTheKeyItGave) {
+  EXPECT_EQ(Body("?NAAK").size(), 5u + 44u + 1u);  // a key made at the first read
+  // A known key, so that the wrong one below decrypts to the same noise every run.
+  model.MutableState().onlineApiKey = protocol::Base64Encode(std::string(32, 'K'));
   const std::string answer = Body("?NAAK");
   ASSERT_EQ(answer.rfind("@NAAK", 0), 0u);
   const auto key = protocol::Base64Decode(answer.substr(5, answer.size() - 6));

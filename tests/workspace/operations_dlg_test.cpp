@@ -86,7 +86,26 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Zwrot kaucji",
       "Kontrola",
       "  Status",
+      "  Rozszerzony status",
+      "  Informacje kasowe",
       "  Zegar",
+      "  Typ i wersja",
+      "  Możliwość sprzedaży",
+      "  Kurs waluty",
+      "  Dane ostatniego paragonu",
+      "  Dane ostatniego raportu dobowego",
+      "  Stan autoryzacji",
+      "  Testy",
+      "  Informacje o ilości papieru",
+      "  Odczyt zdarzeń",
+      "  Informacje o urządzeniu",
+      "  Podłaczone wyświetlacze",
+      "  Ilość otwarć szuflady",
+      // 177 "Identyfikator urządzenia" is built but hidden.
+      "  Odczyt danych interfejsów sieciowych",
+      "  Odczyt informacji o interfejsie sieciowym",
+      "  Odczyt serwerów DNS",
+      "  Odczyt stanu procesów",
       "Błędy",
       "  Obsługa błędów",
       "  Ostatni błąd",
@@ -94,6 +113,30 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "Sekwencje",
       "  Sekwencja wysłana",
       "  Sekwencja odebrana",
+      "Sterowanie",
+      "  Wyświetlacz",
+      "  Szuflada",
+      "  Wysuw papieru",
+      "  Dźwięk",
+      "  Menu",
+      "  Restart drukarki",
+      "e-dokumenty",
+      "  Identyfikator transakcji",
+      "  Status ostatniego e-paragonu",
+      "  Odczyt e-dokumentu",
+      "  Odczyt informacji z bazy e-dokumentów",
+      "  Usuwanie odrzuconych e-dokumentów z bazy",
+      "  Ustawienia e-paragonu",
+      "  Ustawienia dla HUB'a e-paragonowego MF",
+      "  Parametry generowania wizualizacji e-dokumentu",
+      "HalvernAPI i ECR-EFT",
+      "  Programowanie certyfikatu HalvernAPI",
+      "  Programowanie i odczyt ustawień HalvernAPI",
+      "  Programowanie i odczyt ustawień ECR-EFT",
+      "  Płatność elektroniczna na terminalu EFT",
+      "Dodatkowe",
+      "  Transmisja zalogowana przez urządzenie",
+      "  Powiadomienia",
   };
 
   EXPECT_EQ(Items(), expected);
@@ -118,6 +161,12 @@ TEST_F(TOperationsDlgTest, SearchFindsAndWraps) {
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->SelectedOperationName(), "Sekwencja wysłana");
   dlg_->Search()->setText("PROGRAM");
+  for (const char* below : {"Programowanie certyfikatu HalvernAPI",
+                            "Programowanie i odczyt ustawień HalvernAPI",
+                            "Programowanie i odczyt ustawień ECR-EFT"}) {
+    dlg_->SearchButton()->click();
+    EXPECT_EQ(dlg_->SelectedOperationName(), below);
+  }
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie");  // wrapped to the top
   dlg_->Search()->setText("nic takiego");
