@@ -161,9 +161,9 @@ TEST_F(TOperationsDlgTest, SearchFindsAndWraps) {
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->SelectedOperationName(), "Sekwencja wysłana");
   dlg_->Search()->setText("PROGRAM");
-  for (const char* below : {"Programowanie certyfikatu HalvernAPI",
-                            "Programowanie i odczyt ustawień HalvernAPI",
-                            "Programowanie i odczyt ustawień ECR-EFT"}) {
+  for (const char* below :
+       {"Programowanie certyfikatu HalvernAPI", "Programowanie i odczyt ustawień HalvernAPI",
+        "Programowanie i odczyt ustawień ECR-EFT"}) {
     dlg_->SearchButton()->click();
     EXPECT_EQ(dlg_->SelectedOperationName(), below);
   }
