@@ -416,7 +416,7 @@ TEST(EDocument, PieceFieldsAndStatuses) {
 }
 
 TEST(EDocument, DecodesAKnownToken) {
-  // The sample token of the JWT specification's introduction (HS256, no metadata).
+  // The widely published HS256 sample token (no metadata).
   const TJwsContents plain = DecodeJws(
       "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkpvaG4gRG9lIiwia"
       "WF0IjoxNTE2MjM5MDIyfQ.SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c");
