@@ -11,11 +11,11 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
   # Libraries found by the top-level CMakeLists.txt, in its order.
   zlib1g-dev libpng-dev libjpeg-dev libqrencode-dev libhpdf-dev libfmt-dev libcli11-dev
-  nlohmann-json3-dev libpugixml-dev libfreetype-dev
+  nlohmann-json3-dev libpugixml-dev libfreetype-dev libssl-dev
   # Tests and benchmarks: frameworks, zint as an independent Code 128 encoder.
   libgtest-dev libgmock-dev libbenchmark-dev libzint-dev
   # Tools the tests call: PDF checks, barcode reading, image checks.
-  poppler-utils zbar-tools imagemagick pngcheck
+  poppler-utils zbar-tools imagemagick pngcheck openssl
   # The one font of the offscreen GUI tests, and the font generator's source.
   fonts-dejavu-core
 )

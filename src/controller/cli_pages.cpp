@@ -342,7 +342,7 @@ int TPagesCommand::Run(controller::TKX400& kx) {
   try {
     TValues results;
     if (plan.work != TWork::Read) {
-      runner.Send(*plan.spec, plan.values);
+      results = runner.Send(*plan.spec, plan.values);
       // The printer's verdict on what it was sent.
       runner.CheckPrinterStatus();
     }

@@ -678,14 +678,35 @@ void TKX400::LogLine(const std::string& line) {
 void TKX400::LogPacket(const char* direction, const ByteString& bytes) {
   // The notation is built only when somebody reads it.
   if (Logging()) {
-    LogLine(direction + ToNotation(bytes, NotationTable::Short));
+    LogLine(direction + SentNotation(bytes));
   }
+}
+
+std::string TKX400::SentNotation(const ByteString& packet) const {
+  if (!secretShown_.empty() && packet == secretPacket_) {
+    return secretShown_;
+  }
+  return ToNotation(packet, NotationTable::Short);
+}
+
+bool TKX400::SendSecretCommand(const ByteString& body, protocol::SendFlags flags,
+                               const std::string& shownAs, TChannel channel) {
+  secretPacket_ = protocol::BuildPacket(body, flags);
+  secretShown_ = shownAs.empty() ? std::string("<...>") : shownAs;
+  struct TForget {
+    TKX400& kx;
+    ~TForget() {
+      kx.secretPacket_.clear();
+      kx.secretShown_.clear();
+    }
+  } forget{*this};
+  return SendCommand(body, flags, channel);
 }
 
 void TKX400::DisplayPacket(const std::function<void(const std::string&)>& hook,
                            const ByteString& bytes) {
   if (hook) {
-    hook(ToNotation(bytes, NotationTable::Short));
+    hook(SentNotation(bytes));
   }
 }
 
@@ -748,11 +769,11 @@ bool TKX400::TransmitBuffer(TChannel channel) {
   // The printer error dialog names the packet that failed even when no trace
   // was running; the status queries of the check itself are not it.
   if (!statusByte && !checkingStatus_) {
-    lastSentPacket_ = ToNotation(lastCommand_, NotationTable::Short);
+    lastSentPacket_ = SentNotation(lastCommand_);
   }
   PostSendMeasure();
   if (errorTrace_) {
-    sequences_.push_back(ToNotation(lastCommand_, NotationTable::Short));
+    sequences_.push_back(SentNotation(lastCommand_));
   }
   if (errorCode_ && channel == TChannel::Main && !statusByte) {
     ReadErrorCodeAnswer();

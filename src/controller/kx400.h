@@ -135,6 +135,11 @@ class TKX400 : public QObject {
                    protocol::SendFlags flags = protocol::kSendNormal,
                    TChannel channel = TChannel::Main);
   bool Send(const TCommand& command) { return SendCommand(command.body, command.flags); }
+  // A command carrying secrets (a certificate and its password): its bytes go
+  // to the printer only; the transmission log, the sent-packet display, the
+  // error trace and the printer error dialog show `shownAs` instead.
+  bool SendSecretCommand(const protocol::ByteString& body, protocol::SendFlags flags,
+                         const std::string& shownAs, TChannel channel = TChannel::Main);
   bool TransmitBuffer(TChannel channel = TChannel::Main);
   // Reads an answer up to `terminator` (empty or a single NUL: no terminator,
   // exactly `maximum` bytes). Returns the answer.
@@ -182,6 +187,8 @@ class TKX400 : public QObject {
   int LastErrorCode() const { return lastErrorCode_; }
   const std::string& LastErrorCommand() const { return lastErrorCommand_; }
   bool LastStatusHadError() const { return lastStatusHadError_; }
+  // The cash desk information page sets it from the last error it decoded.
+  void SetLastStatusHadError(bool error) { lastStatusHadError_ = error; }
   void SetDryRun(bool on) { dryRun_ = on; }
   bool DryRun() const { return dryRun_; }
 
@@ -253,6 +260,8 @@ class TKX400 : public QObject {
   void DisplayPacket(const std::function<void(const std::string&)>& hook,
                      const protocol::ByteString& bytes);
   void Display(const std::function<void(const std::string&)>& hook, const std::string& text);
+  // A sent packet in notation, or the placeholder of the secret being sent.
+  std::string SentNotation(const protocol::ByteString& packet) const;
   void PostSendMeasure();
 
   IUserPrompts& prompts_;
@@ -288,7 +297,9 @@ class TKX400 : public QObject {
   bool errorTrace_ = false;
   bool measuring_ = false;
   bool checkingStatus_ = false;
-  std::string lastSentPacket_;  // in notation
+  std::string lastSentPacket_;         // in notation
+  protocol::ByteString secretPacket_;  // while SendSecretCommand runs
+  std::string secretShown_;
   std::vector<std::string> sequences_;
   std::vector<std::string> statusInfo_;
   std::string versionField1_, versionField2_;

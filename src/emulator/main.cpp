@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   app.add_option("--log", logFile,
                  "Dziennik pakietów w notacji znaków sterujących ('-': wyjście standardowe)")
       ->type_name("PLIK");
-  app.add_flag("--echo", echo, "Wypisuj każdy wydrukowany dokument na wyjście standardowe");
+  app.add_flag("--echo", echo,
+               "Wypisuj każdy wydrukowany dokument i zmiany wyświetlacza na wyjście standardowe");
   app.add_option("--answer-delay", answerDelay, "Opóźnienie przed każdą odpowiedzią [ms]")
       ->check(CLI::Range(0, 600000));
   app.add_option("--byte-delay", byteDelay, "Opóźnienie między bajtami odpowiedzi [µs]")
@@ -156,6 +157,14 @@ int main(int argc, char** argv) {
     options.printed = [&](const TPrintedDocument& doc) {
       std::lock_guard<std::mutex> lock(outMutex);
       std::cout << "\n" << doc.PlainText() << std::endl;
+    };
+    // What the customer display shows, each time it changes.
+    options.displayChanged = [&](const std::vector<std::string>& rows) {
+      std::lock_guard<std::mutex> lock(outMutex);
+      std::cout << "[wyświetlacz]";
+      for (const auto& row : rows)
+        std::cout << " \"" << row << "\"";
+      std::cout << std::endl;
     };
   }
 

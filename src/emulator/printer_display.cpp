@@ -108,6 +108,7 @@ TPrinterModel::TResult TPrinterModel::DisplayCommand(const TCommand& c) {
   detail::TFields f(c.rest);
   if (kind == kDrawer && c.params.size() == 1) {
     state_.drawerOpenings = std::min(state_.drawerOpenings + 1, limits::kMaxCounter);
+    state_.drawerOpenedAt = static_cast<std::int64_t>(PrinterTime());
     return {};
   }
   switch (kind) {

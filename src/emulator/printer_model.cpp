@@ -46,7 +46,8 @@ bool SentWithoutChecksum(const std::string& mnemonic) {
 // status check "ENQ, then #n" reads the error of the command before it.
 bool IsStatusQuery(const std::string& mnemonic) {
   return mnemonic == "#n" || mnemonic == "#s" || mnemonic == "#u" || mnemonic == "#c" ||
-         mnemonic == "#v" || mnemonic == "$v" || mnemonic == "$i" || mnemonic == "^u";
+         mnemonic == "#v" || mnemonic == "$v" || mnemonic == "$i" || mnemonic == "^u" ||
+         mnemonic == "?l" || mnemonic == "?D" || mnemonic == "?e" || mnemonic == "#A";
 }
 
 // The commands that end the open receipt (closings and cancellations).
@@ -277,6 +278,7 @@ void TPrinterModel::HandleFrame(const ByteString& frame, std::vector<TAnswer>& o
   if (entry)
     c.mnemonic = entry->mnemonic;
   c.rest = body.substr(std::min(body.size(), pos + c.mnemonic.size()));
+  LogTransmission(body);
   if (!checksumOk && !SentWithoutChecksum(c.mnemonic)) {
     // A body whose checksum does not match was damaged on the line.
     Finish(&c, {err::kTransmission, {}}, false, out);
@@ -362,8 +364,8 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     {"$c", [](TPrinterModel& p, const TCommand& c) { return p.SetClock(c); }},
     {"#c", [](TPrinterModel& p, const TCommand& c) { return p.ReadClock(c); }},
     {"$p", [](TPrinterModel& p, const TCommand& c) { return p.SetRates(c); }},
-    {"#s", [](TPrinterModel& p, const TCommand& c) { return p.CashStatus(c, false); }},
-    {"#u", [](TPrinterModel& p, const TCommand& c) { return p.CashStatus(c, true); }},
+    {"#s", [](TPrinterModel& p, const TCommand& c) { return p.StatusOrReport(c, false); }},
+    {"#u", [](TPrinterModel& p, const TCommand& c) { return p.StatusOrReport(c, true); }},
     {"#v", [](TPrinterModel& p, const TCommand& c) { return p.Version(c); }},
     {"$v", [](TPrinterModel& p, const TCommand& c) { return p.VersionHalvern(c); }},
     {"$i", [](TPrinterModel& p, const TCommand& c) { return p.Info(c); }},
@@ -452,6 +454,43 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     {"?rc", [](TPrinterModel& p, const TCommand& c) { return p.ConfigurationChanges(c); }},
 
     // The status, information and device control pages (model_device.cpp).
+    {"?l", [](TPrinterModel& p, const TCommand& c) { return p.LastReceiptData(c); }},
+    {"$o", [](TPrinterModel& p, const TCommand& c) { return p.Events(c); }},
+    {"$g", [](TPrinterModel& p, const TCommand& c) { return p.SalePossibility(c); }},
+    {"#m", [](TPrinterModel& p, const TCommand& c) { return p.ExchangeRate(c); }},
+    {"#A", [](TPrinterModel& p, const TCommand& c) { return p.EftAuthorization(c); }},
+    {"@p", [](TPrinterModel& p, const TCommand& c) { return p.PrintedPaper(c); }},
+    {"@dc", [](TPrinterModel& p, const TCommand& c) { return p.DrawerCounter(c); }},
+    {"?D", [](TPrinterModel& p, const TCommand& c) { return p.ConnectedDisplays(c); }},
+    {"?DevID", [](TPrinterModel& p, const TCommand&) { return p.DeviceId(false); }},
+    {"?ShortID", [](TPrinterModel& p, const TCommand&) { return p.DeviceId(true); }},
+    {"?if", [](TPrinterModel& p, const TCommand& c) { return p.NetworkInterfaces(c); }},
+    {"?ifi", [](TPrinterModel& p, const TCommand& c) { return p.NetworkInterfaceState(c); }},
+    {"?dns", [](TPrinterModel& p, const TCommand& c) { return p.Dns(c); }},
+    {"@PROC", [](TPrinterModel& p, const TCommand& c) { return p.ProcessState(c); }},
+    {"$t", [](TPrinterModel& p, const TCommand& c) { return p.SelfTest(c); }},
+    {"#l", [](TPrinterModel& p, const TCommand& c) { return p.PaperFeed(c); }},
+    {"$m", [](TPrinterModel& p, const TCommand& c) { return p.EnterMenu(c); }},
+    {"@SRP", [](TPrinterModel& p, const TCommand& c) { return p.Restart(c); }},
+    {"?m", [](TPrinterModel& p, const TCommand& c) { return p.DeviceLog(c); }},
+    {"?e", [](TPrinterModel& p, const TCommand& c) { return p.EReceiptState(c); }},
+    {"!e", [](TPrinterModel& p, const TCommand& c) { return p.EDocument(c); }},
+    {"?EDB", [](TPrinterModel& p, const TCommand& c) { return p.EDocumentDatabase(c); }},
+    {"!EDB", [](TPrinterModel& p, const TCommand& c) { return p.RemoveRejectedEDocument(c); }},
+    {"@EPAR", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
+    {"?EPAR", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
+    {"@EMF", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
+    {"?EMF", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
+    {"@EPNG", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
+    {"?EPNG", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
+    {"@NA", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
+    {"?NA", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
+    {"@EFT", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
+    {"?EFT", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
+    {"?NAAK", [](TPrinterModel& p, const TCommand& c) { return p.OnlineApiKey(c); }},
+    {"@NASCP", [](TPrinterModel& p, const TCommand& c) { return p.OnlineApiCertificate(c); }},
+    {"^q", [](TPrinterModel& p, const TCommand& c) { return p.EftPayment(c); }},
+    {"?q", [](TPrinterModel& p, const TCommand& c) { return p.EftPaymentState(c); }},
 };
 
 const TPrinterModel::TCommandEntry* TPrinterModel::FindCommand(std::string_view body,

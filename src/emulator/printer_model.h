@@ -128,6 +128,15 @@ struct TPrinterState {
   std::string serviceman;
 
   // The status, information and device control pages (model_device.cpp).
+  std::int64_t paperMm = 0;         // printed since the last "@p2/"
+  int paperCountedUpTo = 0;         // the printout number the paper count has reached
+  std::int64_t drawerOpenedAt = 0;  // printer clock of the last "1$d"; 0: closed
+  std::string onlineApiKey;         // the AES-256 key of "?NAAK" (base64), made at the first read
+  int certificateSize = 0;          // bytes of the server certificate "@NASCP" installed; 0: none
+  // The online-service settings as last programmed, by "<params><mnemonic>"
+  // ("1@EPAR"): the fields as they came.
+  std::map<std::string, std::string> onlineSettings;
+  int restarts = 0;
 };
 
 // One sale line of an open receipt.
@@ -469,6 +478,65 @@ class TPrinterModel {
   std::optional<TDocumentBuilder> barcode_;
 
   // The status, information and device control pages (model_device.cpp).
+  TResult StatusOrReport(const TCommand& c, bool rateMarkersU);
+  TResult LastDailyReport(const std::string& kind);
+  TResult ProtectedMemoryState();
+  TResult LastReceiptData(const TCommand& c);
+  TResult Events(const TCommand& c);
+  TResult SalePossibility(const TCommand& c);
+  TResult ExchangeRate(const TCommand& c);
+  TResult EftAuthorization(const TCommand& c);
+  TResult PrintedPaper(const TCommand& c);
+  TResult DrawerCounter(const TCommand& c);
+  TResult ConnectedDisplays(const TCommand& c);
+  TResult DeviceId(bool shortId);
+  TResult NetworkInterfaces(const TCommand& c);
+  TResult NetworkInterfaceState(const TCommand& c);
+  TResult Dns(const TCommand& c);
+  TResult ProcessState(const TCommand& c);
+  TResult SelfTest(const TCommand& c);
+  TResult PaperFeed(const TCommand& c);
+  TResult EnterMenu(const TCommand& c);
+  TResult Restart(const TCommand& c);
+  TResult DeviceLog(const TCommand& c);
+  TResult EReceiptState(const TCommand& c);
+  TResult EDocument(const TCommand& c);
+  TResult EDocumentDatabase(const TCommand& c);
+  TResult RemoveRejectedEDocument(const TCommand& c);
+  TResult OnlineSettings(const TCommand& c, bool program);
+  TResult OnlineApiKey(const TCommand& c);
+  TResult OnlineApiCertificate(const TCommand& c);
+  TResult EftPayment(const TCommand& c);
+  TResult EftPaymentState(const TCommand& c);
+  bool DrawerOpen() const;
+  std::int64_t PrintedPaperMm();
+  // Kept when a receipt is printed or cancelled, for the last receipt's data ("?l").
+  void RememberLastReceipt(int receiptState, std::int64_t total);
+  // Every command body received, for the device's transmission log ("?m").
+  void LogTransmission(const ByteString& body);
+  struct TLastReceipt {
+    bool any = false;
+    int state = 0;  // 2 closed, 3 cancelled
+    int number = 0;
+    int printout = 0;
+    std::string date;
+    std::int64_t total = 0;
+    TTransaction tx;
+  } lastReceipt_;
+  struct TEDocumentRead {
+    bool active = false;
+    std::string key;                                  // "<number kind>/<number>/<contents>"
+    std::vector<std::pair<int, std::string>> pieces;  // content kind, data
+    std::size_t next = 0;
+    std::size_t total = 0;
+    int waits = 0;  // "nothing yet" answers still to give
+    ByteString last;
+  } edocument_;
+  std::pair<int, int> eventRange_{0, -1};  // next record, last record
+  int networkCursor_ = 0;
+  std::vector<std::string> transmissionLog_;
+  int eftState_ = 0;
+  std::string eftAmount_;
 
   // A UTF-8 text in the printer's code page, as if it came in a command.
   std::string ToPrinter(const std::string& utf8) const;

@@ -923,7 +923,8 @@ TPrinterModel::TResult TPrinterModel::InvoiceKid(const TCommand& c) {
   // receipt editor sends it right after opening the receipt.
   if (!tx_.open)
     return {err::kReceiptNotStarted, {}};
-  if (!c.params.empty())
+  // "<protocol>;2@e" and "<protocol>;<mode>;3@e" also set how the e-receipt is sent.
+  if (c.params.size() > 3)
     return {err::kParameterCount, {}};
   TFields f(c.rest);
   auto id = f.Line();

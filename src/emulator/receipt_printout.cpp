@@ -177,6 +177,7 @@ void TPrinterModel::FinishReceiptPrintout(TDocumentBuilder& b, std::int64_t tota
   std::replace(qr.begin(), qr.end(), ' ', '_');
   b.QRCode(qr, 4);
   b.Center(state_.uniqueNumber);
+  RememberLastReceipt(2, total);
   tx_ = TTransaction{};
   Print(b.Take());
 }
@@ -211,6 +212,7 @@ int TPrinterModel::CancelReceipt(const TCancel& cancel) {
   }
   ++state_.dailyCancelled;
   state_.lastTransactionOk = false;
+  RememberLastReceipt(3, sum);
   tx_ = TTransaction{};
   // A cancellation is printed whatever the paper says: the printer must leave the transaction.
   Print(b.Take());

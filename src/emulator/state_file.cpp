@@ -10,6 +10,7 @@
 #include "emulator/model_helpers.h"
 #include "emulator/printer_limits.h"
 #include "emulator/printer_model.h"
+#include "protocol/online_codecs.h"
 #include "protocol/text.h"
 
 namespace kestra::emulator {
@@ -214,6 +215,16 @@ std::string TPrinterModel::SaveStateJson() const {
   j["reports"] = json::parse(ReportsStateJson(s));
 
   // model_device.cpp
+  j["paperMm"] = s.paperMm;
+  j["paperCountedUpTo"] = s.paperCountedUpTo;
+  j["drawerOpenedAt"] = s.drawerOpenedAt;
+  j["onlineApiKey"] = s.onlineApiKey;
+  j["certificateSize"] = s.certificateSize;
+  json online = json::object();
+  for (const auto& [k, v] : s.onlineSettings)
+    online[k] = Bytes(v);
+  j["onlineSettings"] = online;
+  j["restarts"] = s.restarts;
 
   return j.dump(2);
 }
@@ -341,6 +352,34 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
       LoadReportsStateJson(j.at("reports").dump(), s);
 
     // model_device.cpp
+    s.paperMm = Counter(j, "paperMm",
+                        static_cast<int>(std::min<std::int64_t>(s.paperMm, limits::kMaxCounter)));
+    s.paperCountedUpTo = Counter(j, "paperCountedUpTo", s.paperCountedUpTo);
+    if (j.contains("drawerOpenedAt")) {
+      if (!j["drawerOpenedAt"].is_number_integer())
+        Bad("drawerOpenedAt", "oczekiwano liczby");
+      s.drawerOpenedAt = j["drawerOpenedAt"].get<std::int64_t>();
+    }
+    if (j.contains("onlineApiKey")) {
+      const std::string key = BytesOf(j["onlineApiKey"], "onlineApiKey");
+      const auto decoded = protocol::Base64Decode(key);
+      if (!key.empty() && (!decoded || decoded->size() != 32))
+        Bad("onlineApiKey", "oczekiwano 32 bajtów w base64");
+      s.onlineApiKey = key;
+    }
+    s.certificateSize = Counter(j, "certificateSize", s.certificateSize);
+    if (j.contains("onlineSettings")) {
+      if (!j["onlineSettings"].is_object() || j["onlineSettings"].size() > 64)
+        Bad("onlineSettings", "oczekiwano obiektu");
+      s.onlineSettings.clear();
+      for (const auto& [k, v] : j["onlineSettings"].items()) {
+        std::string value = BytesOf(v, "onlineSettings");
+        if (k.size() > 16 || value.size() > 1024)
+          Bad("onlineSettings", "za długa wartość " + k);
+        s.onlineSettings[k] = std::move(value);
+      }
+    }
+    s.restarts = Counter(j, "restarts", s.restarts);
 
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("Nieprawidłowy plik stanu drukarki: ") + e.what());

@@ -68,6 +68,11 @@ class TDeclaredSendFrame : public TDeclaredFrame<TSendFrame> {
     if (Spec().prepare) {
       Spec().prepare(kx, Values());
     }
+    if (Spec().send) {
+      TPageRunner runner(kx, Observer(OnProgress));
+      SetValues(Spec().send(runner, kx, Values()));
+      return;
+    }
     TSendFrame::Execute();
   }
 };
@@ -81,6 +86,14 @@ class TDeclaredQueryFrame : public TDeclaredFrame<TSendAndReadFrame> {
     AddQueryPackets(packets);
   }
   void ProcessAnswer(const ByteString& answer) override { Parse(answer); }
+  void Execute() override {
+    if (!Spec().read) {
+      TDeclaredFrame::Execute();
+      return;
+    }
+    controller::TKX400& kx = RequireController();
+    SetValues(TPageRunner(kx, Observer(nullptr)).Read(Spec(), Values()));
+  }
 };
 
 // A declared page that reads a setting and programs it.
@@ -98,6 +111,24 @@ class TDeclaredSendOrReadFrame : public TDeclaredFrame<TSendOrReadFrame> {
     AddSendPackets(packets);
   }
   void ProcessAnswer(const ByteString& answer) override { Parse(answer); }
+  void ExecuteRead() override {
+    if (!Spec().read) {
+      TDeclaredFrame::ExecuteRead();
+      return;
+    }
+    controller::TKX400& kx = RequireController();
+    SetValues(TPageRunner(kx, Observer(nullptr)).Read(Spec(), Values()));
+  }
+  void ExecuteSend() override {
+    if (!Spec().send) {
+      TDeclaredFrame::ExecuteSend();
+      return;
+    }
+    controller::TKX400& kx = RequireController();
+    kx.RequirePort();
+    TPageRunner runner(kx, Observer(OnProgress));
+    SetValues(Spec().send(runner, kx, Values()));
+  }
 };
 
 }  // namespace kestra::frames

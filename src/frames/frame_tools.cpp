@@ -372,8 +372,9 @@ void SaveControlsToIni(QWidget* root, QSettings& file) {
       continue;
     }
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      // A masked edit holds a password: it never reaches the file.
       if (!qobject_cast<QComboBox*>(e->parentWidget()) &&
-          !qobject_cast<QDateTimeEdit*>(e->parentWidget())) {
+          !qobject_cast<QDateTimeEdit*>(e->parentWidget()) && e->echoMode() == QLineEdit::Normal) {
         file.setValue(n, e->text());
       }
     } else if (auto* c = qobject_cast<QCheckBox*>(w)) {

@@ -96,7 +96,7 @@ std::vector<TPageSpec> Declarations() {
     }
     return bytes;
   };
-  status.readDirect = [](TPageRunner& runner, const TValues& v) {
+  status.read = [](TPageRunner& runner, controller::TKX400&, const TValues& v) {
     return ReadStatusBytes(runner, v.at("DLE") == "1", v.at("ENQ") == "1",
                            controller::TChannel::Main);
   };

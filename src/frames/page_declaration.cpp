@@ -41,6 +41,9 @@ TDeclaredPage::TDeclaredPage(const TPageSpec& spec, QWidget* body) : spec_(spec)
       case TInputKind::Output: {
         auto* e = new QLineEdit(body);
         e->setReadOnly(in.kind == TInputKind::Output);
+        if (in.secret) {
+          e->setEchoMode(QLineEdit::Password);
+        }
         w = e;
         break;
       }

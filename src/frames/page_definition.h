@@ -71,6 +71,8 @@ struct TInputSpec {
   std::vector<std::string> ItemsFor(const TValues& values) const {
     return itemsOf ? itemsOf(values) : items;
   }
+  // A password: the control masks it, and it is kept out of the settings file.
+  bool secret = false;
 };
 
 // Custom pages do their own work in their window (files, editors, raw
@@ -102,10 +104,13 @@ struct TPageSpec {
   // Runs before the page's commands are sent (page 22 switches the
   // controller's error handling first, so its own answer is read the new way).
   std::function<void(controller::TKX400& kx, const TValues& values)> prepare;
-  // Query pages whose "Odbierz" is not a framed query and its answer (page 44
-  // asks for the DLE and ENQ status bytes): the runner hands itself to this
-  // after dropping stale input, and its output values are the page's results.
-  std::function<TValues(TPageRunner& runner, const TValues& values)> readDirect;
+  // A page whose exchange is a conversation of its own (indexes asked until
+  // the data end, pieces repeated, a time-out changed for the run, a secret
+  // sent): it replaces the plain query list ("Odbierz") or packet list
+  // ("Wyślij"), in the window and in kestra-cli alike.
+  std::function<TValues(TPageRunner& runner, controller::TKX400& kx, const TValues& values)> read;
+  // `send` gives the values to show, like `read` (an answer some commands carry).
+  std::function<TValues(TPageRunner& runner, controller::TKX400& kx, const TValues& values)> send;
 
   // "SetDateAndTimeFrame": the page's object name.
   std::string ObjectName() const { return className.empty() ? className : className.substr(1); }

@@ -39,10 +39,13 @@ TValues TPageRunner::ParseAnswer(const TPageSpec& spec, const ByteString& answer
   return spec.parse ? spec.parse(checked, protocolVersion) : TValues();
 }
 
-void TPageRunner::Send(const TPageSpec& spec, const TValues& values) {
+TValues TPageRunner::Send(const TPageSpec& spec, const TValues& values) {
   kx_.RequirePort();
   if (spec.prepare) {
     spec.prepare(kx_, values);
+  }
+  if (spec.send) {
+    return spec.send(*this, kx_, values);
   }
   const TPackets packets = SendPackets(spec, values, kx_.Options());
   if (spec.kind == TPageKind::SendOrRead) {
@@ -50,13 +53,14 @@ void TPageRunner::Send(const TPageSpec& spec, const TValues& values) {
   } else {
     SendAll(packets, protocol::kSendNormal, spec.checkStatus);
   }
+  return {};
 }
 
 TValues TPageRunner::Read(const TPageSpec& spec, const TValues& values) {
   kx_.RequirePort();
   PrepareQueries();
-  if (spec.readDirect) {
-    return spec.readDirect(*this, values);
+  if (spec.read) {
+    return spec.read(*this, kx_, values);
   }
   TValues out;
   for (const ByteString& body : QueryPackets(spec, values, kx_.Options())) {
@@ -133,6 +137,11 @@ void TPageRunner::PrepareQueries() {
   if (mode != 1 && mode != 2 && mode != 5) {
     kx_.ClearInput();
   }
+}
+
+void TPageRunner::SendSecret(const ByteString& body, const std::string& shownAs) {
+  Sent(shownAs);
+  kx_.SendSecretCommand(body, protocol::kSendNormal, shownAs);
 }
 
 void TPageRunner::SendQuery(const ByteString& body, unsigned flags, controller::TChannel channel) {

@@ -61,8 +61,9 @@ class TPageRunner {
   // The page's checks of one answer, then its parser: the output values.
   static TValues ParseAnswer(const TPageSpec& spec, const ByteString& answer, int protocolVersion);
 
-  // "Wyślij": the declared page's commands, with the page's status checks.
-  void Send(const TPageSpec& spec, const TValues& values);
+  // "Wyślij": the declared page's commands, with the page's status checks;
+  // the values a page's own send flow shows (none for the others).
+  TValues Send(const TPageSpec& spec, const TValues& values);
   // "Odbierz": every query sent and its answer decoded; the output values of
   // all answers together.
   TValues Read(const TPageSpec& spec, const TValues& values);
@@ -81,6 +82,9 @@ class TPageRunner {
   // status itself (modes 1, 2 and 5).
   void PrepareQueries();
   void SendQuery(const ByteString& body, unsigned flags, controller::TChannel channel);
+  // A command carrying secrets on the main port: the observer, the log and
+  // the sent-packet display see `shownAs` instead of its bytes.
+  void SendSecret(const ByteString& body, const std::string& shownAs);
   ByteString ReadAnswer(controller::TChannel channel, const TAnswerReading& reading = {});
   // ENQ; when the last command failed, "#n" and EPrinterRefused.
   void CheckPrinterStatus();

@@ -169,7 +169,7 @@ TEST(KestraCli, LabelledOutputAndConfirmations) {
   EXPECT_TRUE(version.out.startsWith("Wersja: HALVERN")) << version.out.toStdString();
 
   // A query the printer refuses is the printer's error, with its reason.
-  const TCliRun refused = Cli({"--emulator", "--timeout", "300", "info", "2"});
+  const TCliRun refused = Cli({"--emulator", "--timeout", "300", "info", "9"});
   EXPECT_EQ(refused.code, 3) << refused.err.toStdString();
   EXPECT_TRUE(refused.err.contains("Urządzenie zgłosiło błąd: ")) << refused.err.toStdString();
 

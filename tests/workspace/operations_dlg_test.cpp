@@ -115,8 +115,27 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Zwrot kaucji",
       "Kontrola",
       "  Status",
+      "  Rozszerzony status",
+      "  Informacje kasowe",
       "  Zegar",
       "  Testowy wydruk niefiskalny",
+      "  Typ i wersja",
+      "  Możliwość sprzedaży",
+      "  Kurs waluty",
+      "  Dane ostatniego paragonu",
+      "  Dane ostatniego raportu dobowego",
+      "  Stan autoryzacji",
+      "  Testy",
+      "  Informacje o ilości papieru",
+      "  Odczyt zdarzeń",
+      "  Informacje o urządzeniu",
+      "  Podłaczone wyświetlacze",
+      "  Ilość otwarć szuflady",
+      // 177 "Identyfikator urządzenia" is built but hidden.
+      "  Odczyt danych interfejsów sieciowych",
+      "  Odczyt informacji o interfejsie sieciowym",
+      "  Odczyt serwerów DNS",
+      "  Odczyt stanu procesów",
       "Błędy",
       "  Obsługa błędów",
       "  Ostatni błąd",
@@ -127,6 +146,30 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       // Page 145 a second time.
       "Online",
       "  Programowanie nagłówka wydruku",
+      "Sterowanie",
+      "  Wyświetlacz",
+      "  Szuflada",
+      "  Wysuw papieru",
+      "  Dźwięk",
+      "  Menu",
+      "  Restart drukarki",
+      "e-dokumenty",
+      "  Identyfikator transakcji",
+      "  Status ostatniego e-paragonu",
+      "  Odczyt e-dokumentu",
+      "  Odczyt informacji z bazy e-dokumentów",
+      "  Usuwanie odrzuconych e-dokumentów z bazy",
+      "  Ustawienia e-paragonu",
+      "  Ustawienia dla HUB'a e-paragonowego MF",
+      "  Parametry generowania wizualizacji e-dokumentu",
+      "HalvernAPI i ECR-EFT",
+      "  Programowanie certyfikatu HalvernAPI",
+      "  Programowanie i odczyt ustawień HalvernAPI",
+      "  Programowanie i odczyt ustawień ECR-EFT",
+      "  Płatność elektroniczna na terminalu EFT",
+      "Dodatkowe",
+      "  Transmisja zalogowana przez urządzenie",
+      "  Powiadomienia",
   };
 
   EXPECT_EQ(Items(), expected);
@@ -156,6 +199,12 @@ TEST_F(TOperationsDlgTest, SearchFindsAndWraps) {
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->SelectedOperationName(), "Sekwencja wysłana");
   dlg_->Search()->setText("PROGRAM");
+  for (const char* below :
+       {"Programowanie certyfikatu HalvernAPI", "Programowanie i odczyt ustawień HalvernAPI",
+        "Programowanie i odczyt ustawień ECR-EFT"}) {
+    dlg_->SearchButton()->click();
+    EXPECT_EQ(dlg_->SelectedOperationName(), below);
+  }
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie nagłówka wydruku");  // "Online"
   dlg_->SearchButton()->click();
