@@ -363,15 +363,19 @@ TPrinterModel::TResult TPrinterModel::ConcessionMethod(const TCommand& c) {
 TPrinterModel::TResult TPrinterModel::ExchangeRate(const TCommand& c) {
   TFields f(c.rest);
   auto name = f.Line();
-  auto rate = f.Amount();
+  auto rateText = f.Value();
   if (!name || name->empty() || name->size() > 16 || !Printable(*name)) {
     return {err::kInvalidData, {}};
   }
-  if (!rate || *rate <= 0) {
+  // Exchange rates carry up to four decimals.
+  std::string rate = rateText.value_or("");
+  std::replace(rate.begin(), rate.end(), ',', '.');
+  const auto value = ParseScaled(rate, 4);
+  if (!value || *value <= 0) {
     return {err::kAmount, {}};
   }
   state_.settings["exchange.currency"] = *name;
-  state_.settings["exchange.rate"] = FormatScaled(*rate, 2, '.');
+  state_.settings["exchange.rate"] = FormatScaled(*value, 4, '.');
   return {};
 }
 
