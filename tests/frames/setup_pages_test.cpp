@@ -13,7 +13,9 @@
 #include "emulator/emulator_server.h"
 #include "frames/page_definition.h"
 #include "frames/page_runner.h"
+#include "frames/qr_code_data.h"
 #include "frames/setup_builders.h"
+#include "frames/setup_tax_offices.h"
 
 namespace kestra::frames {
 namespace {
@@ -395,6 +397,122 @@ INSTANTIATE_TEST_SUITE_P(
                    88,
                    {{"ServiceBacklight", "dużo"}},
                    "Pole \"Podświetlenie\" musi zawierać liczbę całkowitą bez znaku."}));
+
+// --- The serviceman QR text ---------------------------------------------------------------
+
+TServicemanData Serviceman() {
+  TServicemanData d;
+  d.address = "\x1b+\x1b|Serwis Kasa\nŁódź, ul. Piotrkowska 1";
+  d.firstName = "Jan";
+  d.surname = "Nowak";
+  d.identifier = "AB-12/3";
+  d.identifierDate = {2021, 3, 5};
+  d.taxPayerId = "526-000-12-46";
+  return d;
+}
+
+// "|" of the alignment code is above "z": the notation writes it as a hex byte, so the whole
+// values stay within " " .. "z" and the text is plain ASCII.
+TEST(TServicemanQrText, IsOneAsciiLineInTheNotation) {
+  const std::string text = BuildServicemanQrText(Serviceman());
+  EXPECT_EQ(text,
+            "{\"QRCodeData\":{\"Text\":\"<ESC>+<ESC><#$7C>Serwis Kasa<LF><#$A3><#$F3>d<#$9F>, ul. "
+            "Piotrkowska 1\",\"ServiceManName\":\"Jan Nowak\",\"ServiceManIDNumber\":\"AB-12/3\","
+            "\"ServiceManIDDateOfIssue\":\"05-03-2021\",\"ServiceTaxPayerID\":\"526-000-12-46\"}}");
+  EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; }));
+}
+
+TEST(TServicemanQrText, ReadsBackWhatItWrote) {
+  TServicemanData back;
+  back.printerType = "kept";
+  ASSERT_TRUE(ParseServicemanQrText(BuildServicemanQrText(Serviceman()), back));
+  TServicemanData expected = Serviceman();
+  expected.printerType = "kept";
+  EXPECT_EQ(back, expected);
+}
+
+TEST(TServicemanQrText, ReadingCases) {
+  const std::string head = "{\"QRCodeData\":{";
+  struct TCase {
+    const char* what;
+    std::string text;
+    bool read;
+    std::string first, surname;
+    TQrDate date;
+  } cases[] = {
+      {"two-word first name comes back split",
+       BuildServicemanQrText([] {
+         TServicemanData d = Serviceman();
+         d.firstName = "Jan Maria";
+         return d;
+       }()),
+       true,
+       "Jan",
+       "Maria Nowak",
+       {2021, 3, 5}},
+      {"no blank: no surname",
+       head + "\"ServiceManName\":\"Kowalski\",\"ServiceManIDDateOfIssue\":\"01-02-2020\"}}",
+       true,
+       "Kowalski",
+       "",
+       {2020, 2, 1}},
+      {"31 February is the zero date",
+       head + "\"ServiceManName\":\"A B\",\"ServiceManIDDateOfIssue\":\"31-02-2021\"}}", true, "A",
+       "B", kZeroQrDate},
+      {"a date of two parts is the zero date",
+       head + "\"ServiceManName\":\"A B\",\"ServiceManIDDateOfIssue\":\"31-12\"}}", true, "A", "B",
+       kZeroQrDate},
+      {"keys missing give empty values", head + "}}", true, "", "", kZeroQrDate},
+      {"text after a scanner's prefix", "xyz" + head + "\"ServiceManName\":\"C D\"}}", true, "C",
+       "D", kZeroQrDate},
+      {"foreign JSON changes nothing", "{\"name\":\"Jan\"}}", false, "Jan", "Nowak", {2021, 3, 5}},
+      {"empty text changes nothing", "", false, "Jan", "Nowak", {2021, 3, 5}},
+  };
+  for (const auto& c : cases) {
+    TServicemanData d = Serviceman();
+    EXPECT_EQ(ParseServicemanQrText(c.text, d), c.read) << c.what;
+    EXPECT_EQ(d.firstName, c.first) << c.what;
+    EXPECT_EQ(d.surname, c.surname) << c.what;
+    EXPECT_EQ(d.identifierDate, c.date) << c.what;
+    if (!c.read) {
+      EXPECT_EQ(d, Serviceman()) << c.what;
+    }
+  }
+}
+
+// --- The tax offices ---------------------------------------------------------------------
+
+TEST(TTaxOffices, DamagedLinesAreSkippedAndCounted) {
+  int skipped = -1;
+  const auto offices = ParseTaxOffices(
+      "code;name;voivodeship\r\n"
+      "1471;URZĄD SKARBOWY W OŚWIĘCIMIU;małopolskie\r\n"
+      "\r\n"
+      "147;ZA KRÓTKI KOD;małopolskie\n"
+      "1472;BEZ WOJEWÓDZTWA\n"
+      "14x3;LITERA;x\n"
+      "1473;;małopolskie\n"
+      "1474;A;b;c\n"
+      "1206; URZĄD SKARBOWY W KRAKOWIE ;małopolskie",
+      &skipped);
+  EXPECT_EQ(skipped, 5);
+  ASSERT_EQ(offices.size(), 2u);
+  EXPECT_EQ(offices[1], (TTaxOffice{"1206", "URZĄD SKARBOWY W KRAKOWIE", "małopolskie"}));
+  EXPECT_EQ(TaxOfficeCaption(offices[0]), "URZĄD SKARBOWY W OŚWIĘCIMIU (1471)");
+}
+
+TEST(TTaxOffices, TheFilterIgnoresCaseOfPolishLetters) {
+  const std::vector<TTaxOffice> offices = {{"1471", "URZĄD SKARBOWY W OŚWIĘCIMIU", "małopolskie"},
+                                           {"0202", "URZĄD SKARBOWY W BOLESŁAWCU", "dolnośląskie"}};
+  struct TCase {
+    const char* filter;
+    std::size_t count;
+  } cases[] = {{"", 2},     {"oświęc", 1},   {"OŚWIĘC", 1}, {"DOLNOŚLĄSKIE", 1},
+               {"0202", 1}, {"skarbowy", 2}, {"gdańsk", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(FilterTaxOffices(offices, c.filter).size(), c.count) << c.filter;
+  }
+}
 
 // --- The catalogue ---------------------------------------------------------------------
 
