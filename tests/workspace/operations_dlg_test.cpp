@@ -57,6 +57,15 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
   const std::vector<std::string> expected = {
       "Programowanie",
       "  Ustawienie zegara",
+      "  Zmiana stawek PTU",
+      "  Przygotowanie zmiany stawek PTU",
+      "  NIP/Fiskalizacja",
+      "  Koniec trybu fiskalnego",
+      "  Kurs waluty",
+      "  Metoda liczenia rabatu / ulgi",
+      "  Kontrast, podświetlanie",
+      "  Zmiana waluty",
+      "  Tryb wydruku przeliczenia",
       "Transakcje",
       "  Początek transakcji",
       "    Paragon",
@@ -94,13 +103,18 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "Sekwencje",
       "  Sekwencja wysłana",
       "  Sekwencja odebrana",
+      "Sterowanie",
+      "  Obcinacz i wysuw papieru",
+      "Online",
+      "  Programowanie certyfikatów",
+      "  Programowanie i odczyt adresów serwerów",
   };
 
   EXPECT_EQ(Items(), expected);
   EXPECT_EQ(dlg_->windowTitle(), "Operacje sterujące drukarki fiskalnej");
   EXPECT_EQ(dlg_->SheetByNumber(1)->objectName(), "TS001UstawienieDatyIGodziny");
   EXPECT_EQ(dlg_->PageBySheetNumber(1)->objectName(), "SetDateAndTimeFrame");
-  EXPECT_EQ(dlg_->PageBySheetNumber(2), nullptr);
+  EXPECT_EQ(dlg_->PageBySheetNumber(24), nullptr);
   // The recorder's buttons wait for the sequences.
   EXPECT_FALSE(dlg_->Button("RecordBT")->isEnabled());
   EXPECT_FALSE(dlg_->Button("PlayBT")->isEnabled());
@@ -117,15 +131,16 @@ TEST_F(TOperationsDlgTest, SearchFindsAndWraps) {
   EXPECT_EQ(dlg_->SelectedOperationName(), "Sekwencja odebrana");
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->SelectedOperationName(), "Sekwencja wysłana");
-  dlg_->Search()->setText("PROGRAM");
+  // Only the tax rate pages near the top hold "stawek": the search wraps to them.
+  dlg_->Search()->setText("STAWEK");
   dlg_->SearchButton()->click();
-  EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie");  // wrapped to the top
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Zmiana stawek PTU");  // wrapped to the top
   dlg_->Search()->setText("nic takiego");
   dlg_->SearchButton()->click();
-  EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie");
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Zmiana stawek PTU");
   dlg_->Search()->clear();
   dlg_->SearchButton()->click();
-  EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie");
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Zmiana stawek PTU");
 }
 
 TEST_F(TOperationsDlgTest, GroupShowsNoSheet) {
@@ -135,7 +150,7 @@ TEST_F(TOperationsDlgTest, GroupShowsNoSheet) {
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->ActiveSheetNumber(), -1);
   EXPECT_EQ(dlg_->Label0()->text(), "Błędy");
-  EXPECT_FALSE(dlg_->SelectOperation(2));
+  EXPECT_FALSE(dlg_->SelectOperation(24));
 }
 
 TEST_F(TOperationsDlgTest, ClockPageSetsPrinterClockAndShowsThePacket) {
