@@ -10,6 +10,8 @@
 #include "documents/invoice_file.h"
 #include "documents/pharmacy_file.h"
 #include "documents/receipt_file.h"
+#include "sequences/operation_file.h"
+#include "sequences/sequence_list.h"
 
 using namespace kestra::documents;
 
@@ -52,5 +54,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TIniDocument copy;
   copy.LoadFromBytes(first);
   Require(copy.ToBytes() == first);
+
+  // Operation files: whatever was read before a damaged record, written
+  // again, reads back whole and the same.
+  const kestra::sequences::TOperationsRead operations =
+      kestra::sequences::OperationsFromBytes(bytes);
+  const kestra::sequences::TOperationsRead again = kestra::sequences::OperationsFromBytes(
+      kestra::sequences::OperationsToBytes(operations.operations));
+  Require(again.complete);
+  Require(kestra::sequences::OperationsToBytes(again.operations) ==
+          kestra::sequences::OperationsToBytes(operations.operations));
+
+  // Sequence lists: a list read is a list that writes and reads back as itself.
+  if (const auto steps = kestra::sequences::StepsFromXml(bytes)) {
+    const auto back = kestra::sequences::StepsFromXml(kestra::sequences::StepsToXml(*steps));
+    Require(back.has_value());
+  }
   return 0;
 }

@@ -55,6 +55,7 @@
 #include "link/port_names.h"
 #include "protocol/errors.h"
 #include "protocol/packet.h"
+#include "sequences/sequence_forms.h"
 #include "workspace/operations_dlg.h"
 
 namespace kestra::app {
@@ -380,6 +381,8 @@ void TMainForm::BuildActions() {
   onTrigger(plk, [this] { SelectPrinterVersion(0); });
   onTrigger(mki, [this] { SelectPrinterVersion(1); });
 
+  onTrigger(MakeAction("Seqac", "Sekwencje", Glyph(QColor(0x2e, 0x86, 0xc1), "≡")),
+            [this] { NewSequencesWindow(); });
   onTrigger(MakeAction("ActionCheckUpdates", "Sprawdź dostępność aktualizacji"),
             [this] { CheckForUpdates(); });
   onTrigger(MakeAction("ActionHelpContents", "&Zawartość"), [this] {
@@ -440,6 +443,7 @@ void TMainForm::BuildMenus() {
   tools->setObjectName("ToolsMenu");
   tools->addAction(Action("ActionSettings"));
   tools->addAction(Action("ActionPrinetrOperations"));
+  tools->addAction(Action("Seqac"));
   tools->addSeparator();
   QMenu* protocol = tools->addMenu("Ustaw protokół w drukarce");
   protocol->setObjectName("ProtocolMenu");
@@ -1177,6 +1181,18 @@ documents::TReceiptForm* TMainForm::NewReceiptEditor() {
   mdi_->setActiveSubWindow(window);
   UpdateDocumentActions();
   return editor;
+}
+
+sequences::TSequetionForm* TMainForm::NewSequencesWindow() {
+  if (!kx_) {
+    throw EMainFormError("Sterownik drukarki nie jest gotowy.");
+  }
+  auto* form = new sequences::TSequetionForm(*kx_);
+  Translator().Translate(form);
+  QMdiSubWindow* window = mdi_->addSubWindow(form);
+  window->show();
+  mdi_->setActiveSubWindow(window);
+  return form;
 }
 
 documents::TReceiptForm* TMainForm::ActiveReceiptEditor() const {

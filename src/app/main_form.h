@@ -35,6 +35,9 @@ struct TCommand;
 namespace kestra::documents {
 class TReceiptForm;
 }
+namespace kestra::sequences {
+class TSequetionForm;
+}
 namespace kestra::workspace {
 class TDocTypesDlg;
 }
@@ -66,6 +69,8 @@ class TMainForm : public QMainWindow {
   // --- Documents ---------------------------------------------------------------
   // A new receipt editor as a child window ("&Paragon"); needs the controller.
   documents::TReceiptForm* NewReceiptEditor();
+  // "Sekwencje": a new sequence window among the child windows.
+  sequences::TSequetionForm* NewSequencesWindow();
   // The active child window when it is a receipt editor, else none.
   documents::TReceiptForm* ActiveReceiptEditor() const;
   // Opens `fileName` as document type `type` (1 receipt); false when nothing opened.

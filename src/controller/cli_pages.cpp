@@ -8,8 +8,8 @@
 #include <iostream>
 
 #include "controller/kx400.h"
-#include "frames/page_runner.h"
 #include "frames/page_definition.h"
+#include "frames/page_runner.h"
 #include "protocol/notation.h"
 #include "protocol/text.h"
 
@@ -66,20 +66,51 @@ std::string Joined(const std::vector<std::string>& items) {
 }
 
 // The value an input takes from the command line, in the page's own form.
-std::string InputValue(const TInputSpec& in, const std::string& typed) {
+// A check list takes its ticks as "1"/"0" per item, or the ticked items by
+// text or index separated by commas; an empty text ticks none.
+std::string CheckListValue(const TInputSpec& in, const std::string& caption,
+                           const std::string& typed) {
+  if (typed.size() == in.items.size() && typed.find_first_not_of("01") == std::string::npos) {
+    return typed;
+  }
+  std::string ticks(in.items.size(), '0');
+  std::size_t from = 0;
+  while (!typed.empty() && from <= typed.size()) {
+    const std::size_t comma = std::min(typed.find(',', from), typed.size());
+    const std::string item(protocol::TrimBlanks(typed.substr(from, comma - from)));
+    const auto it = std::find(in.items.begin(), in.items.end(), item);
+    if (it != in.items.end()) {
+      ticks[static_cast<std::size_t>(it - in.items.begin())] = '1';
+    } else if (IsCount(item) && std::stoul(item) < in.items.size()) {
+      ticks[std::stoul(item)] = '1';
+    } else {
+      throw EPageInput("Pole „" + caption + "” przyjmuje pozycje listy (tekst albo numer od 0) " +
+                       "rozdzielone przecinkami albo " + std::to_string(in.items.size()) +
+                       " znaków 0/1: " + Joined(in.items) + ".");
+    }
+    from = comma + 1;
+  }
+  return ticks;
+}
+
+// `values`: the page's values so far (a list's items may depend on them).
+std::string InputValue(const TInputSpec& in, const std::string& typed, const TValues& values) {
   const std::string caption = ShownCaption(in).empty() ? in.name : ShownCaption(in);
   switch (in.kind) {
     case TInputKind::Combo: {
-      const auto it = std::find(in.items.begin(), in.items.end(), typed);
-      if (it != in.items.end()) {
-        return std::to_string(it - in.items.begin());
+      const std::vector<std::string> items = in.ItemsFor(values);
+      const auto it = std::find(items.begin(), items.end(), typed);
+      if (it != items.end()) {
+        return std::to_string(it - items.begin());
       }
-      if (IsCount(typed) && std::stoul(typed) < in.items.size()) {
+      if (IsCount(typed) && std::stoul(typed) < items.size()) {
         return typed;
       }
       throw EPageInput("Pole „" + caption +
-                       "” przyjmuje pozycję listy albo jej numer od 0: " + Joined(in.items) + ".");
+                       "” przyjmuje pozycję listy albo jej numer od 0: " + Joined(items) + ".");
     }
+    case TInputKind::CheckList:
+      return CheckListValue(in, caption, typed);
     case TInputKind::Check: {
       const std::string t = protocol::AsciiUpper(typed);
       if (t == "1" || t == "TAK" || t == "TRUE") {
@@ -137,6 +168,9 @@ std::optional<std::string> GridCell(const TPageSpec& spec, const std::string& ke
 
 TValues PageValues(const TPageSpec& spec, const std::vector<std::string>& sets) {
   TValues values = spec.StartValues(Now());
+  // Lists whose items depend on other inputs are read after those, as the
+  // window refills them when the inputs above change.
+  std::vector<std::pair<const TInputSpec*, std::string>> dependent;
   for (const std::string& set : sets) {
     const auto eq = set.find('=');
     if (eq == std::string::npos || eq == 0) {
@@ -145,12 +179,27 @@ TValues PageValues(const TPageSpec& spec, const std::vector<std::string>& sets) 
     const std::string key = set.substr(0, eq);
     const std::string typed = set.substr(eq + 1);
     if (const TInputSpec* in = FindInput(spec, key)) {
-      values[in->name] = InputValue(*in, typed);
+      if (in->itemsOf) {
+        dependent.emplace_back(in, typed);
+      } else {
+        values[in->name] = InputValue(*in, typed, values);
+      }
     } else if (const auto cell = GridCell(spec, key)) {
       values[*cell] = typed;
     } else {
       throw EPageInput("Strona " + std::to_string(spec.number) + " nie ma pola „" + key + "”.");
     }
+  }
+  // A list left at its start item takes the first item of its new list when
+  // that one is shorter, as the window does.
+  for (const TInputSpec& in : spec.inputs) {
+    if (in.itemsOf && static_cast<std::size_t>(std::max(0, std::atoi(values[in.name].c_str()))) >=
+                          in.ItemsFor(values).size()) {
+      values[in.name] = "0";
+    }
+  }
+  for (const auto& [in, typed] : dependent) {
+    values[in->name] = InputValue(*in, typed, values);
   }
   return values;
 }
@@ -271,8 +320,13 @@ int TPagesCommand::Run(controller::TKX400& kx) {
   TPlan plan;
   try {
     plan = Plan(number_, sets_, send_, read_, sendAndRead_);
-    frames::TPageRunner::SendPackets(*plan.spec, plan.values, kx.Options());
-    frames::TPageRunner::QueryPackets(*plan.spec, plan.values, kx.Options());
+    // Only what the run does is checked: a read needs no values to program.
+    if (plan.work != TWork::Read) {
+      frames::TPageRunner::SendPackets(*plan.spec, plan.values, kx.Options());
+    }
+    if (plan.work != TWork::Send) {
+      frames::TPageRunner::QueryPackets(*plan.spec, plan.values, kx.Options());
+    }
   } catch (const protocol::EKestraError& e) {
     std::cerr << e.what() << '\n';
     return 2;

@@ -1,4 +1,5 @@
 // Copyright (c) 2026 Kestra workbench developers.
+// The command bodies of the printer parameter page.
 #include "controller/command_builders_parameters.h"
 
 namespace kestra::controller {
@@ -9,6 +10,14 @@ TCommand ParametersProgram(const std::vector<TParameterValue>& values) {
     body += std::to_string(number) + '\r' + value + '\r';
   }
   return {body};
+}
+
+TCommand ParametersRead() {
+  return {"^c"};
+}
+
+TCommand ParametersReadRange(const ByteString& from, const ByteString& to) {
+  return {"0;1^c" + from + '/' + to + '/'};
 }
 
 }  // namespace kestra::controller

@@ -17,5 +17,10 @@ using TParameterValue = std::pair<int, ByteString>;
 
 // "<count>^c", then number CR value CR for each parameter in order.
 TCommand ParametersProgram(const std::vector<TParameterValue>& values);
+// "^c": every parameter the printer has.
+TCommand ParametersRead();
+// "0;1^c<from>/<to>/": the parameters from `from` to `to`. The bounds go as
+// typed (the printer's answer decides on a text that is no number).
+TCommand ParametersReadRange(const ByteString& from, const ByteString& to);
 
 }  // namespace kestra::controller

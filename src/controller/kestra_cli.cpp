@@ -9,7 +9,10 @@
 #include <memory>
 #include <optional>
 
+#include "controller/cli_detect.h"
 #include "controller/cli_pages.h"
+#include "controller/cli_params.h"
+#include "controller/cli_play.h"
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
 #include "hub/hub_client.h"
@@ -149,9 +152,21 @@ int main(int argc, char** argv) {
   mode->add_option("mode", modeNumber, "Mode 0 to 5")->required()->check(CLI::Range(0, 5));
 
   kestra::cli::TPagesCommand pagesCommand(cli);
+  kestra::cli::TParamsCommand paramsCommand(cli);
+  kestra::cli::TPlayCommand playCommand(cli);
+  kestra::cli::TDetectCommand detectCommand(cli);
 
   CLI11_PARSE(cli, argc, argv);
+  if (const auto code = detectCommand.Run()) {
+    return *code;
+  }
   if (const auto code = pagesCommand.RunWithoutPrinter()) {
+    return *code;
+  }
+  if (const auto code = paramsCommand.RunWithoutPrinter()) {
+    return *code;
+  }
+  if (const auto code = playCommand.RunWithoutPrinter()) {
     return *code;
   }
 
@@ -197,6 +212,16 @@ int main(int argc, char** argv) {
 
     if (pagesCommand.WantsPrinter()) {
       const int code = pagesCommand.Run(kx);
+      kx.Shutdown();
+      return code;
+    }
+    if (paramsCommand.WantsPrinter()) {
+      const int code = paramsCommand.Run(kx);
+      kx.Shutdown();
+      return code;
+    }
+    if (playCommand.WantsPrinter()) {
+      const int code = playCommand.Run(kx);
       kx.Shutdown();
       return code;
     }

@@ -25,6 +25,7 @@
 #include <map>
 #include <sstream>
 
+#include "emulator/cash_register_protocol.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"
 #include "protocol/text.h"
@@ -275,6 +276,26 @@ constexpr int kSocketBuffer = 256 * 1024;
 
 enum class TSource { None, Tcp, Pty };
 
+namespace {
+
+// The rate a pseudo-terminal's far side set, in bit/s (0 when unknown).
+int PtyRate(int fd) {
+  termios t{};
+  if (fd < 0 || tcgetattr(fd, &t) != 0)
+    return 0;
+  static const std::pair<speed_t, int> kRates[] = {
+      {B1200, 1200},     {B2400, 2400},     {B4800, 4800},    {B9600, 9600},
+      {B19200, 19200},   {B38400, 38400},   {B57600, 57600},  {B115200, 115200},
+      {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
+  const speed_t speed = cfgetospeed(&t);
+  for (const auto& [code, rate] : kRates)
+    if (code == speed)
+      return rate;
+  return 0;
+}
+
+}  // namespace
+
 struct TEmulatorServer::TImpl {
   int wake[2] = {-1, -1};
   int listenFd = -1;
@@ -298,6 +319,7 @@ struct TEmulatorServer::TImpl {
   int rollFd = -1;
   bool rollHasRecords = false;
   std::vector<TPrintedDocument> unrolled;
+  TCashRegisterLine cashRegister;
 
   void Wake() {
     char c = 1;
@@ -465,6 +487,12 @@ void TEmulatorServer::Start() {
     RemoveStaleTemporaries(options_.stateFile);
     s.savedState = model_.SaveStateJson();
   }
+  // The protocol the line is set to wins over what a state file says.
+  if (options_.lineProtocol == TLineProtocol::Xml)
+    model_.MutableState().config[5] = "2";
+  else if (options_.lineProtocol == TLineProtocol::Halvern ||
+           options_.lineProtocol == TLineProtocol::CashRegister)
+    model_.MutableState().config[5] = "1";
   s.savedRevision = model_.StateRevision();
   if (!options_.rollFile.empty() || options_.printed) {
     // Documents go to the roll file after the state that counted them is saved.
@@ -701,6 +729,33 @@ TPrinterState TEmulatorServer::State() {
   return model_.State();
 }
 
+std::string TEmulatorServer::CashRegisterConfiguration() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return impl_->cashRegister.Configuration();
+}
+
+const char* LineProtocolName(TLineProtocol protocol) {
+  switch (protocol) {
+    case TLineProtocol::Any:
+      return "any";
+    case TLineProtocol::Halvern:
+      return "halvern";
+    case TLineProtocol::CashRegister:
+      return "cash-register";
+    case TLineProtocol::Xml:
+      return "xml";
+  }
+  return "any";
+}
+
+std::optional<TLineProtocol> LineProtocolFromName(const std::string& name) {
+  for (auto p : {TLineProtocol::Any, TLineProtocol::Halvern, TLineProtocol::CashRegister,
+                 TLineProtocol::Xml})
+    if (name == LineProtocolName(p))
+      return p;
+  return std::nullopt;
+}
+
 std::vector<TPrintedDocument> TEmulatorServer::Roll() {
   std::lock_guard<std::mutex> lock(mutex_);
   return model_.Roll();
@@ -792,6 +847,7 @@ void TEmulatorServer::Loop() {
   auto closeEndpoint = [&](TEndpoint& ep) {
     ep.Clear();  // what a client left behind goes with it
     model_.ResetInput();
+    s.cashRegister.Reset();
     if (&ep == &s.client) {
       CloseFd(s.client.fd);
       return;
@@ -839,6 +895,23 @@ void TEmulatorServer::Loop() {
   // Feeds the printer what waits from `ep`, piece by piece, as long as the
   // answers queued for it stay within kMaxQueuedAnswers.
   auto process = [&](TEndpoint& ep, TSource source) {
+    if (options_.lineSpeed > 0 && source == TSource::Pty &&
+        PtyRate(s.ptySlave) != options_.lineSpeed) {
+      ep.pendingIn.clear();  // garbled at the wrong rate
+      return;
+    }
+    if (options_.lineProtocol == TLineProtocol::CashRegister && s.cashRegister.SpeaksTango()) {
+      const ByteString answer = s.cashRegister.Feed(ep.pendingIn);
+      ep.pendingIn.clear();
+      if (!answer.empty())
+        queue(ep, {TAnswer::Kind::Xml, answer});
+      return;
+    }
+    if (options_.lineProtocol == TLineProtocol::Xml && model_.XmlProtocol()) {
+      // Set to XML, the printer leaves lone status bytes unanswered.
+      std::erase_if(ep.pendingIn,
+                    [](char b) { return b == protocol::ctl::DLE || b == protocol::ctl::ENQ; });
+    }
     while (!ep.pendingIn.empty() && ep.fd >= 0 && ep.Queued() < kMaxQueuedAnswers) {
       const std::size_t n = std::min(kFeedPiece, ep.pendingIn.size());
       if (source != s.lastSource)

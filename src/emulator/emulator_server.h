@@ -37,6 +37,17 @@ enum class TFault {
 const char* FaultName(TFault fault);
 std::optional<TFault> FaultFromName(const std::string& name);
 
+// What the line answers. `Any`: the printer in whichever of its protocols
+// its configuration selects, status bytes always answered. The others are
+// for device detection: `Halvern` the printer protocol only; `CashRegister` a
+// cash register set to TANGO (the configuration exchange only, until its
+// configuration is written with PC2, then the printer protocol); `Xml` a
+// printer set to the XML protocol that answers XML packets only (no status
+// bytes) until a protocol selection switches it.
+enum class TLineProtocol { Any, Halvern, CashRegister, Xml };
+const char* LineProtocolName(TLineProtocol protocol);
+std::optional<TLineProtocol> LineProtocolFromName(const std::string& name);
+
 // Where and how to serve, and the faults in force from the start.
 struct TEmulatorOptions {
   bool tcp = false;
@@ -49,6 +60,10 @@ struct TEmulatorOptions {
   int byteDelayUs = 0;    // between the bytes of an answer
   int lineRate = 0;       // bit/s; paces every answer at 10 bits per byte (0: off)
   std::size_t hugeAnswerSize = 256 * 1024;
+  TLineProtocol lineProtocol = TLineProtocol::Any;
+  // Pseudo-terminal only: bytes that come while the line is set to another
+  // rate are garbled and go unanswered, as on a serial line (0: any rate).
+  int lineSpeed = 0;
   std::string garbage = "~?\x7f~";  // sent before a frame by GarbageBeforeFrame
   // Files.
   // Loaded at Start, saved (atomically, flushed to the disk) after every
@@ -113,6 +128,8 @@ class TEmulatorServer {
   std::size_t QueuedBytes() const;
   TPrinterState State();
   std::vector<TPrintedDocument> Roll();
+  // The cash register's configuration payload (CashRegister line protocol).
+  std::string CashRegisterConfiguration() const;
   void SaveRoll(const std::filesystem::path& path);
   void SaveState(const std::filesystem::path& path);
 

@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   int charset = -1;
   bool nonFiscal = false;
   std::string consoleInput;
+  std::string lineProtocol = "any";
+  int lineSpeed = 0;
 
   app.add_option("--tcp", tcp, "Nasłuchuj na ADRES:PORT (port 0: dowolny wolny)")
       ->type_name("ADRES:PORT");
@@ -94,6 +96,15 @@ int main(int argc, char** argv) {
                  "czeka na odczyt rozkazem ^x; strona konsoli odbiera go jak naciśnięte "
                  "klawisze), np. --console-input $'1234\\r'")
       ->type_name("TEKST");
+  app.add_option("--protocol", lineProtocol,
+                 "Protokół linii (do wykrywania urządzenia): halvern - tylko protokół drukarki; "
+                 "cash-register - kasa z protokołem TANGO (tylko wymiana konfiguracji, po zapisie "
+                 "PC2 protokół drukarki); xml - drukarka w protokole XML (bez bajtów statusu, do "
+                 "przełączenia); any - wszystko (domyślnie)")
+      ->type_name("PROTOKÓŁ");
+  app.add_option("--speed", lineSpeed,
+                 "Pseudoterminal: odpowiadaj tylko, gdy linia ma ustawioną tę prędkość [bit/s]")
+      ->check(CLI::Range(0, 4000000));
   CLI11_PARSE(app, argc, argv);
 
   TEmulatorOptions options;
@@ -116,6 +127,14 @@ int main(int argc, char** argv) {
   options.byteDelayUs = byteDelay;
   options.lineRate = lineRate;
   options.hugeAnswerSize = hugeSize;
+  if (const auto p = LineProtocolFromName(lineProtocol)) {
+    options.lineProtocol = *p;
+  } else {
+    std::cerr << "Nieznany protokół \"" << lineProtocol
+              << "\" (oczekiwano halvern, cash-register, xml lub any).\n";
+    return 2;
+  }
+  options.lineSpeed = lineSpeed;
 
   std::mutex outMutex;
   std::ofstream logStream;
@@ -207,6 +226,10 @@ int main(int argc, char** argv) {
         std::cout << " (dowiązanie " << ptyLink << ")";
       std::cout << "\n";
     }
+    if (options.lineProtocol != TLineProtocol::Any)
+      std::cout << "Protokół linii: " << LineProtocolName(options.lineProtocol) << "\n";
+    if (options.lineSpeed > 0)
+      std::cout << "Prędkość linii: " << options.lineSpeed << " b/s\n";
     if (!rollFile.empty())
       std::cout << "Rolka: " << rollFile << "\n";
     if (!consoleInput.empty())

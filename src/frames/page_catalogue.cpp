@@ -7,6 +7,7 @@
 #include "frames/page_definition.h"
 #include "frames/page_families.h"
 #include "frames/sales_pages.h"
+#include "frames/status_page.h"
 
 namespace kestra::frames {
 
@@ -71,8 +72,34 @@ std::vector<TPageSpec> Declarations() {
   };
   pages.push_back(clock);
 
+  // The window shows each query in a group of its own; its captions say
+  // which query a value belongs to here.
   TPageSpec status = DeclarePage(44, "TS044Status", "TDLEAndENQStatusFrame", "Status");
-  status.kind = TPageKind::Custom;
+  status.kind = TPageKind::Query;
+  for (const char* query : {"DLE", "ENQ"}) {
+    const std::string q = query;
+    status.inputs.push_back({TInputKind::Check, q, q, "1", {}});
+    status.inputs.push_back({TInputKind::Output, q + "Status", "Odebrany status " + q, "", {}});
+    status.inputs.push_back(
+        {TInputKind::Output, q + "Time", "Czas odpowiedzi " + q + " [ms]", "", {}});
+    status.inputs.push_back({TInputKind::Memo, q + "Info", "Stan " + q, "", {}});
+    status.inputs.push_back({TInputKind::Memo, q + "Message", "Komunikat " + q, "", {}});
+  }
+  // The bytes asked for, as a dry run lists them; they go out without a frame.
+  status.query = [](const TValues& v, const controller::TDocumentOptions&) -> TPackets {
+    TPackets bytes;
+    if (v.at("DLE") == "1") {
+      bytes.push_back("\x10");
+    }
+    if (v.at("ENQ") == "1") {
+      bytes.push_back("\x05");
+    }
+    return bytes;
+  };
+  status.readDirect = [](TPageRunner& runner, const TValues& v) {
+    return ReadStatusBytes(runner, v.at("DLE") == "1", v.at("ENQ") == "1",
+                           controller::TChannel::Main);
+  };
   pages.push_back(status);
 
   TPageSpec lastError = DeclarePage(45, "TS045OstatniBlad", "TReadLastErrorFrame", "Ostatni błąd");

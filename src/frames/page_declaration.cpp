@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
@@ -68,6 +69,16 @@ TDeclaredPage::TDeclaredPage(const TPageSpec& spec, QWidget* body) : spec_(spec)
         w = m;
         break;
       }
+      case TInputKind::CheckList: {
+        auto* l = new QListWidget(body);
+        for (const auto& item : in.items) {
+          auto* it = new QListWidgetItem(Q(item), l);
+          it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+          it->setCheckState(Qt::Unchecked);
+        }
+        w = l;
+        break;
+      }
       case TInputKind::Grid: {
         auto* g = new QTableWidget(in.rows, static_cast<int>(in.columns.size()), body);
         QStringList headers;
@@ -93,7 +104,41 @@ TDeclaredPage::TDeclaredPage(const TPageSpec& spec, QWidget* body) : spec_(spec)
     }
     controls_.emplace_back(in.name, w);
   }
+  // Lists whose items follow the lists and check boxes above them.
+  for (const TInputSpec& in : spec_.inputs) {
+    auto* list = qobject_cast<QComboBox*>(Control(in.name));
+    if (!in.itemsOf || !list) {
+      continue;
+    }
+    for (const auto& [name, w] : controls_) {
+      if (name == in.name) {
+        break;
+      }
+      if (auto* c = qobject_cast<QComboBox*>(w)) {
+        QObject::connect(c, &QComboBox::currentIndexChanged, list, [this] { RefillLists(); });
+      } else if (auto* k = qobject_cast<QCheckBox*>(w)) {
+        QObject::connect(k, &QCheckBox::toggled, list, [this] { RefillLists(); });
+      }
+    }
+  }
   ResetInputs();
+}
+
+void TDeclaredPage::RefillLists() {
+  for (const TInputSpec& in : spec_.inputs) {
+    auto* list = qobject_cast<QComboBox*>(Control(in.name));
+    if (!in.itemsOf || !list) {
+      continue;
+    }
+    const QString chosen = list->currentText();
+    QStringList items;
+    for (const auto& item : in.itemsOf(Values())) {
+      items << Q(item);
+    }
+    list->clear();
+    list->addItems(items);
+    list->setCurrentIndex(std::max(0, list->findText(chosen)));
+  }
 }
 
 void TDeclaredPage::ResetInputs() {
@@ -122,6 +167,12 @@ TValues TDeclaredPage::Values() const {
       values[name].assign(1, k->isChecked() ? '1' : '0');
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
       values[name] = m->toPlainText().toStdString();
+    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+      std::string ticks;
+      for (int i = 0; i < l->count(); ++i) {
+        ticks += l->item(i)->checkState() == Qt::Checked ? '1' : '0';
+      }
+      values[name] = ticks;
     } else if (auto* g = qobject_cast<QTableWidget*>(w)) {
       for (int r = 0; r < g->rowCount(); ++r) {
         for (int c = 0; c < g->columnCount(); ++c) {
@@ -153,6 +204,11 @@ void TDeclaredPage::SetValues(const TValues& values) {
       k->setChecked(value == "1");
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
       m->setPlainText(Q(value));
+    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+      for (int i = 0; i < l->count(); ++i) {
+        const bool ticked = static_cast<std::size_t>(i) < value.size() && value[i] == '1';
+        l->item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+      }
     } else if (auto* g = qobject_cast<QTableWidget*>(w)) {
       // The grid's own name empties it; its cells follow under their keys,
       // which sort after it.

@@ -53,6 +53,8 @@ class TDeclaredPage {
 
  private:
   void SetGridCell(const std::string& key, const std::string& value);
+  // Gives the lists that depend on other inputs the items those now ask for.
+  void RefillLists();
 
   // A copy: a page may outlive the declaration it was made from.
   const TPageSpec spec_;

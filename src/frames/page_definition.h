@@ -19,6 +19,8 @@ class TKX400;
 
 namespace kestra::frames {
 
+class TPageRunner;
+
 // Page marks: which pages the operations dialog leaves out of its tree.
 enum TPageMark : unsigned {
   pmDisabled = 1u << 0,
@@ -29,8 +31,9 @@ enum TPageMark : unsigned {
 using TPageMarks = unsigned;
 
 // Memo is a read-only text; Text an editable memo (lines joined by "\n");
-// Grid a table whose header row shows `columns` above `rows` data rows.
-enum class TInputKind { Edit, Combo, DateTime, Check, Output, Memo, Text, Grid };
+// Grid a table whose header row shows `columns` above `rows` data rows;
+// CheckList a list of `items` each ticked or not, its value one "1"/"0" per item.
+enum class TInputKind { Edit, Combo, DateTime, Check, Output, Memo, Text, Grid, CheckList };
 
 // One control of a declared page; `name` is its object name (the INI key).
 struct TInputSpec {
@@ -60,6 +63,14 @@ struct TInputSpec {
   std::vector<std::string> items;
   std::vector<std::string> columns;  // Grid: header texts
   int rows = 0;                      // Grid: data rows
+  // Combo: a list whose items depend on the inputs declared before it (page
+  // 7's receipt types on its protocol); `items` are those of the start values.
+  // A new list keeps the chosen item when it still has it, else takes the first.
+  std::function<std::vector<std::string>(const TValues& values)> itemsOf;
+  // The items the list offers with `values`.
+  std::vector<std::string> ItemsFor(const TValues& values) const {
+    return itemsOf ? itemsOf(values) : items;
+  }
 };
 
 // Custom pages do their own work in their window (files, editors, raw
@@ -91,6 +102,10 @@ struct TPageSpec {
   // Runs before the page's commands are sent (page 22 switches the
   // controller's error handling first, so its own answer is read the new way).
   std::function<void(controller::TKX400& kx, const TValues& values)> prepare;
+  // Query pages whose "Odbierz" is not a framed query and its answer (page 44
+  // asks for the DLE and ENQ status bytes): the runner hands itself to this
+  // after dropping stale input, and its output values are the page's results.
+  std::function<TValues(TPageRunner& runner, const TValues& values)> readDirect;
 
   // "SetDateAndTimeFrame": the page's object name.
   std::string ObjectName() const { return className.empty() ? className : className.substr(1); }

@@ -2,6 +2,8 @@
 // What a page does when its buttons are pressed, without a window.
 #include "frames/page_runner.h"
 
+#include <chrono>
+
 namespace kestra::frames {
 
 namespace {
@@ -53,6 +55,9 @@ void TPageRunner::Send(const TPageSpec& spec, const TValues& values) {
 TValues TPageRunner::Read(const TPageSpec& spec, const TValues& values) {
   kx_.RequirePort();
   PrepareQueries();
+  if (spec.readDirect) {
+    return spec.readDirect(*this, values);
+  }
   TValues out;
   for (const ByteString& body : QueryPackets(spec, values, kx_.Options())) {
     SendQuery(body, protocol::kSendNormal, controller::TChannel::Main);
@@ -159,6 +164,23 @@ ByteString TPageRunner::ReadAnswer(controller::TChannel channel, const TAnswerRe
     observer_.received(answer);
   }
   return answer;
+}
+
+TStatusByteReading TPageRunner::QueryStatusByte(char control, controller::TChannel channel) {
+  const ByteString query(1, control);
+  const auto start = std::chrono::steady_clock::now();
+  Sent(query);
+  kx_.SendCommand(query, 0, channel);
+  const ByteString answer = kx_.ReceiveAnswer(ByteString(), 1, channel);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (observer_.received) {
+    observer_.received(answer);
+  }
+  if (answer.empty()) {
+    throw EPageNoAnswer("Odczyt danych z urządzenia nie powiódł się.");
+  }
+  return {static_cast<unsigned char>(answer[0]),
+          std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()};
 }
 
 void TPageRunner::CheckPrinterStatus() {

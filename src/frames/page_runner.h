@@ -18,6 +18,14 @@ namespace kestra::frames {
 // failed; the message is "Urządzenie zgłosiło błąd: ..." with the printer's
 // own description and code.
 KESTRA_DECLARE_ERROR(EPrinterRefused, protocol::EKestraError);
+// A status query the printer left without an answer.
+KESTRA_DECLARE_ERROR(EPageNoAnswer, protocol::EKestraError);
+
+// A status byte asked for with DLE or ENQ, and how long the answer took.
+struct TStatusByteReading {
+  unsigned char status = 0;
+  long long milliseconds = 0;
+};
 
 // What a run reports as it goes.
 struct TRunObserver {
@@ -76,6 +84,9 @@ class TPageRunner {
   ByteString ReadAnswer(controller::TChannel channel, const TAnswerReading& reading = {});
   // ENQ; when the last command failed, "#n" and EPrinterRefused.
   void CheckPrinterStatus();
+  // `control` (DLE or ENQ) sent without a frame and the one byte that comes
+  // back, timed; no byte raises EPageNoAnswer.
+  TStatusByteReading QueryStatusByte(char control, controller::TChannel channel);
 
  private:
   void Sent(const ByteString& body) const;

@@ -26,6 +26,8 @@
 #include <cctype>
 
 #include "controller/kx400.h"
+#include "frames/page_runner.h"
+#include "frames/status_page.h"
 #include "protocol/code_page.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"
@@ -315,66 +317,57 @@ TDLEAndENQStatusFrame::TGroup TDLEAndENQStatusFrame::MakeGroup(const QString& na
 
 namespace {
 
-// Ticks the items of a check list from the given bits, top item first.
-void ShowBits(QListWidget* list, unsigned char status, std::initializer_list<int> bits,
-              bool valid) {
-  int row = 0;
-  for (int bit : bits) {
-    list->item(row++)->setCheckState(valid && (status & (1u << bit)) ? Qt::Checked : Qt::Unchecked);
+// Ticks the items of a check list whose texts the readout names, one a line.
+void ShowMeanings(QListWidget* list, const std::string& meanings) {
+  const QStringList set = Q(meanings).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (int row = 0; row < list->count(); ++row) {
+    QListWidgetItem* item = list->item(row);
+    item->setCheckState(set.contains(item->text()) ? Qt::Checked : Qt::Unchecked);
   }
 }
 
 }  // namespace
 
+void TDLEAndENQStatusFrame::Show(const TGroup& group, const std::string& query,
+                                 const TValues& values) {
+  if (values.count(query + "Status") == 0) {
+    return;
+  }
+  group.status->setText(Q(values.at(query + "Status")));
+  if (values.count(query + "Time") != 0) {
+    group.time->setText(Q(values.at(query + "Time")));
+  }
+  ShowMeanings(group.info, values.at(query + "Info"));
+  const std::string& message = values.at(query + "Message");
+  group.message->setPlainText(message.empty() ? QString() : QStringLiteral("\n") + Q(message));
+}
+
 void TDLEAndENQStatusFrame::ShowDle(unsigned char status) {
-  dle_.status->setText(QStringLiteral("0x%1").arg(status, 2, 16, QLatin1Char('0')).toUpper());
-  const bool valid = IsValidDleAnswer(status);
-  ShowBits(dle_.info, status, {2, 1, 0}, valid);
-  dle_.message->setPlainText(valid ? QString()
-                                   : QStringLiteral("\n") + Q(protocol::messages::kNoDleAnswer));
+  TValues values = DescribeStatusByte(true, {status, 0});
+  values.erase("DLETime");
+  Show(dle_, "DLE", values);
 }
 
 void TDLEAndENQStatusFrame::ShowEnq(unsigned char status) {
-  enq_.status->setText(QStringLiteral("0x%1").arg(status, 2, 16, QLatin1Char('0')).toUpper());
-  const bool valid = IsValidEnqAnswer(status);
-  ShowBits(enq_.info, status, {3, 2, 1, 0}, valid);
-  enq_.message->setPlainText(valid ? QString()
-                                   : QStringLiteral("\n") + Q(protocol::messages::kNoEnqAnswer));
-}
-
-void TDLEAndENQStatusFrame::Query(char control, const TGroup& group, bool dle) {
-  controller::TKX400& kx = RequireController();
-  QElapsedTimer timer;
-  timer.start();
-  kx.SendCommand(ByteString(1, control), 0, static_cast<controller::TChannel>(PortSelector));
-  const ByteString answer =
-      kx.ReceiveAnswer(ByteString(), 1, static_cast<controller::TChannel>(PortSelector));
-  group.time->setText(QString::number(timer.elapsed()));
-  if (answer.empty()) {
-    throw ENoDataRead("Odczyt danych z urządzenia nie powiódł się.");
-  }
-  const auto status = static_cast<unsigned char>(answer[0]);
-  dle ? ShowDle(status) : ShowEnq(status);
+  TValues values = DescribeStatusByte(false, {status, 0});
+  values.erase("ENQTime");
+  Show(enq_, "ENQ", values);
 }
 
 void TDLEAndENQStatusFrame::Execute() {
   controller::TKX400& kx = RequireController();
   kx.RequirePort();
-  const int mode = kx.ErrorHandlingMode();
-  if (mode != 1 && mode != 2 && mode != 5) {
-    kx.ClearInput();
-  }
   for (const TGroup* g : {&dle_, &enq_}) {
     g->status->clear();
     g->time->clear();
     g->message->clear();
   }
-  if (dle_.use->isChecked()) {
-    Query('\x10', dle_, true);
-  }
-  if (enq_.use->isChecked()) {
-    Query('\x05', enq_, false);
-  }
+  TPageRunner runner(kx);
+  runner.PrepareQueries();
+  const TValues values = ReadStatusBytes(runner, dle_.use->isChecked(), enq_.use->isChecked(),
+                                         static_cast<controller::TChannel>(PortSelector));
+  Show(dle_, "DLE", values);
+  Show(enq_, "ENQ", values);
 }
 
 // --- TDLEAndENQTestFrame --------------------------------------------------------

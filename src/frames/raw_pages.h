@@ -98,7 +98,7 @@ class TDLEAndENQStatusFrame : public TSendAndReadFrame {
     QPlainTextEdit* message;
   };
   TGroup MakeGroup(const QString& name, const QStringList& items);
-  void Query(char control, const TGroup& group, bool dle);
+  void Show(const TGroup& group, const std::string& query, const TValues& values);
   TGroup dle_;
   TGroup enq_;
 };

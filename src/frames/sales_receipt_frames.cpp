@@ -303,24 +303,7 @@ void TOpeningPage::TellLinesPages(TOpenDocument document) {
 }
 
 TReceiptOpenFrame::TReceiptOpenFrame(const TPageSpec& spec, QWidget* parent)
-    : TOpeningPage(spec, parent) {
-  auto* protocol = qobject_cast<QComboBox*>(Control("Protocol"));
-  QObject::connect(protocol, &QComboBox::currentIndexChanged, this,
-                   [this](int) { FillReceiptTypes(); });
-  FillReceiptTypes();
-}
-
-void TReceiptOpenFrame::FillReceiptTypes() {
-  // The chosen type stays when the new protocol offers it too.
-  auto* protocol = qobject_cast<QComboBox*>(Control("Protocol"));
-  auto* type = qobject_cast<QComboBox*>(Control("ReceiptType"));
-  const QString chosen = type->currentText();
-  type->clear();
-  for (const auto& item : ReceiptTypeItems(protocol->currentIndex())) {
-    type->addItem(Q(item));
-  }
-  type->setCurrentIndex(std::max(0, type->findText(chosen)));
-}
+    : TOpeningPage(spec, parent) {}
 
 void TReceiptOpenFrame::BuildPackets(TPackets& packets) {
   TDeclaredSendFrame::BuildPackets(packets);
@@ -328,11 +311,6 @@ void TReceiptOpenFrame::BuildPackets(TPackets& packets) {
   TellLinesPages(protocol->currentIndex() == static_cast<int>(TReceiptOpenProtocol::Pharmacy)
                      ? TOpenDocument::PharmacyReceipt
                      : TOpenDocument::Receipt);
-}
-
-void TReceiptOpenFrame::ClearInputs() {
-  TDeclaredSendFrame::ClearInputs();
-  FillReceiptTypes();
 }
 
 TInvoiceOpenFrame::TInvoiceOpenFrame(const TPageSpec& spec, QWidget* parent)
@@ -432,14 +410,6 @@ void TPaymentFormsFrame::CellChanged(int row, int column) {
 
 TInvoiceOptionsFrame::TInvoiceOptionsFrame(const TPageSpec& spec, QWidget* parent)
     : TDeclaredSendFrame(spec, parent) {
-  printingOptions_ = new QListWidget(this);
-  printingOptions_->setObjectName(QStringLiteral("PrintingOptions"));
-  for (const auto& text : PrintingOptionItems()) {
-    auto* item = new QListWidgetItem(Q(text), printingOptions_);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-  }
-  Form()->addRow(QStringLiteral("Opcje wydruku"), printingOptions_);
   // The additional information, as the rich text editor keeps it: plain
   // lines in its own section of a document file.
   auto* info = new QWidget(this);
@@ -456,13 +426,12 @@ TInvoiceOptionsFrame::TInvoiceOptionsFrame(const TPageSpec& spec, QWidget* paren
   date->setEnabled(use->isChecked());
 }
 
+QListWidget* TInvoiceOptionsFrame::PrintingOptions() const {
+  return qobject_cast<QListWidget*>(Control("PrintingOptions"));
+}
+
 TValues TInvoiceOptionsFrame::AllValues() const {
   TValues v = Values();
-  std::string options;
-  for (int i = 0; i < printingOptions_->count(); ++i) {
-    options += printingOptions_->item(i)->checkState() == Qt::Checked ? '1' : '0';
-  }
-  v["PrintingOptions"] = options;
   v["AdditionalInfo"] =
       findChild<QPlainTextEdit*>(QStringLiteral("RTF"))->toPlainText().toStdString();
   return v;
@@ -476,9 +445,6 @@ void TInvoiceOptionsFrame::BuildPackets(TPackets& packets) {
 
 void TInvoiceOptionsFrame::ClearInputs() {
   TDeclaredSendFrame::ClearInputs();
-  for (int i = 0; i < printingOptions_->count(); ++i) {
-    printingOptions_->item(i)->setCheckState(Qt::Unchecked);
-  }
   findChild<QPlainTextEdit*>(QStringLiteral("RTF"))->clear();
 }
 

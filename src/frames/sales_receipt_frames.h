@@ -99,10 +99,6 @@ class TReceiptOpenFrame : public TOpeningPage {
  public:
   TReceiptOpenFrame(const TPageSpec& spec, QWidget* parent);
   void BuildPackets(TPackets& packets) override;
-  void ClearInputs() override;
-
- private:
-  void FillReceiptTypes();
 };
 
 // Page 95: tells the lines pages an invoice is open; keeps its inputs in a
@@ -143,12 +139,9 @@ class TInvoiceOptionsFrame : public TDeclaredSendFrame {
   TInvoiceOptionsFrame(const TPageSpec& spec, QWidget* parent);
   void BuildPackets(TPackets& packets) override;
   void ClearInputs() override;
-  // The page's values with "PrintingOptions" as one "0"/"1" per position.
+  // The page's values with the additional information.
   TValues AllValues() const;
-  QListWidget* PrintingOptions() const { return printingOptions_; }
-
- private:
-  QListWidget* printingOptions_;
+  QListWidget* PrintingOptions() const;
 };
 
 // Page 92: the rows of the printout, kept in grid files as well.

@@ -26,6 +26,17 @@ TInputSpec GridIn(const std::string& name, const std::string& caption,
   return in;
 }
 
+// The receipt types the chosen protocol offers.
+TInputSpec ReceiptTypeInput() {
+  TInputSpec in = In(TInputKind::Combo, "ReceiptType", "Rodzaj paragonu", "0",
+                     ReceiptTypeItems(static_cast<int>(TReceiptOpenProtocol::V5)));
+  in.itemsOf = [](const TValues& v) {
+    const auto protocol = v.find("Protocol");
+    return ReceiptTypeItems(protocol == v.end() ? 0 : std::atoi(protocol->second.c_str()));
+  };
+  return in;
+}
+
 // One builder result as the page's command list.
 template <class F>
 TBuildFunction One(F f) {
@@ -46,8 +57,7 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
          std::to_string(static_cast<int>(TReceiptOpenProtocol::V5)), ReceiptOpenProtocolItems()),
       In(K::Edit, "LinesCount", "Ilość linii", "1"),
       In(K::Text, "AdditionalLines", "Linie dodatkowe"),
-      In(K::Combo, "ReceiptType", "Rodzaj paragonu", "0",
-         ReceiptTypeItems(static_cast<int>(TReceiptOpenProtocol::V5))),
+      ReceiptTypeInput(),
       In(K::Combo, "CustomerIdType", "Identyfikator klienta", "0", CustomerIdTypeItems()),
       In(K::Edit, "CustomerId", "Identyfikator"),
       In(K::Check, "PLInNIP", "NIP sprzedawcy ma być poprzedzony literami PL", "0"),
@@ -156,6 +166,7 @@ void AppendReceiptPages(std::vector<TPageSpec>& pages) {
       In(K::DateTime, "SaleDate", "Data sprzedaży"),
       In(K::Check, "PaymentDateAndForm", "Termin i forma płatności", "0"),
       In(K::DateTime, "PaymentDate", "Termin płatności"),
+      In(K::CheckList, "PrintingOptions", "Opcje wydruku", "", PrintingOptionItems()),
   };
   options.build = [](const TValues& v, const controller::TDocumentOptions& o) -> TPackets {
     return {InvoiceOptionsCommand(InvoiceOptionsFromValues(v), o)};

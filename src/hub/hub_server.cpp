@@ -269,8 +269,12 @@ struct THubServer::TImpl {
       return;
     }
     ch.out += payload;
-    FlushDevice(ch);
+    // The writer is told first: it waits for this answer before it starts
+    // reading, so it gets back to its read while the device is still busy
+    // with the command instead of after it.
     Queue(c, kWritten, {});
+    FlushClient(c);
+    FlushDevice(ch);
   }
 
   void ReadClient(TClient& c) {

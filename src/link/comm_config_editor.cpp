@@ -25,6 +25,8 @@
 #include "link/config_string.h"
 #include "link/log_actions.h"
 #include "link/port_names.h"
+#include "link/progress_info_form.h"
+#include "protocol/errors.h"
 
 namespace kestra::link {
 
@@ -89,6 +91,11 @@ TCommConfigEditor::TCommConfigEditor(QWidget* parent)
   BuildUi();
   RefillPorts();
   RestoreState();
+  SetDetectHandler([this](const std::vector<std::string>& ports,
+                          const std::vector<std::string>& speeds, std::string& port,
+                          std::string& speed) {
+    return DetectDeviceWithProgress(this, ports, speeds, port, speed);
+  });
 }
 
 TCommConfigEditor::~TCommConfigEditor() = default;
@@ -465,8 +472,14 @@ void TCommConfigEditor::DetectDeviceClick() {
   for (int i = 0; i < serialSpeed_->count(); ++i)
     speeds.push_back(S(serialSpeed_->itemText(i)));
   std::string port, speed;
-  if (!detectHandler_(ports, speeds, port, speed))
+  try {
+    // A cancelled or fruitless search leaves the choice the user had.
+    if (!detectHandler_(ports, speeds, port, speed))
+      return;
+  } catch (const protocol::EKestraError& e) {
+    QMessageBox::warning(this, windowTitle(), ShownMessage(e.what()));
     return;
+  }
   SelectItem(serialPort_, port, S(serialPort_->currentText()));
   SelectItem(serialSpeed_, speed, S(serialSpeed_->currentText()));
 }

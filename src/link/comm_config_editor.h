@@ -38,7 +38,8 @@ class TCommConfigEditor : public QDialog {
 
   // Device detection behind the "Wykryj urządzenie" button: given the
   // editor's port and speed lists, it returns true with the found pair. The
-  // button shows only while a handler is set.
+  // editor starts with the detector and its progress window; the button
+  // shows only while a handler is set.
   using TDetectHandler = std::function<bool(const std::vector<std::string>& ports,
                                             const std::vector<std::string>& speeds,
                                             std::string& port, std::string& speed)>;

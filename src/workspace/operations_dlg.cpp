@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -30,6 +32,11 @@
 #include "frames/page_declaration.h"
 #include "frames/raw_pages.h"
 #include "frames/sales_receipt_frames.h"
+#include "protocol/notation.h"
+#include "sequences/operation_file.h"
+#include "sequences/player.h"
+#include "sequences/sequence_forms.h"
+#include "sequences/snapshot.h"
 
 namespace kestra::workspace {
 
@@ -118,6 +125,8 @@ TOperationsDlg::TOperationsDlg(kestra::controller::TKX400& kx, QWidget* parent)
     setFont(parent->font());
   }
   BindDisplays();
+  tick_.start();
+  SetRecorderButtons(true);
   if (tree_->topLevelItemCount() > 0) {
     tree_->setCurrentItem(tree_->topLevelItem(0));
   }
@@ -174,10 +183,19 @@ void TOperationsDlg::CreateControls() {
     button->setToolTip(QString::fromUtf8(b.hint));
     button->setIcon(QIcon(new TStandardIconEngine(b.icon)));
     button->setAutoRaise(true);
-    // The recorder's buttons wait for recorded sequences.
     button->setEnabled(false);
     buttons->addWidget(button);
   }
+  connect(Button("RecordBT"), &QToolButton::clicked, this, &TOperationsDlg::RecordBTClick);
+  connect(Button("StopBT"), &QToolButton::clicked, this, &TOperationsDlg::StopBTClick);
+  connect(Button("PlayBT"), &QToolButton::clicked, this, [this] { PlayBTClick(false); });
+  connect(Button("RepeatBT"), &QToolButton::clicked, this, [this] { PlayBTClick(true); });
+  connect(Button("ShowOperationsBT"), &QToolButton::clicked, this,
+          [this] { ShowOperationsBTClick(); });
+  connect(Button("LoadOperationsBT"), &QToolButton::clicked, this,
+          &TOperationsDlg::LoadOperationsBTClick);
+  connect(Button("SaveOperationsBT"), &QToolButton::clicked, this,
+          &TOperationsDlg::SaveOperationsBTClick);
   buttons->addStretch(1);
   configureButton_ = Button("ConfigureCOMSbt");
   connect(configureButton_, &QToolButton::clicked, this, [this] {
@@ -389,7 +407,14 @@ void TOperationsDlg::BindDisplays() {
   // displays keep the last packet each way, and the page shows it when made.
   kx_.SentPacketDisplay = [this](const std::string& text) {
     ++sentPackets_;
-    lastSent_ = FromBytes(text);
+    const QString shown = FromBytes(text);
+    // Showing the same text again is no change, so a command sent twice in
+    // a row is recorded once; pages clear the display between packets.
+    const bool changed = !lastSent_ || *lastSent_ != shown;
+    lastSent_ = shown;
+    if (recording_ && changed && !text.empty()) {
+      Capture(text);
+    }
     if (pages_.count(47) != 0) {
       ShowLastPackets();
     }
@@ -522,6 +547,279 @@ void TOperationsDlg::SearchButtonClick() {
       return;
     }
   }
+}
+
+// --- The recorder ------------------------------------------------------------
+
+namespace {
+
+const QString kOperationFilter =
+    QStringLiteral("Pliki operacji sterujących(*.opr);;Wszystkie pliki (*.*)");
+
+}  // namespace
+
+void TOperationsDlg::Capture(const std::string& shown) {
+  const qint64 now = tick_.elapsed();
+  sequences::TSequence s;
+  s.SequenceName = SelectedOperationName().toStdString();
+  s.Interval = static_cast<std::int32_t>(std::clamp<qint64>(now - lastTick_, 0, INT32_MAX));
+  const int number = ActiveSheetNumber();
+  s.PageNumber = number > 0 ? number : 0;
+  if (number > 0) {
+    s.Controls = sequences::CaptureSnapshot(SheetByNumber(number));
+  }
+  s.Sequence = protocol::FromNotation(shown, protocol::NotationTable::Short);
+  recorded_.push_back(std::move(s));
+  lastTick_ = now;
+}
+
+void TOperationsDlg::SetRecorded(const sequences::TSequences& operations) {
+  recorded_ = operations;
+  if (!recording_ && !playing_) {
+    SetRecorderButtons(true);
+  }
+}
+
+void TOperationsDlg::SetRecorderButtons(bool idle) {
+  const bool any = !recorded_.empty();
+  for (const char* name : {"PlayBT", "RepeatBT", "ShowOperationsBT", "SaveOperationsBT"}) {
+    Button(name)->setEnabled(idle && any);
+  }
+  Button("RecordBT")->setEnabled(idle);
+  Button("LoadOperationsBT")->setEnabled(idle);
+  Button("StopBT")->setEnabled(!idle);
+  tree_->setEnabled(idle || recording_);
+}
+
+void TOperationsDlg::RecordBTClick() {
+  if (!recorded_.empty()) {
+    sequences::TSeqRegModeForm mode(this);
+    if (mode.exec() != QDialog::Accepted) {
+      return;
+    }
+    if (mode.Mode() == 0) {
+      recorded_.clear();
+    }
+  }
+  recording_ = true;
+  lastTick_ = tick_.elapsed();
+  SetRecorderButtons(false);
+}
+
+void TOperationsDlg::StopBTClick() {
+  recording_ = false;
+  playing_ = false;
+  SetRecorderButtons(true);
+}
+
+void TOperationsDlg::reject() {
+  // Closing the window while a list plays stops the playback first.
+  if (playing_) {
+    StopBTClick();
+  }
+  QDialog::reject();
+}
+
+void TOperationsDlg::PlayBTClick(bool repeat) {
+  if (playing_ || recording_ || recorded_.empty()) {
+    return;
+  }
+  int times = 1;
+  if (repeat) {
+    const auto text = sequences::TSequencePrompts::AskText(
+        this, QStringLiteral("Ilość powtórzeń"),
+        QStringLiteral("Ile razy wykonać zarejestrowane operacje?"), QStringLiteral("1"));
+    bool ok = false;
+    times = text ? text->trimmed().toInt(&ok) : 0;
+    if (!ok || times < 1) {
+      return;
+    }
+  }
+  playing_ = true;
+  SetRecorderButtons(false);
+  // A copy: the list may not change under the player, whatever a page does.
+  const sequences::TSequences list = recorded_;
+  sequences::TSequencePlayer player(kx_);
+  QElapsedTimer start;
+  start.start();
+  frames::RunGuarded(this, [&] {
+    sequences::TSequencePlayer::TReadTimeout timeout(kx_);
+    sequences::TPlayHooks hooks;
+    hooks.wait = [this](std::chrono::microseconds left) {
+      if (left.count() > 0) {
+        QThread::usleep(static_cast<unsigned long>(std::min<long long>(left.count(), 1000)));
+      }
+      QCoreApplication::processEvents();
+      return playing_;
+    };
+    if (player.Play(list, {times, true}, hooks) == sequences::TPlayEnd::Finished) {
+      player.FinishWithEnq();
+    }
+  });
+  StopBTClick();
+  timePanel_->setText(QStringLiteral("Czas wykonania: %1 ms").arg(start.elapsed()));
+  timePanel_->show();
+}
+
+bool TOperationsDlg::ShowOperationsBTClick(bool okOnly) {
+  sequences::TSequencesForm form(this);
+  form.SetOperations(recorded_);
+  form.ShowButtons(true, !okOnly);
+  form.EditOperation = [this](sequences::TSequence& s) { return EditOperation(s); };
+  form.PickOperation = [this] { return PickOperation(); };
+  const bool accepted = form.exec() == QDialog::Accepted;
+  if (accepted) {
+    recorded_ = form.Operations();
+  }
+  SetRecorderButtons(true);
+  return accepted;
+}
+
+void TOperationsDlg::LoadOperationsBTClick() {
+  const QString name = sequences::TSequencePrompts::ChooseFile(
+      this, QStringLiteral("Z jakiego pliku odczytać listę operacji sterujących?"),
+      kOperationFilter, QStringLiteral("opr"), false);
+  if (name.isEmpty()) {
+    return;
+  }
+  sequences::TOperationsRead read = sequences::ReadOperationFile(name.toStdString());
+  // A damaged file leaves the list as it was: half a list must not be played.
+  if (!read.complete) {
+    sequences::TSequencePrompts::ShowError(this, QStringLiteral("Błąd"),
+                                           QString::fromUtf8(sequences::kReadOperationsFailed));
+    SetRecorderButtons(true);
+    return;
+  }
+  recorded_ = std::move(read.operations);
+  ShowOperationsBTClick(true);
+}
+
+void TOperationsDlg::SaveOperationsBTClick() {
+  if (!ShowOperationsBTClick(false)) {
+    return;
+  }
+  const QString name = sequences::TSequencePrompts::ChooseFile(
+      this, QStringLiteral("Do jakiego pliku zapisać listę operacji sterujących?"),
+      kOperationFilter, QStringLiteral("opr"), true);
+  if (!name.isEmpty()) {
+    try {
+      sequences::WriteOperationFile(name.toStdString(), recorded_);
+    } catch (const protocol::EKestraError&) {
+      sequences::TSequencePrompts::ShowError(this, QStringLiteral("Błąd"),
+                                             QString::fromUtf8(sequences::kWriteOperationsFailed));
+    }
+  }
+  SetRecorderButtons(true);
+}
+
+bool TOperationsDlg::EditOperation(sequences::TSequence& operation) {
+  QScrollArea* sheet = MakeSheet(operation.PageNumber);
+  frames::TBasicFrame* page = PageBySheetNumber(operation.PageNumber);
+  if (!sheet || !page) {
+    return false;
+  }
+  if (!frames::RunGuarded(this, [&] {
+        sequences::RestoreSnapshot(sheet, operation.PageNumber, operation.Controls);
+      })) {
+    return false;
+  }
+  QDialog window(this);
+  window.setObjectName(QStringLiteral("EditSequenceWindow"));
+  window.setWindowTitle(QStringLiteral("Edycja sekwencji sterującej"));
+  window.resize(pageControl_->size() - QSize(1, 1));
+  auto* layout = new QVBoxLayout(&window);
+  pageControl_->removeWidget(sheet);
+  layout->addWidget(sheet, 1);
+  auto* row = new QHBoxLayout;
+  auto* ok = new QPushButton(QStringLiteral("OK"), &window);
+  ok->setObjectName(QStringLiteral("OKBT"));
+  auto* cancel = new QPushButton(QStringLiteral("Anuluj"), &window);
+  cancel->setObjectName(QStringLiteral("CancelBT"));
+  row->addStretch(1);
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  layout->addLayout(row);
+  // The page's own main button gives its work to OK, which builds the
+  // command without sending it; a page that refuses its inputs keeps the
+  // window open.
+  QPushButton* main = page->findChild<QPushButton*>(QStringLiteral("ButtonSend"));
+  if (!main) {
+    main = page->findChild<QPushButton*>(QStringLiteral("ButtonRead"));
+  }
+  if (main) {
+    main->hide();
+  }
+  connect(ok, &QPushButton::clicked, &window, [&] {
+    if (frames::RunGuarded(&window, [page] { page->Execute(); })) {
+      window.accept();
+    }
+  });
+  connect(cancel, &QPushButton::clicked, &window, &QDialog::reject);
+  kx_.SetDryRun(true);
+  const bool accepted = window.exec() == QDialog::Accepted;
+  kx_.SetDryRun(false);
+  if (main) {
+    main->show();
+  }
+  if (accepted) {
+    operation.Sequence = kx_.LastCommand();
+    operation.Controls = sequences::CaptureSnapshot(sheet);
+  }
+  layout->removeWidget(sheet);
+  sheet->setParent(pageControl_);
+  pageControl_->addWidget(sheet);
+  TreeChange(tree_->currentItem());
+  return accepted;
+}
+
+std::optional<sequences::TSequence> TOperationsDlg::PickOperation() {
+  QDialog window(this);
+  window.setObjectName(QStringLiteral("PickOperationWindow"));
+  window.setWindowTitle(QStringLiteral("Wybór wstawianej operacji"));
+  auto* layout = new QVBoxLayout(&window);
+  auto* tree = new QTreeWidget(&window);
+  tree->setObjectName(QStringLiteral("Tree"));
+  tree->setHeaderHidden(true);
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    tree->addTopLevelItem(tree_->topLevelItem(i)->clone());
+  }
+  tree->expandAll();
+  layout->addWidget(tree, 1);
+  auto* row = new QHBoxLayout;
+  auto* ok = new QPushButton(QStringLiteral("OK"), &window);
+  ok->setObjectName(QStringLiteral("OKBT"));
+  auto* cancel = new QPushButton(QStringLiteral("Anuluj"), &window);
+  cancel->setObjectName(QStringLiteral("CancelBT"));
+  row->addStretch(1);
+  row->addWidget(ok);
+  row->addSpacing(4);
+  row->addWidget(cancel);
+  row->addStretch(1);
+  layout->addLayout(row);
+  int picked = 0;
+  connect(ok, &QPushButton::clicked, &window, [&] {
+    const QTreeWidgetItem* item = tree->currentItem();
+    const int number = item ? item->data(0, kNumberRole).toInt() : 0;
+    if (number < 1) {
+      sequences::TSequencePrompts::ShowError(&window, QStringLiteral("Błąd"),
+                                             QStringLiteral("To nie jest operacja sterująca!"));
+      return;
+    }
+    picked = number;
+    window.accept();
+  });
+  connect(cancel, &QPushButton::clicked, &window, &QDialog::reject);
+  window.resize(320, 480);
+  if (window.exec() != QDialog::Accepted || picked < 1) {
+    return std::nullopt;
+  }
+  SelectOperation(picked);
+  sequences::TSequence s;
+  s.SequenceName = SelectedOperationName().toStdString();
+  s.PageNumber = picked;
+  PageBySheetNumber(picked);
+  s.Controls = sequences::CaptureSnapshot(SheetByNumber(picked));
+  return s;
 }
 
 // --- TDocTypesDlg --------------------------------------------------------------

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <optional>
 #include <vector>
+
+#include "sequences/sequence.h"
 
 class QLabel;
 class QListWidget;
@@ -74,6 +77,29 @@ class TOperationsDlg : public QDialog {
   QStatusBar* StatusBar() const { return statusBar_; }
   QToolButton* Button(const char* objectName) const;
 
+  // --- The recorder ---------------------------------------------------------
+  const kestra::sequences::TSequences& Recorded() const { return recorded_; }
+  void SetRecorded(const kestra::sequences::TSequences& operations);
+  bool Recording() const { return recording_; }
+  bool Playing() const { return playing_; }
+  void RecordBTClick();
+  void StopBTClick();
+  // PlayBT once; RepeatBT asks how many times.
+  void PlayBTClick(bool repeat);
+  // The recorded list in "Zarejestrowane operacje"; true when accepted.
+  bool ShowOperationsBTClick(bool okOnly = false);
+  void LoadOperationsBTClick();
+  void SaveOperationsBTClick();
+  // The edit window of one recorded operation: its page, filled from the
+  // snapshot, builds the command without sending it. True on OK.
+  bool EditOperation(kestra::sequences::TSequence& operation);
+  // "Wybór wstawianej operacji": a new operation of the chosen page (name,
+  // number, snapshot); nothing when cancelled.
+  std::optional<kestra::sequences::TSequence> PickOperation();
+
+ public slots:
+  void reject() override;
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -89,6 +115,9 @@ class TOperationsDlg : public QDialog {
   void TreeChange(QTreeWidgetItem* item);
   void SendFromPage(kestra::frames::TBasicFrame* page, int number) const;
   void ShowErrorHandlingType() const;
+  // Records the packet the controller shows (in notation).
+  void Capture(const std::string& shown);
+  void SetRecorderButtons(bool idle);
 
   kestra::controller::TKX400& kx_;
   QTreeWidget* tree_ = nullptr;
@@ -113,6 +142,10 @@ class TOperationsDlg : public QDialog {
   std::optional<QString> lastSent_;
   std::optional<QString> lastReceived_;
   bool playing_ = false;
+  bool recording_ = false;
+  kestra::sequences::TSequences recorded_;
+  QElapsedTimer tick_;
+  qint64 lastTick_ = 0;
 };
 
 // "Typy dokumentów": which kind of document a file is opened as.

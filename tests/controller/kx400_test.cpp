@@ -30,6 +30,7 @@
 #include "protocol/packet.h"
 #include "protocol/printer_errors.h"
 #include "protocol/status.h"
+#include "support/in_process_hub_fake.h"
 
 namespace kestra::controller {
 namespace {
@@ -569,90 +570,21 @@ TEST(TKX400Ports, PC2SelectionKeepsTheMainTcpConnection) {
   EXPECT_EQ(kx.PortButtons().openHint, "Połączenie z TCP/IP jest otwarte");
 }
 
-// Stands in for the outside hub server, which does not exist on this
-// platform: its one channel answers "#v" and ENQ from a thread of its own,
-// announcing each arrival as the hub does.
-class TInProcessHubFake : public link::IVantorCommHub {
- public:
-  class Link : public link::IVantorCommHubLink {
-   public:
-    std::string Name() const override { return "uTax"; }
-    std::string ChannelName() const override { return "uTax"; }
-    void Reset() override {
-      std::lock_guard l(m_);
-      waiting_.clear();
-    }
-    bool WriteString(const std::string& bytes) override {
-      std::string answer;
-      if (bytes == "\x05") {
-        answer = "\x64";
-      } else if (bytes.find("#v") != std::string::npos) {
-        answer = protocol::BuildPacket("1#RHALVERN HUB/1.0", protocol::kAddFrame);
-      }
-      if (!answer.empty() && !silent) {
-        std::thread([this, answer] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(30));
-          std::function<void()> notify;
-          {
-            std::lock_guard l(m_);
-            waiting_ += answer;
-            notify = notify_;
-          }
-          if (notify) {
-            notify();
-          }
-        }).detach();
-      }
-      return true;
-    }
-    bool ReadByte(unsigned char& b) override {
-      std::lock_guard l(m_);
-      if (waiting_.empty()) {
-        return false;
-      }
-      b = static_cast<unsigned char>(waiting_[0]);
-      waiting_.erase(0, 1);
-      return true;
-    }
-    bool ReadAll(std::string& data) override {
-      std::lock_guard l(m_);
-      data.swap(waiting_);
-      waiting_.clear();
-      return !data.empty();
-    }
-    void SetDataArrived(std::function<void()> notify) override {
-      std::lock_guard l(m_);
-      notify_ = std::move(notify);
-    }
-    std::atomic<bool> silent{false};
-
-   private:
-    std::mutex m_;
-    std::string waiting_;
-    std::function<void()> notify_;
-  };
-  std::shared_ptr<link::IVantorCommHubLink> Connect(int id, const std::string& name, bool master,
-                                                    const std::string&) override {
-    channel = id;
-    channelName = name;
-    asMaster = master;
-    link = std::make_shared<Link>();
-    return link;
-  }
-  void Disconnect(const std::shared_ptr<link::IVantorCommHubLink>&) override { ++disconnects; }
-  int ChannelCount() const override { return 0; }
-  link::IVantorCommHubChannel* Channel(int) override { return nullptr; }
-
-  int channel = 0;
-  std::string channelName;
-  bool asMaster = true;
-  int disconnects = 0;
-  std::shared_ptr<Link> link;
-};
-
 TEST(TKX400Hub, ExchangesRunOverTheHubChannel) {
   App();
-  auto hub = std::make_shared<TInProcessHubFake>();
+  // Its line answers "#v" and ENQ a little later, from a thread of its own.
+  auto hub = std::make_shared<link::testing::TInProcessHubFake>();
+  hub->prepare = [](link::testing::TInProcessHubLinkFake& link) {
+    link.delay = std::chrono::milliseconds(30);
+    link.respond = [](const std::string& written) {
+      if (written == "\x05") {
+        return std::string("\x64");
+      }
+      return written.find("#v") != std::string::npos
+                 ? protocol::BuildPacket("1#RHALVERN HUB/1.0", protocol::kAddFrame)
+                 : std::string();
+    };
+  };
   link::SetHubProvider([hub] { return hub; });
   TRecordingPrompts prompts;
   TKX400 kx(prompts);

@@ -147,10 +147,11 @@ TEST_F(TLimitsTest, TheNipIsBoundedAsOnAPrinter) {
 }
 
 TEST_F(TLimitsTest, ConfigurationValuesAreBounded) {
-  EXPECT_EQ(Run("^c12\r" + std::string(limits::kMaxConfigValue, 'x') + "\r"), 0);
-  EXPECT_EQ(Run("^c12\r" + std::string(limits::kMaxConfigValue + 1, 'x') + "\r"), 4);
+  // 336, the modem's configuration string, is a text parameter.
+  EXPECT_EQ(Run("^c336\r" + std::string(limits::kMaxConfigValue, 'x') + "\r"), 0);
+  EXPECT_EQ(Run("^c336\r" + std::string(limits::kMaxConfigValue + 1, 'x') + "\r"), 4);
   EXPECT_EQ(Run("^c" + std::to_string(limits::kMaxConfigNumber + 1) + "\rx\r"), 4);
-  EXPECT_EQ(model.State().config.at(12).size(), limits::kMaxConfigValue);
+  EXPECT_EQ(model.State().config.at(336).size(), limits::kMaxConfigValue);
 }
 
 // ------------------------------------------------------------ the state file
@@ -159,7 +160,7 @@ TEST_F(TLimitsTest, AnyBytesOfTheStateRoundTrip) {
   // A NIP and a configuration value in the printer's code page (not UTF-8)
   // once made the state unsavable: every change since the start was lost.
   ASSERT_EQ(Run("0$nPL\xA5\xFF-1/"), 0);
-  ASSERT_EQ(Run("^c33\r\x80\x81\xC3(\r"), 0);
+  ASSERT_EQ(Run("^c105\r\x80\x81\xC3(\r"), 0);
   model.MutableState().header = {
       "Zak\xB3"
       "ad",
@@ -170,7 +171,7 @@ TEST_F(TLimitsTest, AnyBytesOfTheStateRoundTrip) {
   TPrinterModel again([] { return kNow; });
   ASSERT_NO_THROW(again.LoadStateJson(json));
   EXPECT_EQ(again.State().nip, "PL\xA5\xFF-1");
-  EXPECT_EQ(again.State().config.at(33), "\x80\x81\xC3(");
+  EXPECT_EQ(again.State().config.at(105), "\x80\x81\xC3(");
   EXPECT_EQ(again.State().header, model.State().header);
   EXPECT_EQ(again.State().uniqueNumber, "EMU \xC0\xFF");
   // Readable texts stay texts, as older state files have them.

@@ -87,6 +87,18 @@ TEST(CliPages, DryRunPrintsTheBodiesTheDeclarationBuilds) {
       {"closing, list item by its index",
        {"page", "10", "--set", "Version=1", "--set", "DiscountKind=1", "--set", "Discount=5"},
        "-> 1;0;0;0;1;0$e00A<CR>0/0/5/\n"},
+      {"a list whose items follow the protocol",
+       {"page", "7", "--set", "Rodzaj paragonu=Credit Note OFF-LINE - całość", "--set",
+        "Wersja protokołu=Kenijska"},
+       "-> 1;0;0;0;0;2$hk\n"},
+      {"a check list by item text and index",
+       {"page", "96", "--set", "Data sprzedaży=2026-03-04 05:06:07", "--set",
+        "Opcje wydruku=Pogrubiony nr NIP sprzedawcy, 0"},
+       "-> 1;0;0;0;26;03;04;33;0;0;0@c<CR><CR><CR><CR><CR><CR>\n"},
+      {"a check list as ticks",
+       {"page", "96", "--set", "Data sprzedaży=2026-03-04 05:06:07", "--set",
+        "Opcje wydruku=0000000000000000001"},
+       "-> 1;0;0;0;26;03;04;0;0;0;16@c<CR><CR><CR><CR><CR><CR>\n"},
       {"a fixed packet", {"page", "166"}, "-> @tc\n"},
       {"a query", {"page", "45", "--read"}, "-> #n\n"},
   };
@@ -109,9 +121,28 @@ TEST(CliPages, ReadsTheClockAndTheLastErrorFromTheEmulator) {
 
   const TRun error = Cli({"--emulator", "page", "45"});
   ASSERT_EQ(error.code, 0) << error.err;
-  EXPECT_EQ(
-      error.out,
-      "-> #n\n<- <ESC>P1#E0<ESC>\\\nOdesłany kod błędu = 0\nOpis = Brak błędu\n");
+  EXPECT_EQ(error.out, "-> #n\n<- <ESC>P1#E0<ESC>\\\nOdesłany kod błędu = 0\nOpis = Brak błędu\n");
+}
+
+TEST(CliPages, AsksTheStatusBytesAsTheStatusPageDoes) {
+  const TRun both = Cli({"--emulator", "page", "44"});
+  ASSERT_EQ(both.code, 0) << both.err;
+  // An idle emulator: on-line, fiscal, last command and transaction fine.
+  EXPECT_EQ(both.out.rfind("-> <DLE>\n<- t\n-> <ENQ>\n<- m\nOdebrany status DLE = 0x74\n", 0), 0u)
+      << both.out;
+  for (const char* line :
+       {"\nStan DLE = On-Line\n", "\nKomunikat DLE = \n", "\nOdebrany status ENQ = 0x6D\n",
+        "\nStan ENQ = Urządzenie jest w trybie fiskalnym\nOstatni rozkaz "
+        "został wykonany poprawnie\nOstatnia transakcja została sfinalizowana "
+        "poprawnie\n"}) {
+    EXPECT_NE(both.out.find(line), std::string::npos) << line << " in\n" << both.out;
+  }
+  const TRun enqOnly = Cli({"--emulator", "page", "44", "--set", "DLE=0"});
+  ASSERT_EQ(enqOnly.code, 0) << enqOnly.err;
+  EXPECT_EQ(enqOnly.out.rfind("-> <ENQ>\n<- m\n", 0), 0u) << enqOnly.out;
+  EXPECT_EQ(enqOnly.out.find("DLE ="), std::string::npos) << enqOnly.out;
+  const TRun dry = Cli({"page", "44", "--dry-run"});
+  EXPECT_EQ(dry.out, "-> <DLE>\n-> <ENQ>\n");
 }
 
 TEST(CliPages, InputErrorsAndRefusalsHaveTheirExitCodes) {
@@ -147,6 +178,15 @@ TEST(CliPages, InputErrorsAndRefusalsHaveTheirExitCodes) {
        2,
        "Strona 1 „Ustawienie daty i czasu” tylko wysyła (--send).\n"},
       {"no such page", {"page", "4242", "--dry-run"}, 2, "Nie ma strony 4242"},
+      {"an item the protocol does not offer",
+       {"page", "7", "--set", "Rodzaj paragonu=Debit Note ON-LINE", "--dry-run"},
+       2,
+       "Pole „Rodzaj paragonu” przyjmuje pozycję listy albo jej numer od 0: „Paragon ON-LINE”, "
+       "„Paragon OFF-LINE”.\n"},
+      {"a check list item",
+       {"page", "96", "--set", "Opcje wydruku=19", "--dry-run"},
+       2,
+       "Pole „Opcje wydruku” przyjmuje pozycje listy"},
       {"printer refusal",
        {"--emulator", "page", "10", "--set", "Razem=1"},
        3,

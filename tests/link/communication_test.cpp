@@ -25,6 +25,7 @@
 #include "protocol/errors.h"
 #include "protocol/packet.h"
 #include "protocol/text.h"
+#include "support/in_process_hub_fake.h"
 
 namespace kestra::link {
 namespace {
@@ -555,91 +556,28 @@ TEST(ChannelTcp, NobodyListeningMeansNotOpen) {
   EXPECT_FALSE(channel.IsOpen());
 }
 
-// Stands in for the outside hub server, which does not exist on this
-// platform: it records every write and answers each with a scripted reply.
-class TInProcessHubFake : public IVantorCommHub, public IVantorCommHubChannel {
- public:
-  class Link : public IVantorCommHubLink {
-   public:
-    Link(TInProcessHubFake& hub, std::string name) : hub_(hub), name_(std::move(name)) {}
-    std::string Name() const override { return name_; }
-    std::string ChannelName() const override { return hub_.channelName; }
-    void Reset() override {
-      std::lock_guard l(m_);
-      waiting_.clear();
-    }
-    bool WriteString(const std::string& bytes) override {
-      std::function<void()> notify;
-      {
-        std::lock_guard l(m_);
-        hub_.writes.push_back(bytes);
-        if (bytes == "\x10")
-          waiting_ += "\x74";
-        notify = notify_;
-      }
-      if (notify)
-        notify();
-      return true;
-    }
-    bool ReadByte(unsigned char& b) override {
-      std::lock_guard l(m_);
-      if (waiting_.empty())
-        return false;
-      b = static_cast<unsigned char>(waiting_[0]);
-      waiting_.erase(0, 1);
-      return true;
-    }
-    bool ReadAll(std::string& data) override {
-      std::lock_guard l(m_);
-      data.swap(waiting_);
-      waiting_.clear();
-      return !data.empty();
-    }
-    void SetDataArrived(std::function<void()> notify) override {
-      std::lock_guard l(m_);
-      notify_ = std::move(notify);
-    }
-
-   private:
-    TInProcessHubFake& hub_;
-    std::string name_;
-    std::mutex m_;
-    std::string waiting_;
-    std::function<void()> notify_;
+// A hub offering channel 3, whose line answers DLE at once.
+std::shared_ptr<testing::TInProcessHubFake> HubOnChannel3() {
+  auto hub = std::make_shared<testing::TInProcessHubFake>();
+  hub->onlyChannel = 3;
+  hub->prepare = [](testing::TInProcessHubLinkFake& link) {
+    link.respond = [](const std::string& written) {
+      return written == "\x10" ? std::string("\x74") : std::string();
+    };
   };
-
-  std::shared_ptr<IVantorCommHubLink> Connect(int id, const std::string& name, bool master,
-                                              const std::string& linkName) override {
-    if (id != 3)
-      return nullptr;
-    channelName = name;
-    connectedAsMaster = master;
-    return std::make_shared<Link>(*this, linkName);
-  }
-  void Disconnect(const std::shared_ptr<IVantorCommHubLink>&) override { ++disconnects; }
-  int ChannelCount() const override { return 1; }
-  IVantorCommHubChannel* Channel(int) override { return this; }
-  int Number() const override { return 3; }
-  void DetachMaster(IVantorCommHubLink&) override { detached += "master"; }
-  void DetachSlave(IVantorCommHubLink&) override { detached += "slave"; }
-
-  std::string channelName;
-  bool connectedAsMaster = false;
-  int disconnects = 0;
-  std::string detached;
-  std::vector<std::string> writes;
-};
+  return hub;
+}
 
 TEST(ChannelHub, QueuedPacketsGoOutAsSeparateWrites) {
   ScratchLog log;
-  auto hub = std::make_shared<TInProcessHubFake>();
+  auto hub = HubOnChannel3();
   SetHubProvider([hub] { return hub; });
   TCommunication channel;
   channel.SetConfigString(
       "PortName=VantorCommHub;HubChannelID=3;HubChannelName=Drukarka;HubLinkName=Serwis;"
       "ConnectToHubAsMaster=1;VantorCommHubTimeout=800;");
   ASSERT_TRUE(channel.Open());
-  EXPECT_TRUE(hub->connectedAsMaster);
+  EXPECT_TRUE(hub->asMaster);
   EXPECT_EQ(channel.ReadTimeout(), 800);
   const std::string p1 = protocol::BuildPacket("#s"), p2 = protocol::BuildPacket("#n");
   channel.Output().Append(p1 + p2);  // both queued before the thread looks
@@ -647,7 +585,7 @@ TEST(ChannelHub, QueuedPacketsGoOutAsSeparateWrites) {
   std::string got;
   ASSERT_TRUE(channel.ReadCount(got, 1));
   EXPECT_EQ(got, "\x74");
-  EXPECT_EQ(hub->writes, (std::vector<std::string>{p1, p2, "\x10"}));
+  EXPECT_EQ(hub->link->Writes(), (std::vector<std::string>{p1, p2, "\x10"}));
   channel.Close();
   EXPECT_EQ(hub->detached, "master");
   EXPECT_EQ(hub->disconnects, 1);
@@ -664,7 +602,7 @@ TEST(ChannelHub, NoHubOrRefusedChannelMeansNotOpen) {
   TCommunication channel;
   channel.SetConfigString("PortName=VantorCommHub;HubChannelID=3;");
   EXPECT_FALSE(channel.Open());
-  auto hub = std::make_shared<TInProcessHubFake>();
+  auto hub = HubOnChannel3();
   SetHubProvider([hub] { return hub; });
   channel.SetConfigString("PortName=VantorCommHub;HubChannelID=4;");
   EXPECT_FALSE(channel.Open());

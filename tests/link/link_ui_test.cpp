@@ -158,7 +158,9 @@ TEST_F(Editor, DetectButtonHandsOverTheListsAndSelectsTheFind) {
   auto* button = Field<QPushButton>("DetectDevice");
   EXPECT_EQ(button->text(), "Wykryj urządzenie");
   editor->show();
-  EXPECT_FALSE(button->isVisible());  // until detection is there
+  EXPECT_TRUE(button->isVisible());  // the editor comes with device detection
+  editor->SetDetectHandler(nullptr);
+  EXPECT_FALSE(button->isVisible());
   std::vector<std::string> seenPorts, seenSpeeds;
   editor->SetDetectHandler([&](const std::vector<std::string>& ports,
                                const std::vector<std::string>& speeds, std::string& port,

@@ -16,6 +16,7 @@
 
 #include "link/comm_hub.h"
 #include "link/printer_link.h"
+#include "support/in_process_hub_fake.h"
 
 namespace kestra::link {
 namespace {
@@ -138,65 +139,13 @@ TEST_F(TcpLink, ThePumpRunsWhileWaitingAndCanBreak) {
   EXPECT_EQ(pumped, 3);
 }
 
-// Stands in for the outside hub server, which does not exist on this
-// platform: bytes put on the channel arrive later from another thread, with
-// the hub's arrival notification.
-class TInProcessHubLinkFake : public IVantorCommHubLink {
- public:
-  std::string Name() const override { return "PRNLink1"; }
-  std::string ChannelName() const override { return "PRNChannel1"; }
-  void Reset() override {
-    std::lock_guard l(m_);
-    waiting_.clear();
-  }
-  bool WriteString(const std::string& bytes) override {
-    std::lock_guard l(m_);
-    written += bytes;
-    return true;
-  }
-  bool ReadByte(unsigned char& b) override {
-    std::lock_guard l(m_);
-    ++readCalls;
-    if (waiting_.empty())
-      return false;
-    b = static_cast<unsigned char>(waiting_[0]);
-    waiting_.erase(0, 1);
-    return true;
-  }
-  bool ReadAll(std::string& data) override {
-    std::lock_guard l(m_);
-    data.swap(waiting_);
-    waiting_.clear();
-    return !data.empty();
-  }
-  void SetDataArrived(std::function<void()> notify) override {
-    std::lock_guard l(m_);
-    notify_ = std::move(notify);
-  }
-  void Arrive(const std::string& bytes) {
-    std::function<void()> notify;
-    {
-      std::lock_guard l(m_);
-      waiting_ += bytes;
-      notify = notify_;
-    }
-    if (notify)
-      notify();
-  }
-  std::string written;
-  std::atomic<int> readCalls{0};
-
- private:
-  std::mutex m_;
-  std::string waiting_;
-  std::function<void()> notify_;
-};
+using testing::TInProcessHubLinkFake;
 
 TEST(HubLink, AReadSleepsUntilTheHubReportsArrival) {
   auto hub = std::make_shared<TInProcessHubLinkFake>();
   THubLink link(hub);
   EXPECT_TRUE(link.Write("\x1bP#v\x1b\\", 1000, nullptr).Ok());
-  EXPECT_EQ(hub->written, "\x1bP#v\x1b\\");
+  EXPECT_EQ(hub->Written(), "\x1bP#v\x1b\\");
   std::thread printer([hub] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     hub->Arrive("\x1bP1#R3.01\x1b\\\x06");

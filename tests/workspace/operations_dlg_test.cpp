@@ -63,6 +63,7 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Koniec trybu fiskalnego",
       "  Kurs waluty",
       "  Metoda liczenia rabatu / ulgi",
+      "  Parametry pracy drukarki",
       "  Kontrast, podświetlanie",
       "  Zmiana waluty",
       "  Tryb wydruku przeliczenia",
@@ -115,9 +116,14 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
   EXPECT_EQ(dlg_->SheetByNumber(1)->objectName(), "TS001UstawienieDatyIGodziny");
   EXPECT_EQ(dlg_->PageBySheetNumber(1)->objectName(), "SetDateAndTimeFrame");
   EXPECT_EQ(dlg_->PageBySheetNumber(24), nullptr);
-  // The recorder's buttons wait for the sequences.
-  EXPECT_FALSE(dlg_->Button("RecordBT")->isEnabled());
-  EXPECT_FALSE(dlg_->Button("PlayBT")->isEnabled());
+  // Idle recorder with nothing recorded: record or load; nothing to play,
+  // show or save, nothing to stop.
+  EXPECT_TRUE(dlg_->Button("RecordBT")->isEnabled());
+  EXPECT_TRUE(dlg_->Button("LoadOperationsBT")->isEnabled());
+  for (const char* name :
+       {"PlayBT", "RepeatBT", "StopBT", "ShowOperationsBT", "SaveOperationsBT"}) {
+    EXPECT_FALSE(dlg_->Button(name)->isEnabled()) << name;
+  }
   EXPECT_FALSE(controller::DecimalSeparator::Override());
 }
 
