@@ -80,6 +80,7 @@ TPrinterModel::TResult TPrinterModel::StatusOrReport(const TCommand& c, bool mar
 }
 
 TPrinterModel::TResult TPrinterModel::CashStatus(const TCommand& c, bool markersU) {
+  ApplyDuePreparedRates();
   std::string first = c.params.empty() ? "1" : c.params.front();
   if (!markersU && (first == "24" || first == "50" || first == "51"))
     return CashCounters(first);

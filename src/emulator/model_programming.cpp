@@ -118,10 +118,8 @@ TPrinterModel::TResult TPrinterModel::SetRates(const TCommand& c) {
     }
     parsed.push_back(r);
   }
-  if (parsed.empty() || parsed.size() > kRateCount)
-    return {err::kRateCount, {}};
   // The declared count: "n$p", "n;1$p" (with a date), or "1$p" / "$p" for the
-  // four basic rates.
+  // four basic rates; "0" stands for the four basic rates as well.
   std::optional<int> declared;
   if (c.params.size() == 2)
     declared = Param(c.params, 0);
@@ -129,6 +127,15 @@ TPrinterModel::TResult TPrinterModel::SetRates(const TCommand& c) {
     declared = Param(c.params, 0);
   if (c.params.size() == 1 && Param(c.params, 0) == 1 && parsed.size() != 4 && rates.Rest().empty())
     declared = 1;  // "1$p" with one rate and no date
+  if (declared && *declared == 0)
+    declared = 4;
+  // The Kosovo form follows its rates with the price precision, 0 or 2.
+  if (declared && static_cast<int>(parsed.size()) == *declared + 1 &&
+      parsed.back().hundredths % 100 == 0 && parsed.back().kind == TTaxRate::Kind::Percent &&
+      (parsed.back().hundredths == 0 || parsed.back().hundredths == 200))
+    parsed.pop_back();
+  if (parsed.empty() || parsed.size() > kRateCount)
+    return {err::kRateCount, {}};
   if (!declared && parsed.size() != 4)
     return {err::kRateCount, {}};
   if (declared && *declared != static_cast<int>(parsed.size()))
@@ -136,6 +143,13 @@ TPrinterModel::TResult TPrinterModel::SetRates(const TCommand& c) {
   for (auto total : state_.dailyTotals)
     if (total != 0)
       return {err::kSalesMustBeZero, {}};
+  // A fiscal printer writes every change into its fiscal memory, which has
+  // room for a fixed number of them; the training mode keeps them in RAM.
+  if (state_.fiscal && !state_.training) {
+    if (state_.rateChanges >= 30)
+      return {err::kFiscalMemoryFull, {}};
+    ++state_.rateChanges;
+  }
   for (int i = 0; i < kRateCount; ++i)
     state_.rates[i] = i < static_cast<int>(parsed.size()) ? parsed[i] : TTaxRate{};
   if (CanPrint() == 0) {

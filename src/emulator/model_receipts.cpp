@@ -232,18 +232,8 @@ TPrinterModel::TResult TPrinterModel::DiscountOrFiscalize(const TCommand& c) {
     tx_.discountName = *name;
     return {};
   }
-  // Outside a receipt "$n" writes the NIP: mode 1 makes the printer fiscal.
-  int mode = Param(c.params, 0);
-  auto nip = f.Value();
-  // The printer keeps a NIP of at most kMaxNip printable characters.
-  if (!nip || nip->empty() || nip->size() > limits::kMaxNip ||
-      std::any_of(nip->begin(), nip->end(),
-                  [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; }))
-    return {err::kParameter, {}};
-  state_.nip = *nip;
-  if (mode == 1)
-    state_.fiscal = true;
-  return {};
+  // Outside a receipt "$n" writes the NIP: the fiscalization (model_setup.cpp).
+  return Fiscalize(c);
 }
 
 std::array<std::int64_t, kRateCount> TPrinterModel::SubtotalByRate() const {

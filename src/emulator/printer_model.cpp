@@ -427,6 +427,34 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
 
     // The setting-up pages: clock, tax rates, currency, fiscalization, display, printing, network
     // and online-service settings (model_setup.cpp).
+    {"@f", [](TPrinterModel& p, const TCommand& c) { return p.FiscalizeOnline(c); }},
+    {"@a", [](TPrinterModel& p, const TCommand& c) { return p.EndFiscalMode(c); }},
+    {"$P", [](TPrinterModel& p, const TCommand& c) { return p.PreparedRates(c); }},
+    {"$r", [](TPrinterModel& p, const TCommand& c) { return p.ConcessionMethod(c); }},
+    {"&c", [](TPrinterModel& p, const TCommand& c) { return p.ExchangeRate(c); }},
+    {"^b", [](TPrinterModel& p, const TCommand& c) { return p.CurrencyChange(c); }},
+    {"^z", [](TPrinterModel& p, const TCommand& c) { return p.DisplaySettings(c); }},
+    {"!p", [](TPrinterModel& p, const TCommand& c) { return p.CutterAndFeed(c); }},
+    {"@SERW", [](TPrinterModel& p, const TCommand& c) { return p.ServerAddress(c, false); }},
+    {"?SERW", [](TPrinterModel& p, const TCommand& c) { return p.ServerAddress(c, true); }},
+    {"@SCER", [](TPrinterModel& p, const TCommand& c) { return p.Certificates(c, false); }},
+    {"@SCERX", [](TPrinterModel& p, const TCommand& c) { return p.Certificates(c, true); }},
+    {"@CERT", [](TPrinterModel& p, const TCommand& c) { return p.CertificateFile(c, false); }},
+    {"?CERT", [](TPrinterModel& p, const TCommand& c) { return p.CertificateFile(c, true); }},
+    {"$u", [](TPrinterModel& p, const TCommand& c) { return p.MacNumber(c); }},
+    {"@usb", [](TPrinterModel& p, const TCommand& c) { return p.UsbSettings(c, false); }},
+    {"?usb", [](TPrinterModel& p, const TCommand& c) { return p.UsbSettings(c, true); }},
+    {"^n", [](TPrinterModel& p, const TCommand& c) { return p.NetworkAddresses(c); }},
+    {"^U", [](TPrinterModel& p, const TCommand& c) { return p.NetworkService(c); }},
+    {"^p", [](TPrinterModel& p, const TCommand& c) { return p.SerialNumber(c); }},
+    {"^o", [](TPrinterModel& p, const TCommand& c) { return p.AutoPowerOff(c); }},
+    {"@sep", [](TPrinterModel& p, const TCommand& c) { return p.ActivityMonitor(c, false); }},
+    {"?sep", [](TPrinterModel& p, const TCommand& c) { return p.ActivityMonitor(c, true); }},
+    {"!f",
+     [](TPrinterModel& p, const TCommand& c) { return p.SettingsOnly(c, "monitorFlush", 0); }},
+    {"!qr", [](TPrinterModel& p, const TCommand& c) { return p.SettingsOnly(c, "displayQr", 1); }},
+    {"^v", [](TPrinterModel& p, const TCommand& c) { return p.ProducerData(c); }},
+    {"$kL", [](TPrinterModel& p, const TCommand& c) { return p.Language(c); }},
 
     // The printer parameter page and its catalogue (model_parameters.cpp).
 
@@ -508,6 +536,8 @@ const TPrinterModel::TCommandEntry* TPrinterModel::FindCommand(std::string_view 
 }
 
 TPrinterModel::TResult TPrinterModel::Execute(const TCommand& c) {
+  if (state_.readOnly && !AllowedWhenReadOnly(c.mnemonic))
+    return {err::kNotAllowedInState, {}};
   for (const auto& entry : kCommands)
     if (c.mnemonic == entry.mnemonic)
       return entry.run(*this, c);

@@ -62,6 +62,15 @@ struct TPrinterState {
 
   // The setting-up pages: clock, tax rates, currency, fiscalization, display, printing, network and
   // online-service settings (model_setup.cpp).
+  bool training = false;  // fiscalized in RAM only: the training mode
+  bool readOnly = false;  // the fiscal mode ended: nothing fiscal is done any more
+  int rateChanges = 0;    // rate changes written to the fiscal memory
+  // Rates prepared to be programmed by the printer itself at `preparedAt` ("YY;MM;DD;HH;NN").
+  bool ratesPrepared = false;
+  std::string preparedAt;
+  std::array<TTaxRate, 6> preparedRates{};
+  // The other settings of the setting-up commands by name ("cutter", "server.1", ...).
+  std::map<std::string, std::string> settings;
 
   // The printer parameter page and its catalogue (model_parameters.cpp).
 
@@ -424,6 +433,34 @@ class TPrinterModel {
 
   // The setting-up pages: clock, tax rates, currency, fiscalization, display, printing, network and
   // online-service settings (model_setup.cpp).
+  TResult Fiscalize(const TCommand& c);
+  TResult FiscalizeOnline(const TCommand& c);
+  TResult EndFiscalMode(const TCommand& c);
+  TResult PreparedRates(const TCommand& c);
+  // Programs the prepared rates once their time has come (and the day's sales allow it).
+  void ApplyDuePreparedRates();
+  TResult ConcessionMethod(const TCommand& c);
+  TResult ExchangeRate(const TCommand& c);
+  TResult CurrencyChange(const TCommand& c);
+  TResult DisplaySettings(const TCommand& c);
+  TResult CutterAndFeed(const TCommand& c);
+  TResult ServerAddress(const TCommand& c, bool read);
+  TResult Certificates(const TCommand& c, bool withTime);
+  TResult CertificateFile(const TCommand& c, bool read);
+  TResult MacNumber(const TCommand& c);
+  TResult UsbSettings(const TCommand& c, bool read);
+  TResult NetworkAddresses(const TCommand& c);
+  TResult NetworkService(const TCommand& c);
+  TResult SerialNumber(const TCommand& c);
+  TResult AutoPowerOff(const TCommand& c);
+  TResult ActivityMonitor(const TCommand& c, bool read);
+  TResult SettingsOnly(const TCommand& c, const char* key, std::size_t fields);
+  TResult ProducerData(const TCommand& c);
+  TResult Language(const TCommand& c);
+  // Whether a printer whose fiscal mode ended still takes the command.
+  static bool AllowedWhenReadOnly(const std::string& mnemonic);
+  // A one-page printout of the setting-up commands: title and lines (UTF-8).
+  void PrintSetupNote(const std::string& title, const std::vector<std::string>& lines);
 
   // The printer parameter page and its catalogue (model_parameters.cpp).
 

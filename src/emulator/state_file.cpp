@@ -195,6 +195,22 @@ std::string TPrinterModel::SaveStateJson() const {
   j["drawerOpenings"] = s.drawerOpenings;
 
   // model_setup.cpp
+  j["training"] = s.training;
+  j["readOnly"] = s.readOnly;
+  j["rateChanges"] = s.rateChanges;
+  j["ratesPrepared"] = s.ratesPrepared;
+  j["preparedAt"] = s.preparedAt;
+  json prepared = json::array();
+  for (const auto& r : s.preparedRates)
+    prepared.push_back({{"kind", r.kind == TTaxRate::Kind::Percent  ? "percent"
+                                 : r.kind == TTaxRate::Kind::Exempt ? "exempt"
+                                                                    : "unused"},
+                        {"hundredths", r.hundredths}});
+  j["preparedRates"] = prepared;
+  json settings = json::object();
+  for (const auto& [k, v] : s.settings)
+    settings[k] = Bytes(v);
+  j["settings"] = settings;
 
   // model_parameters.cpp
 
@@ -314,6 +330,44 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     s.drawerOpenings = Counter(j, "drawerOpenings", s.drawerOpenings);
 
     // model_setup.cpp
+    s.training = Flag(j, "training", s.training);
+    s.readOnly = Flag(j, "readOnly", s.readOnly);
+    s.rateChanges = Counter(j, "rateChanges", s.rateChanges, 30);
+    s.ratesPrepared = Flag(j, "ratesPrepared", s.ratesPrepared);
+    s.preparedAt = Text(j, "preparedAt", s.preparedAt, 14);
+    if (j.contains("preparedRates")) {
+      const auto& prepared = j.at("preparedRates");
+      if (!prepared.is_array() || prepared.size() != s.preparedRates.size())
+        Bad("preparedRates", "oczekiwano " + std::to_string(s.preparedRates.size()) + " stawek");
+      for (std::size_t i = 0; i < s.preparedRates.size(); ++i) {
+        const json& r = prepared[i];
+        if (!r.is_object() || !r.contains("kind") || !r.at("kind").is_string())
+          Bad("preparedRates", "stawka bez rodzaju");
+        const std::string kind = r.at("kind").get<std::string>();
+        const int h = static_cast<int>(Integer(r, "hundredths", 0, 0, 9999));
+        if (kind == "percent")
+          s.preparedRates[i] = {TTaxRate::Kind::Percent, h};
+        else if (kind == "exempt")
+          s.preparedRates[i] = {TTaxRate::Kind::Exempt, 0};
+        else if (kind == "unused")
+          s.preparedRates[i] = {TTaxRate::Kind::Unused, 0};
+        else
+          Bad("preparedRates", "nieznany rodzaj stawki \"" + kind + "\"");
+      }
+    }
+    if (j.contains("settings")) {
+      const auto& settings = j.at("settings");
+      // The setting-up commands keep a few dozen values, certificates the longest.
+      if (!settings.is_object() || settings.size() > 128)
+        Bad("settings", "oczekiwano obiektu o najwyżej 128 wartościach");
+      s.settings.clear();
+      for (const auto& [k, v] : settings.items()) {
+        std::string value = BytesOf(v, "settings");
+        if (k.size() > 64 || value.size() > 8192)
+          Bad("settings", "za długa wartość " + k.substr(0, 64));
+        s.settings[k] = std::move(value);
+      }
+    }
 
     // model_parameters.cpp
 

@@ -59,7 +59,16 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Ustawienie zegara",
       "  Programowanie nagłówka",
       "  Programowanie nagłówka (urządzenia online)",
+      "  Zmiana stawek PTU",
+      "  Przygotowanie zmiany stawek PTU",
+      "  NIP/Fiskalizacja",
+      "  Koniec trybu fiskalnego",
+      "  Kurs waluty",
+      "  Metoda liczenia rabatu / ulgi",
       "  Parametry pracy drukarki",
+      "  Kontrast, podświetlanie",
+      "  Zmiana waluty",
+      "  Tryb wydruku przeliczenia",
       "Transakcje",
       "  Początek transakcji",
       "    Paragon",
@@ -170,13 +179,18 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "Dodatkowe",
       "  Transmisja zalogowana przez urządzenie",
       "  Powiadomienia",
+      "Sterowanie",
+      "  Obcinacz i wysuw papieru",
+      "Online",
+      "  Programowanie certyfikatów",
+      "  Programowanie i odczyt adresów serwerów",
   };
 
   EXPECT_EQ(Items(), expected);
   EXPECT_EQ(dlg_->windowTitle(), "Operacje sterujące drukarki fiskalnej");
   EXPECT_EQ(dlg_->SheetByNumber(1)->objectName(), "TS001UstawienieDatyIGodziny");
   EXPECT_EQ(dlg_->PageBySheetNumber(1)->objectName(), "SetDateAndTimeFrame");
-  EXPECT_EQ(dlg_->PageBySheetNumber(2), nullptr);
+  EXPECT_EQ(dlg_->PageBySheetNumber(24), nullptr);
   // Idle recorder with nothing recorded: record or load; nothing to play,
   // show or save, nothing to stop.
   EXPECT_TRUE(dlg_->Button("RecordBT")->isEnabled());
@@ -207,14 +221,16 @@ TEST_F(TOperationsDlgTest, SearchFindsAndWraps) {
   }
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie nagłówka wydruku");  // "Online"
+  // Only the tax rate pages near the top hold "stawek": the search wraps to them.
+  dlg_->Search()->setText("STAWEK");
   dlg_->SearchButton()->click();
-  EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie");  // wrapped to the top
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Zmiana stawek PTU");  // wrapped to the top
   dlg_->Search()->setText("nic takiego");
   dlg_->SearchButton()->click();
-  EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie");
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Zmiana stawek PTU");
   dlg_->Search()->clear();
   dlg_->SearchButton()->click();
-  EXPECT_EQ(dlg_->SelectedOperationName(), "Programowanie");
+  EXPECT_EQ(dlg_->SelectedOperationName(), "Zmiana stawek PTU");
 }
 
 TEST_F(TOperationsDlgTest, GroupShowsNoSheet) {
@@ -224,7 +240,7 @@ TEST_F(TOperationsDlgTest, GroupShowsNoSheet) {
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->ActiveSheetNumber(), -1);
   EXPECT_EQ(dlg_->Label0()->text(), "Błędy");
-  EXPECT_FALSE(dlg_->SelectOperation(2));
+  EXPECT_FALSE(dlg_->SelectOperation(24));
 }
 
 TEST_F(TOperationsDlgTest, ClockPageSetsPrinterClockAndShowsThePacket) {
