@@ -140,6 +140,9 @@ class TKX400 : public QObject {
   // error trace and the printer error dialog show `shownAs` instead.
   bool SendSecretCommand(const protocol::ByteString& body, protocol::SendFlags flags,
                          const std::string& shownAs, TChannel channel = TChannel::Main);
+  // Whether the packet being sent now is such a command: what is shown of it
+  // is a placeholder that must never be recorded or sent again.
+  bool SendingSecret() const { return !secretShown_.empty(); }
   bool TransmitBuffer(TChannel channel = TChannel::Main);
   // Reads an answer up to `terminator` (empty or a single NUL: no terminator,
   // exactly `maximum` bytes). Returns the answer.

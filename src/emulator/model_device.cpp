@@ -542,11 +542,16 @@ TPrinterModel::TResult TPrinterModel::SalePossibility(const TCommand& c) {
   return {0, AnswerPacket("1$G" + blocked + "/" + RateAnswerText(r, true) + "/", true)};
 }
 
-TPrinterModel::TResult TPrinterModel::ExchangeRate(const TCommand& c) {
+TPrinterModel::TResult TPrinterModel::ExchangeRateQuery(const TCommand& c) {
   TFields f(c.rest);
   const auto currency = f.Line();
   if (!currency)
     return {err::kParameter, {}};
+  // The rate programmed with "&c" for its currency; other currencies from a
+  // table of plausible rates.
+  const auto programmed = state_.settings.find("exchange.currency");
+  if (programmed != state_.settings.end() && programmed->second == *currency)
+    return {0, AnswerPacket("1#M" + state_.settings["exchange.rate"] + "/", true)};
   static const std::map<std::string, std::string> kRates = {
       {"EUR", "4.3000"}, {"USD", "3.9500"}, {"GBP", "5.0500"}, {"PLN", "1.0000"}};
   const auto it = kRates.find(*currency);

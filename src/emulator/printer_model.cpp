@@ -467,11 +467,21 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     {"#t", [](TPrinterModel& p, const TCommand& c) { return p.CashStateReport(c); }},
     {"#k", [](TPrinterModel& p, const TCommand& c) { return p.ShiftReport(c); }},
     {"#f", [](TPrinterModel& p, const TCommand& c) { return p.ShiftFormsReport(c, false); }},
-    {"#m", [](TPrinterModel& p, const TCommand& c) { return p.ShiftFormsReport(c, true); }},
+    // The shift report carries its parameters; the exchange rate query has none.
+    {"#m",
+     [](TPrinterModel& p, const TCommand& c) {
+       return c.params.empty() ? p.ExchangeRateQuery(c) : p.ShiftFormsReport(c, true);
+     }},
     {"#o", [](TPrinterModel& p, const TCommand& c) { return p.PeriodicReport(c); }},
     {"@y", [](TPrinterModel& p, const TCommand& c) { return p.MonthlyReport(c); }},
     {"@b", [](TPrinterModel& p, const TCommand& c) { return p.SettlementReport(c); }},
-    {"$o", [](TPrinterModel& p, const TCommand& c) { return p.EventsOrInspection(c); }},
+    // 10, 11 and 12 read the event records; the other codes print reports.
+    {"$o",
+     [](TPrinterModel& p, const TCommand& c) {
+       const std::string code = c.params.empty() ? std::string() : c.params.front();
+       return code == "10" || code == "11" || code == "12" ? p.Events(c)
+                                                           : p.EventsOrInspection(c);
+     }},
     {"$k", [](TPrinterModel& p, const TCommand& c) { return p.NonResettingDailyReport(c); }},
     {"@d", [](TPrinterModel& p, const TCommand& c) { return p.Descriptors(c, false); }},
     {"#j", [](TPrinterModel& p, const TCommand& c) { return p.Descriptors(c, true); }},
@@ -483,9 +493,7 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
 
     // The status, information and device control pages (model_device.cpp).
     {"?l", [](TPrinterModel& p, const TCommand& c) { return p.LastReceiptData(c); }},
-    {"$o", [](TPrinterModel& p, const TCommand& c) { return p.Events(c); }},
     {"$g", [](TPrinterModel& p, const TCommand& c) { return p.SalePossibility(c); }},
-    {"#m", [](TPrinterModel& p, const TCommand& c) { return p.ExchangeRate(c); }},
     {"#A", [](TPrinterModel& p, const TCommand& c) { return p.EftAuthorization(c); }},
     {"@p", [](TPrinterModel& p, const TCommand& c) { return p.PrintedPaper(c); }},
     {"@dc", [](TPrinterModel& p, const TCommand& c) { return p.DrawerCounter(c); }},

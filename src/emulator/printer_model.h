@@ -521,7 +521,8 @@ class TPrinterModel {
   TResult LastReceiptData(const TCommand& c);
   TResult Events(const TCommand& c);
   TResult SalePossibility(const TCommand& c);
-  TResult ExchangeRate(const TCommand& c);
+  // "#m" without parameters: the exchange rate of a currency ("#m" with them is a report).
+  TResult ExchangeRateQuery(const TCommand& c);
   TResult EftAuthorization(const TCommand& c);
   TResult PrintedPaper(const TCommand& c);
   TResult DrawerCounter(const TCommand& c);

@@ -45,6 +45,11 @@ QString ValueLine(const QString& key, const QString& value) {
 }
 
 bool IsRecordedKind(const QWidget* w) {
+  // A masked edit holds a secret (a certificate's password): it never goes
+  // into an operation file.
+  if (auto* e = qobject_cast<const QLineEdit*>(w); e && e->echoMode() != QLineEdit::Normal) {
+    return false;
+  }
   return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
          qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractButton*>(w) ||
          qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||

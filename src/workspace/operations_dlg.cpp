@@ -412,7 +412,9 @@ void TOperationsDlg::BindDisplays() {
     // a row is recorded once; pages clear the display between packets.
     const bool changed = !lastSent_ || *lastSent_ != shown;
     lastSent_ = shown;
-    if (recording_ && changed && !text.empty()) {
+    // A secret's packet shows only a placeholder: it cannot be played back,
+    // and the secret itself must not land in an operation file.
+    if (recording_ && changed && !text.empty() && !kx_.SendingSecret()) {
       Capture(text);
     }
     if (pages_.count(47) != 0) {

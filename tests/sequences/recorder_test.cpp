@@ -356,6 +356,21 @@ TEST_F(TRecorderTest, SnapshotRestoresInputsAndGridAndOldNames) {
   }
 }
 
+TEST_F(TRecorderTest, SnapshotLeavesMaskedEditsOut) {
+  // The certificate page's password box is such an edit.
+  QWidget* sheet = dlg_->SheetByNumber(8);
+  auto* password = new QLineEdit(sheet);
+  password->setObjectName("Password");
+  password->setEchoMode(QLineEdit::Password);
+  password->setText("tajne-haslo");
+  const TSequenceControls snapshot = CaptureSnapshot(sheet);
+  for (const TSequenceControl& c : snapshot) {
+    EXPECT_NE(c.Name, "Password");
+    EXPECT_EQ(c.Snapshot.find("tajne-haslo"), std::string::npos) << c.Name;
+  }
+  delete password;
+}
+
 TEST_F(TRecorderTest, EditWindowBuildsWithoutSendingAndInsertCancelledChangesNothing) {
   TSequence op{"Ustawienie zegara", 500, ClockPacket(8, 0), 1, {}};
   dlg_->SelectOperation(1);
