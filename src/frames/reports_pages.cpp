@@ -2,6 +2,7 @@
 // The report, cash, cashier and article database pages.
 #include "controller/command_builders_reports.h"
 #include "frames/page_families.h"
+#include "frames/page_inputs.h"
 #include "frames/reports_builders.h"
 #include "protocol/code_page.h"
 
@@ -10,25 +11,11 @@ namespace kestra::frames {
 namespace {
 
 using controller::TDocumentOptions;
-
-TInputSpec Edit(const std::string& name, const std::string& caption,
-                const std::string& value = {}) {
-  return {TInputKind::Edit, name, caption, value};
-}
-TInputSpec Check(const std::string& name, const std::string& caption,
-                 const std::string& value = "0") {
-  return {TInputKind::Check, name, caption, value};
-}
-TInputSpec Combo(const std::string& name, const std::string& caption,
-                 const std::vector<std::string>& items, const std::string& value = "0") {
-  return {TInputKind::Combo, name, caption, value, items};
-}
-TInputSpec When(const std::string& name, const std::string& caption) {
-  return {TInputKind::DateTime, name, caption};
-}
-TInputSpec Output(const std::string& name, const std::string& caption) {
-  return {TInputKind::Output, name, caption};
-}
+using inputs::Check;
+using inputs::Combo;
+using inputs::Date;
+using inputs::Edit;
+using inputs::Output;
 
 TBuildFunction Fixed(TPackets packets) {
   return [packets](const TValues&, const TDocumentOptions&) { return packets; };
@@ -38,7 +25,7 @@ TBuildFunction Fixed(TPackets packets) {
 
 void AppendReports(std::vector<TPageSpec>& pages) {
   TPageSpec p = DeclarePage(18, "TS018RaportDobowy", "TDailyReportFrame", "Raport dobowy");
-  p.inputs = {Check("ConfirmationMode", "Tryb potwierdzenia"), When("ReportDate", "Data raportu")};
+  p.inputs = {Check("ConfirmationMode", "Tryb potwierdzenia"), Date("ReportDate", "Data raportu")};
   p.build = DailyReportPackets;
   pages.push_back(p);
 
@@ -80,8 +67,8 @@ void AppendReports(std::vector<TPageSpec>& pages) {
   p = DeclarePage(17, "TS017RaportyOkresowe", "TPeriodicalReportsFrame", "Raporty okresowe");
   p.inputs = {Combo("Version", "Wersja protokołu", kPeriodicVersionItems),
               Combo("Range", "Zakres określony", kPeriodicRangeItems),
-              When("FromDate", "Od"),
-              When("ToDate", "Do"),
+              Date("FromDate", "Od"),
+              Date("ToDate", "Do"),
               Edit("FromNumber", "Od numeru", "0"),
               Edit("ToNumber", "Do numeru", "10000"),
               Combo("ReportKind", "Rodzaj raportu", kPeriodicKindItems)};
@@ -92,8 +79,8 @@ void AppendReports(std::vector<TPageSpec>& pages) {
   p.inputs = {Combo("RangeBy", "Zakres raportu według", kEventsRangeItems),
               Edit("FromNumber", "Od numeru", "0"),
               Edit("ToNumber", "Do numeru", "1000000"),
-              When("FromTime", "Od"),
-              When("ToTime", "Do"),
+              Date("FromTime", "Od"),
+              Date("ToTime", "Do"),
               Combo("ReportKind", "Rodzaj raportu", kEventsKindItems)};
   for (std::size_t i = 0; i < kFiscalMemoryEventItems.size(); ++i) {
     p.inputs.push_back(Check("Event" + std::to_string(i), kFiscalMemoryEventItems[i], "1"));
@@ -105,7 +92,7 @@ void AppendReports(std::vector<TPageSpec>& pages) {
   p = DeclarePage(120, "TS120PotwierdzeniePrzegladu", "TServiceInspectionConfirmationFrame",
                   "Potwierdzenie wykonania przeglądu serwisowego");
   p.inputs = {Combo("Version", "Wersja rozkazu", {"2$o", "20$o"}),
-              When("NextInspection", "Kolejny przegląd"),
+              Date("NextInspection", "Kolejny przegląd"),
               Edit("ServicemanId", "Identyfikator serwisanta"),
               Edit("Phone", "Telefon do serwisanta"),
               Edit("FirstName", "Imię serwisanta"),

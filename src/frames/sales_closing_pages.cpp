@@ -1,6 +1,7 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The declarations of the sales pages (closing): discounts, the transaction's end,
 // cancellation, the pages around a receipt and the taxi receipt.
+#include "frames/page_inputs.h"
 #include "frames/sales_closing_builders.h"
 #include "frames/sales_pages.h"
 
@@ -9,25 +10,11 @@ namespace kestra::frames {
 namespace {
 
 using controller::TDocumentOptions;
-
-TInputSpec Edit(const std::string& name, const std::string& caption,
-                const std::string& value = {}) {
-  return {TInputKind::Edit, name, caption, value};
-}
-TInputSpec Check(const std::string& name, const std::string& caption,
-                 const std::string& value = "0") {
-  return {TInputKind::Check, name, caption, value};
-}
-TInputSpec Combo(const std::string& name, const std::string& caption,
-                 const std::vector<std::string>& items, const std::string& value = "0") {
-  return {TInputKind::Combo, name, caption, value, items};
-}
-TInputSpec Text(const std::string& name, const std::string& caption) {
-  return {TInputKind::Text, name, caption};
-}
-TInputSpec Output(const std::string& name, const std::string& caption) {
-  return {TInputKind::Output, name, caption};
-}
+using inputs::Check;
+using inputs::Combo;
+using inputs::Edit;
+using inputs::Output;
+using inputs::Text;
 
 // --- Discounts -----------------------------------------------------------------
 

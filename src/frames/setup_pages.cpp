@@ -7,6 +7,7 @@
 #include "controller/kx400.h"
 #include "frames/header_check.h"
 #include "frames/page_families.h"
+#include "frames/page_inputs.h"
 #include "frames/setup_builders.h"
 
 namespace kestra::frames {
@@ -14,29 +15,12 @@ namespace kestra::frames {
 namespace {
 
 using controller::TDocumentOptions;
-
-TInputSpec Edit(const std::string& name, const std::string& caption,
-                const std::string& value = {}) {
-  return {TInputKind::Edit, name, caption, value};
-}
-TInputSpec Check(const std::string& name, const std::string& caption,
-                 const std::string& value = "0") {
-  return {TInputKind::Check, name, caption, value};
-}
-TInputSpec Combo(const std::string& name, const std::string& caption,
-                 const std::vector<std::string>& items, const std::string& value = "0") {
-  return {TInputKind::Combo, name, caption, value, items};
-}
-TInputSpec Date(const std::string& name, const std::string& caption,
-                const std::string& value = {}) {
-  return {TInputKind::DateTime, name, caption, value};
-}
-TInputSpec Text(const std::string& name, const std::string& caption) {
-  return {TInputKind::Text, name, caption};
-}
-TInputSpec Output(const std::string& name, const std::string& caption) {
-  return {TInputKind::Output, name, caption};
-}
+using inputs::Check;
+using inputs::Combo;
+using inputs::Date;
+using inputs::Edit;
+using inputs::Output;
+using inputs::Text;
 
 TDateTime Now() {
   const std::time_t t = std::time(nullptr);
