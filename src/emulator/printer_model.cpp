@@ -459,7 +459,21 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     // The printer parameter page and its catalogue (model_parameters.cpp).
 
     // The printout header pages (model_headers.cpp).
-    {"#a", [](TPrinterModel& p, const TCommand& c) { return p.StructuredHeader(c, false); }},
+    // "<mask>#a" alone sets the options of the non-fiscal printouts; with the
+    // field counts after the line count it programs the structured header.
+    {"#a",
+     [](TPrinterModel& p, const TCommand& c) {
+       if (c.params.size() == 1 && c.rest.empty()) {
+         const std::string& mask = c.params.front();
+         if (mask.empty() || mask.size() > 9 ||
+             mask.find_first_not_of("0123456789") != std::string::npos) {
+           return TResult{err::kParameter, {}};
+         }
+         p.state_.settings["nonfiscal.options"] = mask;
+         return TResult{};
+       }
+       return p.StructuredHeader(c, false);
+     }},
     {"!a", [](TPrinterModel& p, const TCommand& c) { return p.StructuredHeader(c, true); }},
     {"^h", [](TPrinterModel& p, const TCommand& c) { return p.ReadStructuredHeader(c); }},
 

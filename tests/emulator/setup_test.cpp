@@ -114,6 +114,13 @@ TEST_F(TSetupModelTest, EndOfFiscalModeLeavesAReadOnlyPrinter) {
   EXPECT_EQ(Run("^z10/10/10/10/"), 0);
 }
 
+TEST_F(TSetupModelTest, NonFiscalPrintoutOptionsAreAMaskBeforeTheHeaderCommand) {
+  EXPECT_EQ(Run("5#a"), 0);
+  EXPECT_EQ(model.State().settings.at("nonfiscal.options"), "5");
+  EXPECT_EQ(Run("1234567890#a"), 4);
+  EXPECT_EQ(model.State().settings.at("nonfiscal.options"), "5");
+}
+
 // ------------------------------------------------------------ tax rates
 
 TEST_F(TSetupModelTest, RateCommandsOfEveryVariantAreTaken) {
