@@ -9,37 +9,12 @@
 
 #include <string>
 
+#include "support/program_run.h"
+
 namespace {
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "cli_pages_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing Qt down among static destructors crashes.
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
-
-struct TRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-TRun Launch(const char* relative, const QStringList& args,
-            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-  App();
-  QProcess p;
-  p.setProcessEnvironment(env);
-  p.start(qEnvironmentVariable("KESTRA_BINARY_DIR") + "/" + relative, args);
-  p.waitForFinished(30000);
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-          p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
-}
-
-TRun Cli(const QStringList& args) {
-  return Launch("src/controller/kestra-cli", args);
-}
+using kestra::testing::Cli;
+using kestra::testing::TRun;
 
 TEST(CliPages, ListsThePagesAsTheWorkbenchDoesWithoutADisplay) {
   QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
@@ -47,7 +22,8 @@ TEST(CliPages, ListsThePagesAsTheWorkbenchDoesWithoutADisplay) {
   noDisplay.remove("WAYLAND_DISPLAY");
   // A platform that does not exist: creating the application would abort.
   noDisplay.insert("QT_QPA_PLATFORM", "kestra-no-such-platform");
-  const TRun workbench = Launch("src/app/KestraPL", {"--list-pages"}, noDisplay);
+  const TRun workbench =
+      kestra::testing::RunProgram("src/app/KestraPL", {"--list-pages"}, noDisplay);
   ASSERT_EQ(workbench.code, 0) << workbench.err;
   EXPECT_EQ(workbench.out.rfind("1\tUstawienie daty i czasu\tvisible\n", 0), 0u);
   EXPECT_NE(workbench.out.find("\n90\tRabat / narzut do pozycji paragonu\thidden\n"),

@@ -8,30 +8,12 @@
 
 #include <string>
 
+#include "support/program_run.h"
+
 namespace {
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "headers_cli_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
-
-struct TRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-TRun Cli(const QStringList& args) {
-  App();
-  QProcess p;
-  p.start(qEnvironmentVariable("KESTRA_BINARY_DIR") + "/src/controller/kestra-cli", args);
-  p.waitForFinished(30000);
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-          p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
-}
+using kestra::testing::Cli;
+using kestra::testing::TRun;
 
 TEST(HeadersCli, StructuredHeaderReadProgrammedAndRefused) {
   // A read needs no header typed in: the empty page would not pass the checks.

@@ -13,32 +13,21 @@
 #include <algorithm>
 #include <string>
 
+#include "support/program_run.h"
+
 namespace {
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "parameters_cli_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing Qt down among static destructors crashes.
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
+using kestra::testing::TRun;
 
 QString Binary(const char* relative) {
   return qEnvironmentVariable("KESTRA_BINARY_DIR") + "/" + relative;
 }
 
-struct TRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
 // kestra-emu on a pty link: one printer for every run of a test.
 class TParamsCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    kestra::testing::ProcessApp();
     link_ = dir_.filePath("printer");
     emu_.start(Binary("src/emulator/kestra-emu"), {"--pty-link", link_});
     ASSERT_TRUE(emu_.waitForStarted(5000));
@@ -52,11 +41,8 @@ class TParamsCli : public ::testing::Test {
   }
   TRun Cli(const QStringList& args) { return Run(QStringList{"--pty", link_, "params"} + args); }
   TRun Run(const QStringList& args) {
-    QProcess p;
-    p.start(Binary("src/controller/kestra-cli"), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+    return kestra::testing::RunProgram("src/controller/kestra-cli", args,
+                                       QProcessEnvironment::systemEnvironment(), 60000);
   }
   QString File(const char* name) { return dir_.filePath(name); }
 
