@@ -541,6 +541,23 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     {"@NASCP", [](TPrinterModel& p, const TCommand& c) { return p.OnlineApiCertificate(c); }},
     {"^q", [](TPrinterModel& p, const TCommand& c) { return p.EftPayment(c); }},
     {"?q", [](TPrinterModel& p, const TCommand& c) { return p.EftPaymentState(c); }},
+
+    // The specialised families' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3, tunnelling and the
+    // second port (model_special.cpp).
+
+    // The printer graphic pages: program, delete, show, hide, read back and checksum graphics, the
+    // graphic header and the list of programmed numbers (model_graphics.cpp).
+
+    // The customer display pages: animations, adverts, play lists and the graphic display
+    // (model_media.cpp).
+
+    // The fiscal memory readout (model_fiscal.cpp).
+
+    // The periodic report readout and the electronic copy and protected memory pages
+    // (model_ecopy.cpp).
+
+    // The invoice and pharmacy receipt documents of the document editors and the generator
+    // (model_documents.cpp).
 };
 
 const TPrinterModel::TCommandEntry* TPrinterModel::FindCommand(std::string_view body,

@@ -136,6 +136,23 @@ struct TPrinterState {
   std::string nextInspection;  // YYYY-MM-DD, empty until confirmed
   std::string serviceman;
 
+  // The specialised families' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3, tunnelling and the
+  // second port (model_special.cpp).
+
+  // The printer graphic pages: program, delete, show, hide, read back and checksum graphics, the
+  // graphic header and the list of programmed numbers (model_graphics.cpp).
+
+  // The customer display pages: animations, adverts, play lists and the graphic display
+  // (model_media.cpp).
+
+  // The fiscal memory readout (model_fiscal.cpp).
+
+  // The periodic report readout and the electronic copy and protected memory pages
+  // (model_ecopy.cpp).
+
+  // The invoice and pharmacy receipt documents of the document editors and the generator
+  // (model_documents.cpp).
+
   // The status, information and device control pages (model_device.cpp).
   std::int64_t paperMm = 0;         // printed since the last "@p2/"
   int paperCountedUpTo = 0;         // the printout number the paper count has reached
@@ -513,6 +530,23 @@ class TPrinterModel {
   std::vector<TPrinterState::TEvent> changeList_;
   std::size_t changeCursor_ = 0;
   std::optional<TDocumentBuilder> barcode_;
+
+  // The specialised families' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3, tunnelling and the
+  // second port (model_special.cpp).
+
+  // The printer graphic pages: program, delete, show, hide, read back and checksum graphics, the
+  // graphic header and the list of programmed numbers (model_graphics.cpp).
+
+  // The customer display pages: animations, adverts, play lists and the graphic display
+  // (model_media.cpp).
+
+  // The fiscal memory readout (model_fiscal.cpp).
+
+  // The periodic report readout and the electronic copy and protected memory pages
+  // (model_ecopy.cpp).
+
+  // The invoice and pharmacy receipt documents of the document editors and the generator
+  // (model_documents.cpp).
 
   // The status, information and device control pages (model_device.cpp).
   TResult StatusOrReport(const TCommand& c, bool rateMarkersU);

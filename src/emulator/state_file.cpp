@@ -230,6 +230,18 @@ std::string TPrinterModel::SaveStateJson() const {
   // model_reports.cpp
   j["reports"] = json::parse(ReportsStateJson(s));
 
+  // model_special.cpp
+
+  // model_graphics.cpp
+
+  // model_media.cpp
+
+  // model_fiscal.cpp
+
+  // model_ecopy.cpp
+
+  // model_documents.cpp
+
   // model_device.cpp
   j["paperMm"] = s.paperMm;
   j["paperCountedUpTo"] = s.paperCountedUpTo;
@@ -404,6 +416,18 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     // model_reports.cpp
     if (j.contains("reports"))
       LoadReportsStateJson(j.at("reports").dump(), s);
+
+    // model_special.cpp
+
+    // model_graphics.cpp
+
+    // model_media.cpp
+
+    // model_fiscal.cpp
+
+    // model_ecopy.cpp
+
+    // model_documents.cpp
 
     // model_device.cpp
     s.paperMm = Counter(j, "paperMm",

@@ -150,6 +150,11 @@ std::vector<TPageSpec> Declarations() {
   AppendHeaderPages(pages);
   AppendReportPages(pages);
   AppendDevicePages(pages);
+  AppendSpecialPages(pages);
+  AppendGraphicPages(pages);
+  AppendMediaPages(pages);
+  AppendFiscalMemoryPages(pages);
+  AppendEcopyPages(pages);
   std::sort(pages.begin(), pages.end(),
             [](const TPageSpec& a, const TPageSpec& b) { return a.number < b.number; });
   return pages;

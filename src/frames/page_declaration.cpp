@@ -283,6 +283,11 @@ TPageWidgetTable PageWidgetTable() {
   AddHeaderPageWidgets(table);
   AddReportPageWidgets(table);
   AddDevicePageWidgets(table);
+  AddSpecialPageWidgets(table);
+  AddGraphicPageWidgets(table);
+  AddMediaPageWidgets(table);
+  AddFiscalMemoryPageWidgets(table);
+  AddEcopyPageWidgets(table);
   return table;
 }
 

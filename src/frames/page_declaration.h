@@ -33,6 +33,11 @@ void AddParameterPageWidgets(TPageWidgetTable& table);
 void AddHeaderPageWidgets(TPageWidgetTable& table);
 void AddReportPageWidgets(TPageWidgetTable& table);
 void AddDevicePageWidgets(TPageWidgetTable& table);
+void AddSpecialPageWidgets(TPageWidgetTable& table);
+void AddGraphicPageWidgets(TPageWidgetTable& table);
+void AddMediaPageWidgets(TPageWidgetTable& table);
+void AddFiscalMemoryPageWidgets(TPageWidgetTable& table);
+void AddEcopyPageWidgets(TPageWidgetTable& table);
 // The additions of page `number`; nothing when the declaration is all it needs.
 const TPageWidgets* FindPageWidgets(int number);
 

@@ -19,5 +19,17 @@ void AppendHeaderPages(std::vector<TPageSpec>& pages);
 void AppendReportPages(std::vector<TPageSpec>& pages);
 // The status, information and device control pages.
 void AppendDevicePages(std::vector<TPageSpec>& pages);
+// The specialised families' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3, tunnelling
+// and the second port.
+void AppendSpecialPages(std::vector<TPageSpec>& pages);
+// The printer graphic pages: program, delete, show, hide, read back and checksum graphics,
+// the graphic header and the list of programmed numbers.
+void AppendGraphicPages(std::vector<TPageSpec>& pages);
+// The customer display pages: animations, adverts, play lists and the graphic display.
+void AppendMediaPages(std::vector<TPageSpec>& pages);
+// The fiscal memory readout.
+void AppendFiscalMemoryPages(std::vector<TPageSpec>& pages);
+// The periodic report readout and the electronic copy and protected memory pages.
+void AppendEcopyPages(std::vector<TPageSpec>& pages);
 
 }  // namespace kestra::frames

@@ -1,0 +1,8 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The command bodies of: the invoice and pharmacy receipt documents of the document editors and the
+// generator. One plain function per command.
+#pragma once
+
+#include "controller/command_builders.h"
+
+namespace kestra::controller {}  // namespace kestra::controller

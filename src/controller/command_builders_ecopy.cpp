@@ -1,0 +1,4 @@
+// Copyright (c) 2026 Kestra workbench developers.
+#include "controller/command_builders_ecopy.h"
+
+namespace kestra::controller {}  // namespace kestra::controller

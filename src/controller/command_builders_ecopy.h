@@ -1,0 +1,8 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// The command bodies of: the periodic report readout and the electronic copy and protected memory
+// pages. One plain function per command.
+#pragma once
+
+#include "controller/command_builders.h"
+
+namespace kestra::controller {}  // namespace kestra::controller
