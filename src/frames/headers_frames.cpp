@@ -349,6 +349,15 @@ void TPrintoutHeaderFrame::Store() {
 }
 
 void TPrintoutHeaderFrame::RefreshView() {
+  // The declared values are the page's header: a restored recording or the player may have set
+  // them while the sheet was away. Values that describe no header leave an empty one.
+  try {
+    header_ = HeaderFromValues(Values());
+  } catch (const EPrintoutHeaderFormat&) {
+    header_ = TPrintoutHeader{};
+    header_.SetDevice(Device());
+    Store();
+  }
   ShowLineRows();
   for (int i = 0; i < kHeaderLines; ++i)
     ShowPreview(i);

@@ -13,18 +13,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>
 
 #include "frames/frame_base.h"
 #include "frames/frame_tools.h"
+#include "frames/rtf_editor.h"
 
 namespace kestra::frames {
 
@@ -51,24 +52,16 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
 
 }  // namespace
 
-QStringList TQRCodeForm::PrinterTypes() {
-  return {"Drukarka 40 znaków", "Drukarka 48 znaków", "Drukarka 56 znaków"};
-}
-
 TQRCodeForm::TQRCodeForm(QWidget* parent) : QDialog(parent) {
   setObjectName("QRCodeForm");
   setWindowTitle("Kod QR");
   auto* root = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   root->addLayout(form);
-  printerType_ = new QComboBox(this);
-  printerType_->setObjectName("PrinterType");
-  printerType_->addItems(PrinterTypes());
-  form->addRow("Typ drukarki", printerType_);
-  address_ = new QPlainTextEdit(this);
-  address_->setObjectName("RTFEditor");
-  address_->setMaximumHeight(90);
-  form->addRow("Nazwa i adres firmy serwisującej", address_);
+  // The address is edited as it will be printed: the editor's printer type sets the line.
+  editor_ = new TRTFEditorFrame(this);
+  editor_->Editor()->setMaximumHeight(110);
+  form->addRow("Nazwa i adres firmy serwisującej", editor_);
   name_ = new QLineEdit(this);
   name_->setObjectName("ServicemanName");
   form->addRow("Imię", name_);
@@ -135,8 +128,8 @@ TQRCodeForm::TQRCodeForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TQRCodeForm::SetData(const TServicemanData& d) {
-  printerType_->setCurrentIndex(printerType_->findText(QString::fromStdString(d.printerType)));
-  address_->setPlainText(QString::fromStdString(d.address));
+  editor_->SetPrinterType(d.printerType);
+  editor_->SetRTFText(d.address);
   name_->setText(QString::fromStdString(d.firstName));
   surname_->setText(QString::fromStdString(d.surname));
   identifier_->setText(QString::fromStdString(d.identifier));
@@ -149,8 +142,8 @@ void TQRCodeForm::SetData(const TServicemanData& d) {
 
 TServicemanData TQRCodeForm::Data() const {
   TServicemanData d;
-  d.printerType = printerType_->currentText().toStdString();
-  d.address = address_->toPlainText().toStdString();
+  d.printerType = editor_->PrinterTypeBox()->currentText().toStdString();
+  d.address = editor_->GetRTFText();
   d.firstName = name_->text().toStdString();
   d.surname = surname_->text().toStdString();
   d.identifier = identifier_->text().toStdString();

@@ -13,10 +13,11 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPrinter;
 
 namespace kestra::frames {
+
+class TRTFEditorFrame;
 
 class TQRCodeForm : public QDialog {
   Q_OBJECT
@@ -24,7 +25,8 @@ class TQRCodeForm : public QDialog {
  public:
   explicit TQRCodeForm(QWidget* parent = nullptr);
 
-  // The fields; SetData also selects the printer type (none when it is not in the list).
+  // The fields; SetData also selects the address editor's printer type: the list entry equal
+  // to the text, or the text as typed (which the editor reads as a character count).
   void SetData(const TServicemanData& data);
   TServicemanData Data() const;
 
@@ -42,7 +44,9 @@ class TQRCodeForm : public QDialog {
   // The message under the data edit (a scanned text that holds no serviceman's data).
   QString Notice() const;
 
-  static QStringList PrinterTypes();
+  // The service company's address: the rich text editor, whose printer type list is the
+  // window's printer type.
+  TRTFEditorFrame* AddressEditor() const { return editor_; }
 
  private:
   void JsonChanged();
@@ -52,8 +56,7 @@ class TQRCodeForm : public QDialog {
   void PreviewClick();
   int AskSize();
 
-  QComboBox* printerType_;
-  QPlainTextEdit* address_;
+  TRTFEditorFrame* editor_;
   QLineEdit* name_;
   QLineEdit* surname_;
   QLineEdit* identifier_;

@@ -20,6 +20,7 @@
 #include "frames/declared_frame.h"
 #include "frames/frame_tools.h"
 #include "frames/qr_code_form.h"
+#include "frames/rtf_editor.h"
 #include "frames/setup_builders.h"
 #include "frames/setup_pages.h"
 #include "frames/setup_tax_offices.h"
@@ -146,10 +147,10 @@ class TFiscalizationFrame : public TDeclaredSendFrame {
     offices_->setObjectName("TaxOffice");
     office->addRow("Urząd skarbowy", offices_);
     Move("TaxOfficeCode", office);
-    Move("TaxOfficeAddress", office);
-    for (const char* name :
-         {"ServicePointAddress", "ServicemanName", "ServicemanSurname",
-          "ServicemanIdentifierNumber", "ServicemanIdentifierDate", "ServicePointTaxPayerID"}) {
+    officeEditor_ = Embed("TaxOfficeAddress", office);
+    serviceEditor_ = Embed("ServicePointAddress", service);
+    for (const char* name : {"ServicemanName", "ServicemanSurname", "ServicemanIdentifierNumber",
+                             "ServicemanIdentifierDate", "ServicePointTaxPayerID"}) {
       Move(name, service);
     }
     auto* qr = new QPushButton("Kod QR...", tabs_);
@@ -188,6 +189,12 @@ class TFiscalizationFrame : public TDeclaredSendFrame {
   // The tax offices the list shows now.
   const std::vector<TTaxOffice>& ShownOffices() const { return shown_; }
 
+  void SetController(controller::TKX400* controller) override {
+    TDeclaredSendFrame::SetController(controller);
+    officeEditor_->SetController(controller);
+    serviceEditor_->SetController(controller);
+  }
+
   void LoadSettings() override {
     QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
     ini.beginGroup("FiscalizationFrame");
@@ -197,8 +204,9 @@ class TFiscalizationFrame : public TDeclaredSendFrame {
         v[key] = ini.value(key).toString().toStdString();
       }
     }
+    // The type first: it lays the box out for the line the remembered address was made for.
     if (ini.contains("PrinterType")) {
-      printerType_ = ini.value("PrinterType").toString().toStdString();
+      serviceEditor_->SetPrinterType(ini.value("PrinterType").toString().toStdString());
     }
     SetValues(v);
   }
@@ -209,7 +217,7 @@ class TFiscalizationFrame : public TDeclaredSendFrame {
     for (const char* key : kServicemanKeys) {
       ini.setValue(key, QString::fromStdString(v.at(key)));
     }
-    ini.setValue("PrinterType", QString::fromStdString(printerType_));
+    ini.setValue("PrinterType", serviceEditor_->PrinterTypeBox()->currentText());
   }
   void Execute() override {
     TDeclaredSendFrame::Execute();
@@ -222,6 +230,41 @@ class TFiscalizationFrame : public TDeclaredSendFrame {
     auto* form = new QFormLayout(page);
     tabs_->addTab(page, caption);
     return form;
+  }
+  // The office's and the service point's addresses are edited in the rich text editor, as
+  // wide as the printer's line. The declared text input stays, hidden, holding the editor's
+  // escape-coded text: the command, the settings and a restored recording all see the same
+  // text, and whatever sets the input shows in the editor.
+  TRTFEditorFrame* Embed(const char* name, QFormLayout* to) {
+    auto* memo = Find<QPlainTextEdit>(*this, name);
+    const QFormLayout::TakeRowResult row = Form()->takeRow(memo);
+    auto* label = row.labelItem ? qobject_cast<QLabel*>(row.labelItem->widget()) : nullptr;
+    const QString caption = label ? label->text() : QString();
+    delete label;
+    delete row.labelItem;
+    delete row.fieldItem;
+    memo->hide();
+    auto* editor = new TRTFEditorFrame(tabs_);
+    editor->setObjectName(QString(name) + "Editor");
+    to->addRow(caption, editor);
+    connect(editor, &TRTFEditorFrame::changed, memo, [this, memo, editor] {
+      if (syncing_) {
+        return;
+      }
+      syncing_ = true;
+      memo->setPlainText(QString::fromStdString(editor->GetRTFText()));
+      syncing_ = false;
+    });
+    connect(memo, &QPlainTextEdit::textChanged, editor, [this, memo, editor] {
+      if (syncing_) {
+        return;
+      }
+      syncing_ = true;
+      editor->SetRTFText(memo->toPlainText().toStdString());
+      syncing_ = false;
+    });
+    editor->SetRTFText(memo->toPlainText().toStdString());
+    return editor;
   }
   // Moves a declared input with its caption from the page's form onto a tab.
   void Move(const char* name, QFormLayout* to) {
@@ -272,8 +315,8 @@ class TFiscalizationFrame : public TDeclaredSendFrame {
   void QrCode() {
     TValues v = Values();
     TServicemanData d;
-    d.printerType = printerType_;
-    d.address = v["ServicePointAddress"];
+    d.printerType = serviceEditor_->PrinterTypeBox()->currentText().toStdString();
+    d.address = serviceEditor_->GetRTFText();
     d.firstName = v["ServicemanName"];
     d.surname = v["ServicemanSurname"];
     d.identifier = v["ServicemanIdentifierNumber"];
@@ -284,10 +327,11 @@ class TFiscalizationFrame : public TDeclaredSendFrame {
     if (!ShowQRCodeForm(this, d)) {
       return;
     }
-    printerType_ = d.printerType;
+    // The returned type lays the editor out for its line before the address goes in.
+    serviceEditor_->SetPrinterType(d.printerType);
+    serviceEditor_->SetRTFText(d.address);
     SetValues(
-        {{"ServicePointAddress", d.address},
-         {"ServicemanName", d.firstName},
+        {{"ServicemanName", d.firstName},
          {"ServicemanSurname", d.surname},
          {"ServicemanIdentifierNumber", d.identifier},
          {"ServicemanIdentifierDate", DateTimeValue({d.identifierDate.year, d.identifierDate.month,
@@ -300,7 +344,9 @@ class TFiscalizationFrame : public TDeclaredSendFrame {
   QLineEdit* filter_;
   QComboBox* offices_;
   std::vector<TTaxOffice> shown_;
-  std::string printerType_;
+  TRTFEditorFrame* officeEditor_;
+  TRTFEditorFrame* serviceEditor_;
+  bool syncing_ = false;
 };
 
 // --- End of fiscal mode -------------------------------------------------------------

@@ -29,6 +29,7 @@
 
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
+#include "frames/headers_frames.h"
 #include "frames/page_declaration.h"
 #include "frames/raw_pages.h"
 #include "frames/sales_receipt_frames.h"
@@ -518,8 +519,13 @@ void TOperationsDlg::TreeChange(QTreeWidgetItem* item) {
     label0_->setText(item->text(0));
     pageControl_->setCurrentWidget(noSheet_);
   } else {
-    PageBySheetNumber(number);
+    frames::TBasicFrame* page = PageBySheetNumber(number);
     pageControl_->setCurrentWidget(sheet);
+    // The header page's inputs may have been set while its sheet was away (a recorded
+    // operation edited or played); it shows them again from its values.
+    if (auto* header = dynamic_cast<frames::TPrintoutHeaderFrame*>(page)) {
+      frames::RunGuarded(header, [header] { header->RefreshView(); });
+    }
   }
   ShowErrorHandlingType();
   // No design-time item asks for the execution time.

@@ -24,6 +24,7 @@
 #include "frames/frames_fixture.h"
 #include "frames/page_declaration.h"
 #include "frames/qr_code_form.h"
+#include "frames/rtf_editor.h"
 #include "frames/setup_pages.h"
 
 namespace kestra::frames {
@@ -58,7 +59,7 @@ class TSetupWidgetsTest : public testing::TPrinterFixture {
 
 TServicemanData Serviceman() {
   TServicemanData d;
-  d.printerType = TQRCodeForm::PrinterTypes().at(1).toStdString();
+  d.printerType = RtfPrinterTypes().at(1).name;
   d.address = "Serwis Kasa\nŁódź, ul. Piotrkowska 1";
   d.firstName = "Jan Maria";
   d.surname = "Nowak";
