@@ -139,10 +139,13 @@ TRtfPrinterType TRTFEditorFrame::PrinterType() const {
 
 void TRTFEditorFrame::SetPrinterType(const std::string& typed) {
   const int i = printerType_->findText(Q(typed));
-  if (i >= 0)
+  if (i >= 0) {
     printerType_->setCurrentIndex(i);
-  else
+  } else {
+    // A typed type is no entry of the list: none is chosen, the text stays.
+    printerType_->setCurrentIndex(-1);
     printerType_->setEditText(Q(typed));
+  }
   ApplyGeometry();
 }
 

@@ -18,6 +18,11 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
 #include <memory>
 
 #include "controller/kx400_settings.h"
@@ -26,6 +31,9 @@
 #include "frames/qr_code_form.h"
 #include "frames/rtf_editor.h"
 #include "frames/setup_pages.h"
+#include "protocol/charset.h"
+#include "protocol/code_page.h"
+#include "protocol/packet.h"
 
 namespace kestra::frames {
 namespace {
@@ -217,11 +225,15 @@ TEST_F(TSetupWidgetsTest, TaxOfficesComeFromTheBuiltInListFilteredByFiltruj) {
 }
 
 TEST_F(TSetupWidgetsTest, TheServicemanIsRememberedInTheSettingsFile) {
+  const std::vector<TRtfLine> address = {{"Serwis", true, 1}, {"Kraków", false, 2}};
+  const std::string type = RtfPrinterTypes().at(6).name;
   {
     auto page = Open(4);
     Get<QLineEdit>(page.get(), "ServicemanName")->setText("Jan");
     Get<QLineEdit>(page.get(), "ServicemanIdentifierNumber")->setText("AB-12");
-    Get<QPlainTextEdit>(page.get(), "ServicePointAddress")->setPlainText("Serwis\nKraków");
+    auto* editor = Get<TRTFEditorFrame>(page.get(), "ServicePointAddressEditor");
+    editor->SetPrinterType(type);
+    editor->SetLines(address);
     page->SaveSettings();
   }
   QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
@@ -230,8 +242,10 @@ TEST_F(TSetupWidgetsTest, TheServicemanIsRememberedInTheSettingsFile) {
   page->LoadSettings();
   EXPECT_EQ(Get<QLineEdit>(page.get(), "ServicemanName")->text(), "Jan");
   EXPECT_EQ(Get<QLineEdit>(page.get(), "ServicemanIdentifierNumber")->text(), "AB-12");
-  EXPECT_EQ(Get<QPlainTextEdit>(page.get(), "ServicePointAddress")->toPlainText(),
-            "Serwis\nKraków");
+  // The formatting survives, and the box is laid out for the remembered printer.
+  auto* editor = Get<TRTFEditorFrame>(page.get(), "ServicePointAddressEditor");
+  EXPECT_EQ(editor->Lines(), address);
+  EXPECT_EQ(editor->PrinterTypeBox()->currentText().toStdString(), type);
 }
 
 TEST_F(TSetupWidgetsTest, FiscalizationFromThePageMakesTheEmulatorFiscal) {
@@ -246,6 +260,201 @@ TEST_F(TSetupWidgetsTest, FiscalizationFromThePageMakesTheEmulatorFiscal) {
   ASSERT_TRUE(testing::WaitFor([&] { return emu_->State().fiscal; }));
   EXPECT_TRUE(emu_->State().training);
   EXPECT_EQ(emu_->State().settings.at("fiscal.category"), "1");
+}
+
+// The editor's lines typed as a person does: the text, then bold and the alignment from the
+// editor's tool buttons.
+void TypeLines(TRTFEditorFrame* editor, const std::vector<TRtfLine>& lines) {
+  QTextEdit* box = editor->Editor();
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+  static const char* const kAlign[] = {"ButtonAlignLeft", "ButtonAlignCenter", "ButtonAlignRight"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) {
+      QTest::keyClick(box, Qt::Key_Return);
+    }
+    // Key by key with its text: Polish letters have no key code of their own.
+    for (QChar c : QString::fromStdString(lines[i].text)) {
+      QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    if (editor->BoldButton()->isChecked() != lines[i].bold) {
+      editor->BoldButton()->click();
+    }
+    editor->findChild<QToolButton*>(kAlign[lines[i].alignment])->click();
+  }
+}
+
+// A text field of a command as the printer got it, back in UTF-8.
+std::string FromPrinter(const ByteString& bytes, protocol::CharacterSet set) {
+  using protocol::CharsetColumn;
+  const CharsetColumn column = set == protocol::CharacterSet::Mazovia    ? CharsetColumn::Mazovia
+                               : set == protocol::CharacterSet::Iso88592 ? CharsetColumn::Iso88592
+                               : set == protocol::CharacterSet::Cp852    ? CharsetColumn::Cp852
+                                                                      : CharsetColumn::Windows1250;
+  return protocol::Windows1250ToUtf8(
+      protocol::ConvertCharset(bytes, column, CharsetColumn::Windows1250));
+}
+
+TEST_F(TSetupWidgetsTest, AddressesTypedInTheEditorsGoOutEscapeCodedAndReadBackTheSame) {
+  emu_->WithModel([](emulator::TPrinterModel& m) { m.MutableState().fiscal = false; });
+  auto page = Open(4);
+  page->show();
+  Get<QComboBox>(page.get(), "ProtocolVersion")->setCurrentIndex(3);
+  Get<QComboBox>(page.get(), "Category")->setCurrentIndex(0);
+  Get<QComboBox>(page.get(), "TaxOffice")->setCurrentIndex(0);
+  Get<QLineEdit>(page.get(), "ServicemanName")->setText("Jan");
+  Get<QLineEdit>(page.get(), "ServicemanIdentifierNumber")->setText("AB-12");
+  const std::vector<TRtfLine> office = {{"Urząd Skarbowy Kraków-Podgórze", true, 1},
+                                        {"ul. Wielicka 72", false, 2}};
+  const std::vector<TRtfLine> service = {{"Serwis Kas Łódź", true, 1},
+                                         {"ul. Piotrkowska 1", false, 0},
+                                         {"tel. 42 000 00 00", false, 1}};
+  auto* tabs = Get<QTabWidget>(page.get(), "Tabs");
+  tabs->setCurrentIndex(1);
+  TypeLines(Get<TRTFEditorFrame>(page.get(), "TaxOfficeAddressEditor"), office);
+  tabs->setCurrentIndex(2);
+  TypeLines(Get<TRTFEditorFrame>(page.get(), "ServicePointAddressEditor"), service);
+
+  Get<QPushButton>(page.get(), "ButtonSend")->click();
+  EXPECT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
+  ASSERT_TRUE(testing::WaitFor([&] { return emu_->State().fiscal; }));
+  EXPECT_TRUE(emu_->State().training);
+
+  // The fields after "@f": NIP, office code, office address, service point address, ...
+  const ByteString body = protocol::StripFrame(kx_->LastCommand());
+  const std::size_t at = body.find("@f");
+  ASSERT_NE(at, ByteString::npos) << body;
+  std::vector<ByteString> fields;
+  std::size_t from = at + 2;
+  for (std::size_t cr; (cr = body.find('\r', from)) != ByteString::npos; from = cr + 1) {
+    fields.push_back(body.substr(from, cr - from));
+  }
+  ASSERT_GE(fields.size(), 8u);
+  // Bold and centred, then a right-aligned line: the printer's codes, lines joined by LF.
+  EXPECT_EQ(fields[2].substr(0, 4), "\x1B+\x1B|");
+  EXPECT_NE(fields[2].find("\n\x1B>ul. Wielicka 72"), ByteString::npos);
+  EXPECT_EQ(fields[2].find('\r'), ByteString::npos);
+  EXPECT_NE(fields[3].find("\nul. Piotrkowska 1\n\x1B|tel."), ByteString::npos);
+
+  const protocol::CharacterSet set = kx_->Options().characterSet;
+  struct TCase {
+    const ByteString& sent;
+    const std::vector<TRtfLine>& typed;
+  } cases[] = {{fields[2], office}, {fields[3], service}};
+  for (const auto& c : cases) {
+    TRTFEditorFrame readBack;
+    readBack.SetRTFText(FromPrinter(c.sent, set));
+    EXPECT_EQ(readBack.Lines(), c.typed) << c.sent;
+  }
+}
+
+// What a modal QR window showed while it was open.
+struct TQrWindowSeen {
+  int typeIndex = -2;
+  int characters = 0;
+  std::vector<TRtfLine> address;
+};
+// Runs `act` on the QR window once it is open, then closes it with `button`.
+void WhileQrWindowIsOpen(const std::function<void(TQRCodeForm&)>& act, const char* button) {
+  QTimer::singleShot(0, [act, button] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* form = qobject_cast<TQRCodeForm*>(w); form && form->isVisible()) {
+        act(*form);
+        form->findChild<QPushButton*>(button)->click();
+        return;
+      }
+    }
+    ADD_FAILURE() << "the QR window did not open";
+  });
+}
+
+TEST_F(TSetupWidgetsTest, TheQrWindowOffersTheEditorsPrinterTypesAndSelectsTheGivenOne) {
+  QStringList expected;
+  for (const auto& t : RtfPrinterTypes()) {
+    expected << QString::fromStdString(t.name);
+  }
+  auto items = [](QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) {
+      out << box->itemText(i);
+    }
+    return out;
+  };
+  TQRCodeForm form;
+  TRTFEditorFrame editor;
+  EXPECT_EQ(items(form.AddressEditor()->PrinterTypeBox()), expected);
+  EXPECT_EQ(items(editor.PrinterTypeBox()), expected);
+
+  struct TCase {
+    std::string given;
+    int index;
+    int characters;
+  } cases[] = {
+      {RtfPrinterTypes().at(3).name, 3, 40},
+      {RtfPrinterTypes().at(9).name, 9, 44},
+      {RtfPrinterTypes().at(1).name, 1, 22},
+      // Not an entry: no entry is chosen, the text is kept as typed.
+      {"30 znaków", -1, 30},
+  };
+  for (const auto& c : cases) {
+    TServicemanData data = Serviceman();
+    data.printerType = c.given;
+    data.address = "\x1B+\x1B|Serwis\n\x1B>Kraków";
+    TQrWindowSeen seen;
+    WhileQrWindowIsOpen(
+        [&seen](TQRCodeForm& f) {
+          seen.typeIndex = f.AddressEditor()->PrinterTypeBox()->currentIndex();
+          seen.characters = f.AddressEditor()->PrinterType().characters;
+          seen.address = f.AddressEditor()->Lines();
+        },
+        "ButtonOK");
+    ASSERT_TRUE(ShowQRCodeForm(nullptr, data)) << c.given;
+    EXPECT_EQ(seen.typeIndex, c.index) << c.given;
+    EXPECT_EQ(seen.characters, c.characters) << c.given;
+    const bool bold = RtfBoldAvailable(RtfPrinterTypeOf(c.given));
+    EXPECT_EQ(seen.address, (std::vector<TRtfLine>{{"Serwis", bold, 1}, {"Kraków", false, 2}}))
+        << c.given;
+    EXPECT_EQ(data.printerType, c.given);
+  }
+
+  // "Anuluj" gives nothing back.
+  TServicemanData data = Serviceman();
+  WhileQrWindowIsOpen(
+      [](TQRCodeForm& f) {
+        f.AddressEditor()->PrinterTypeBox()->setCurrentIndex(0);
+        f.AddressEditor()->SetRTFText("Inny");
+      },
+      "ButtonCancel");
+  EXPECT_FALSE(ShowQRCodeForm(nullptr, data));
+  EXPECT_EQ(data, Serviceman());
+}
+
+TEST_F(TSetupWidgetsTest, TheFiscalizationPageTakesTheTypeAndAddressBackFromTheQrWindow) {
+  auto page = Open(4);
+  auto* editor = Get<TRTFEditorFrame>(page.get(), "ServicePointAddressEditor");
+  editor->SetPrinterType(RtfPrinterTypes().at(3).name);
+  editor->SetRTFText("Serwis");
+  Get<QLineEdit>(page.get(), "ServicemanName")->setText("Jan");
+  std::string shownType;
+  WhileQrWindowIsOpen(
+      [&shownType](TQRCodeForm& f) {
+        shownType = f.AddressEditor()->PrinterTypeBox()->currentText().toStdString();
+        f.AddressEditor()->PrinterTypeBox()->setCurrentIndex(9);
+        f.AddressEditor()->SetRTFText("\x1B+\x1B|Serwis Kas\nul. Polna 1");
+        f.findChild<QLineEdit*>("ServicemanSurname")->setText("Kowalski");
+      },
+      "ButtonOK");
+  Get<QPushButton>(page.get(), "ButtonQRCode")->click();
+  EXPECT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
+  EXPECT_EQ(shownType, RtfPrinterTypes().at(3).name);
+  EXPECT_EQ(editor->PrinterTypeBox()->currentIndex(), 9);
+  EXPECT_EQ(editor->PrinterType().characters, 44);
+  EXPECT_EQ(editor->Lines(),
+            (std::vector<TRtfLine>{{"Serwis Kas", true, 1}, {"ul. Polna 1", false, 0}}));
+  // What the page sends is the editor's text.
+  const TValues values = dynamic_cast<TDeclaredPage*>(page.get())->Values();
+  EXPECT_EQ(values.at("ServicePointAddress"), "\x1B+\x1B|Serwis Kas\nul. Polna 1");
+  EXPECT_EQ(values.at("ServicemanSurname"), "Kowalski");
 }
 
 // --- Other pages -------------------------------------------------------------------------

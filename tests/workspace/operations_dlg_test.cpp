@@ -15,6 +15,8 @@
 #include "controller/decimal_separator.h"
 #include "frames/frame_base.h"
 #include "frames/frames_fixture.h"
+#include "frames/headers_frames.h"
+#include "frames/headers_pages.h"
 #include "frames/page_builders.h"
 #include "frames/raw_pages.h"
 #include "frames/sales_receipt_frames.h"
@@ -328,6 +330,31 @@ TEST_F(TOperationsDlgTest, OpeningPagesTellTheLinesPagesWhatIsOpen) {
   EXPECT_TRUE(testing::WaitFor([this] {
     return emu_->WithModel([](emulator::TPrinterModel& m) { return m.Transaction().open; });
   }));
+}
+
+TEST_F(TOperationsDlgTest, TheHeaderPageShowsItsValuesWhenItsSheetIsShown) {
+  ASSERT_TRUE(dlg_->SelectOperation(145));
+  auto* page = dynamic_cast<frames::TPrintoutHeaderFrame*>(dlg_->PageBySheetNumber(145));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(dlg_->SelectOperation(1));
+  // While the sheet is away its values change, as a restored recording changes them.
+  frames::TPrintoutHeader header;
+  header.AddField(0, 1, "Sklep Pod Lipami");
+  header.AddField(2, 3, "Kraków");
+  page->SetValues(frames::HeaderToValues(header, 0));
+  EXPECT_EQ(page->Preview(0)->text().trimmed(), "");
+  ASSERT_TRUE(dlg_->SelectOperation(145));
+  EXPECT_EQ(page->Preview(0)->text().trimmed(), "Sklep Pod Lipami");
+  EXPECT_EQ(page->Preview(2)->text().trimmed(), "Kraków");
+  EXPECT_EQ(page->Header().lines[2].fields.size(), 1u);
+
+  // Values that describe no header leave an empty one, and no message.
+  ASSERT_TRUE(dlg_->SelectOperation(1));
+  page->SetValues({{frames::GridKey(frames::kHeaderLinesGrid, 1, 0), "x"}});
+  ASSERT_TRUE(dlg_->SelectOperation(145));
+  EXPECT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
+  EXPECT_EQ(page->Preview(0)->text().trimmed(), "");
+  EXPECT_TRUE(page->Header().lines[0].fields.empty());
 }
 
 TEST(DocTypesDlg, ChoiceAndCancel) {
