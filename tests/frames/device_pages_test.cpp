@@ -5,8 +5,6 @@
 // whose secrets must not reach the log, the sent-packet display or a recording.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,67 +20,17 @@
 #include "link/communication_logger.h"
 #include "protocol/errors.h"
 #include "protocol/online_codecs.h"
+#include "support/emulator_page_fixture.h"
 
 namespace kestra::frames {
 namespace {
-
-QCoreApplication& CoreApp() {
-  static int argc = 1;
-  static char name[] = "device_pages_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-class DevicePagesTest : public ::testing::Test {
+class DevicePagesTest : public testing::TEmulatorPageFixture {
  protected:
-  void SetUp() override {
-    CoreApp();
-    emulator::TEmulatorOptions options;
-    options.tcp = true;
-    emu_ = std::make_unique<emulator::TEmulatorServer>(options);
-    emu_->Start();
-    kx_ = std::make_unique<controller::TKX400>(prompts_);
-    controller::TKX400Settings base;
-    base.currPC2Port = "Brak";
-    kx_->Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(emu_->TcpPort()));
-    ASSERT_TRUE(kx_->PortOpen());
-    kx_->SetAnswerTimeout(2000);
-    observer_.sent = [this](const ByteString& body) { sent_.push_back(body); };
-  }
-  void TearDown() override {
-    kx_.reset();
-    emu_->Stop();
-  }
-  const TPageSpec& Page(int number) {
-    const TPageSpec* spec = FindPage(number);
-    EXPECT_NE(spec, nullptr) << number;
-    return *spec;
-  }
-  TValues Read(int number, const TValues& changes = {}) {
-    const TPageSpec& spec = Page(number);
-    TValues v = spec.StartValues("");
-    for (const auto& [k, value] : changes) {
-      v[k] = value;
-    }
-    TPageRunner runner(*kx_, observer_);
-    return runner.Read(spec, v);
-  }
-  TValues Send(int number, const TValues& changes = {}) {
-    const TPageSpec& spec = Page(number);
-    TValues v = spec.StartValues("");
-    for (const auto& [k, value] : changes) {
-      v[k] = value;
-    }
-    TPageRunner runner(*kx_, observer_);
-    TValues out = runner.Send(spec, v);
-    runner.CheckPrinterStatus();
-    return out;
-  }
   // A receipt: "Chleb" 4.50 A, paid 10.00 in cash.
   void SellBread() {
     controller::TDocumentOptions o;
@@ -101,12 +49,6 @@ class DevicePagesTest : public ::testing::Test {
     kx_->Send(controller::CloseTransaction(o, c));
     TPageRunner(*kx_).CheckPrinterStatus();
   }
-
-  controller::TConsolePrompts prompts_{true};
-  std::unique_ptr<emulator::TEmulatorServer> emu_;
-  std::unique_ptr<controller::TKX400> kx_;
-  TRunObserver observer_;
-  std::vector<ByteString> sent_;
 };
 
 TEST(DevicePages, VisibleAndHiddenAsTheTreeSays) {

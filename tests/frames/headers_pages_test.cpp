@@ -3,8 +3,6 @@
 // and both pages and the printer header check run on the emulator.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,17 +12,10 @@
 #include "frames/header_check.h"
 #include "frames/headers_pages.h"
 #include "frames/page_runner.h"
+#include "support/emulator_page_fixture.h"
 
 namespace kestra::frames {
 namespace {
-
-QCoreApplication& CoreApp() {
-  static int argc = 1;
-  static char name[] = "headers_pages_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
 
 TValues StructuredValues(const TGrid& rows, const std::string& lines = "0") {
   TValues v = FindPage(kStructuredHeaderPage)->StartValues("");
@@ -101,25 +92,9 @@ TEST(HeaderPages, TextPageBodies) {
   EXPECT_THROW(ParseTextHeaderAnswer("\x1bP1#E5\x1b\\"), EPrintoutHeaderFormat);
 }
 
-class HeaderPagesOnPrinter : public ::testing::Test {
+class HeaderPagesOnPrinter : public testing::TEmulatorPageFixture {
  protected:
-  void SetUp() override {
-    CoreApp();
-    emulator::TEmulatorOptions options;
-    options.tcp = true;
-    emu_ = std::make_unique<emulator::TEmulatorServer>(options);
-    emu_->Start();
-    kx_ = std::make_unique<controller::TKX400>(prompts_);
-    controller::TKX400Settings base;
-    base.currPC2Port = "Brak";
-    kx_->Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(emu_->TcpPort()));
-    ASSERT_TRUE(kx_->PortOpen());
-    kx_->SetAnswerTimeout(800);
-  }
-  void TearDown() override {
-    kx_.reset();
-    emu_->Stop();
-  }
+  HeaderPagesOnPrinter() { answerTimeout_ = 800; }
   // Sells one line and closes the receipt through the pages; the roll's last document.
   std::string SellOne() {
     TPageRunner runner(*kx_);
@@ -135,10 +110,6 @@ class HeaderPagesOnPrinter : public ::testing::Test {
     const auto roll = emu_->Roll();
     return roll.empty() ? std::string() : roll.back().PlainText();
   }
-
-  controller::TConsolePrompts prompts_{true};
-  std::unique_ptr<emulator::TEmulatorServer> emu_;
-  std::unique_ptr<controller::TKX400> kx_;
 };
 
 TEST_F(HeaderPagesOnPrinter, StructuredHeaderSentReadBackAndPrinted) {

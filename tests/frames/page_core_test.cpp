@@ -3,27 +3,14 @@
 // page runner driving the controller against the in-process emulator.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
-#include <memory>
 #include <set>
 
-#include "controller/kx400.h"
-#include "emulator/emulator_server.h"
-#include "frames/page_runner.h"
 #include "frames/page_definition.h"
+#include "frames/page_runner.h"
+#include "support/emulator_page_fixture.h"
 
 namespace kestra::frames {
 namespace {
-
-QCoreApplication& CoreApp() {
-  static int argc = 1;
-  static char name[] = "page_core_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing Qt down among static destructors crashes.
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
 
 TEST(PageCatalogue, NumbersAreUniqueAndInOrder) {
   std::set<int> seen;
@@ -70,33 +57,9 @@ TEST(PageSpec, StartValuesTakeNowForAnEmptyDateTime) {
 }
 
 // The runner on a real controller and the emulator, no window anywhere.
-class PageRunnerTest : public ::testing::Test {
+class PageRunnerTest : public testing::TEmulatorPageFixture {
  protected:
-  void SetUp() override {
-    CoreApp();
-    emulator::TEmulatorOptions options;
-    options.tcp = true;
-    emu_ = std::make_unique<emulator::TEmulatorServer>(options);
-    emu_->Start();
-    kx_ = std::make_unique<controller::TKX400>(prompts_);
-    controller::TKX400Settings base;
-    base.currPC2Port = "Brak";
-    kx_->Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(emu_->TcpPort()));
-    ASSERT_TRUE(kx_->PortOpen());
-    kx_->SetAnswerTimeout(800);
-    observer_.sent = [this](const ByteString& body) { sent_.push_back(body); };
-    observer_.received = [this](const ByteString& answer) { received_.push_back(answer); };
-  }
-  void TearDown() override {
-    kx_.reset();
-    emu_->Stop();
-  }
-
-  controller::TConsolePrompts prompts_{true};
-  std::unique_ptr<emulator::TEmulatorServer> emu_;
-  std::unique_ptr<controller::TKX400> kx_;
-  TRunObserver observer_;
-  std::vector<ByteString> sent_, received_;
+  PageRunnerTest() { answerTimeout_ = 800; }
 };
 
 TEST_F(PageRunnerTest, ReadsAndDecodesTheClock) {

@@ -3,7 +3,6 @@
 // the non-fiscal printout's list, marks and files, and the pages run on the emulated printer.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDate>
 
 #include <filesystem>
@@ -17,18 +16,10 @@
 #include "frames/page_runner.h"
 #include "frames/reports_builders.h"
 #include "protocol/notation.h"
+#include "support/emulator_page_fixture.h"
 
 namespace kestra::frames {
 namespace {
-
-QCoreApplication& CoreApp() {
-  static int argc = 1;
-  static char name[] = "reports_pages_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing Qt down among static destructors crashes.
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
 
 constexpr const char* kNow = "2026-03-04 10:11:12";
 
@@ -449,25 +440,10 @@ TEST_F(PrintoutFiles, XmlExportHoldsLinesParamsAndAdditionalLines) {
 }
 
 // The pages on the emulated printer, as the window and kestra-cli run them.
-class ReportPagesOnPrinter : public ::testing::Test {
+class ReportPagesOnPrinter : public testing::TEmulatorPageFixture {
  protected:
-  void SetUp() override {
-    CoreApp();
-    emulator::TEmulatorOptions options;
-    options.tcp = true;
-    emu_ = std::make_unique<emulator::TEmulatorServer>(options);
-    emu_->Start();
-    kx_ = std::make_unique<controller::TKX400>(prompts_);
-    controller::TKX400Settings base;
-    base.currPC2Port = "Brak";
-    kx_->Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(emu_->TcpPort()));
-    ASSERT_TRUE(kx_->PortOpen());
-    kx_->SetAnswerTimeout(800);
-  }
-  void TearDown() override {
-    kx_.reset();
-    emu_->Stop();
-  }
+  ReportPagesOnPrinter() { answerTimeout_ = 800; }
+  // The pages' start values at a fixed time, as the bodies above are made.
   void Send(int page, const TValues& set = {}) {
     TValues v = Start(page);
     for (const auto& [k, value] : set) {
@@ -489,10 +465,6 @@ class ReportPagesOnPrinter : public ::testing::Test {
     const auto roll = emu_->Roll();
     return roll.empty() ? std::string() : roll.back().PlainText();
   }
-
-  controller::TConsolePrompts prompts_{true};
-  std::unique_ptr<emulator::TEmulatorServer> emu_;
-  std::unique_ptr<controller::TKX400> kx_;
 };
 
 TEST_F(ReportPagesOnPrinter, CashiersLogInReadTheListAndSeeTheirStatus) {

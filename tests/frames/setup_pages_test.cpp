@@ -16,6 +16,7 @@
 #include "frames/qr_code_data.h"
 #include "frames/setup_builders.h"
 #include "frames/setup_tax_offices.h"
+#include "support/emulator_page_fixture.h"
 
 namespace kestra::frames {
 namespace {
@@ -531,24 +532,9 @@ TEST(TSetupCatalogue, VisiblePagesAreInTheTreeHiddenOnesAreBuiltOutsideIt) {
 
 // --- On the emulated printer -------------------------------------------------------------
 
-class TSetupOnPrinter : public ::testing::Test {
+class TSetupOnPrinter : public testing::TEmulatorPageFixture {
  protected:
-  void SetUp() override {
-    emulator::TEmulatorOptions options;
-    options.tcp = true;
-    emu_ = std::make_unique<emulator::TEmulatorServer>(options);
-    emu_->Start();
-    kx_ = std::make_unique<controller::TKX400>(prompts_);
-    controller::TKX400Settings base;
-    base.currPC2Port = "Brak";
-    kx_->Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(emu_->TcpPort()));
-    ASSERT_TRUE(kx_->PortOpen());
-    kx_->SetAnswerTimeout(800);
-  }
-  void TearDown() override {
-    kx_.reset();
-    emu_->Stop();
-  }
+  TSetupOnPrinter() { answerTimeout_ = 800; }
   // "Wyślij" and the status check the operations dialog makes after it.
   void Send(TPageRunner& runner, int page, const TValues& values) {
     runner.Send(*FindPage(page), values);
@@ -565,10 +551,6 @@ class TSetupOnPrinter : public ::testing::Test {
     }
     return {};
   }
-
-  controller::TConsolePrompts prompts_{true};
-  std::unique_ptr<emulator::TEmulatorServer> emu_;
-  std::unique_ptr<controller::TKX400> kx_;
 };
 
 TEST_F(TSetupOnPrinter, FiscalizationChangesTheStatusReadout) {

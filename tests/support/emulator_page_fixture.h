@@ -1,7 +1,8 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // A test fixture for declared operation pages: the in-process emulator on loopback TCP, a TKX400
-// connected to it, and the page runner's read and send with the packets it sent recorded. The
-// emulator options may be changed in the derived fixture's constructor before SetUp runs.
+// connected to it, and the page runner's read and send with the packets it sent and the answers
+// it read recorded. The emulator options and the controller's answer time-out may be changed in
+// the derived fixture's constructor before SetUp runs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,8 +43,11 @@ class TEmulatorPageFixture : public ::testing::Test {
     base.currPC2Port = "Brak";
     kx_->Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(emu_->TcpPort()));
     ASSERT_TRUE(kx_->PortOpen());
-    kx_->SetAnswerTimeout(2000);
-    observer_.sent = [this](const ByteString& body) { sent_.push_back(body); };
+    kx_->SetAnswerTimeout(answerTimeout_);
+    observer_.sent = [this](const protocol::ByteString& body) { sent_.push_back(body); };
+    observer_.received = [this](const protocol::ByteString& answer) {
+      received_.push_back(answer);
+    };
   }
   void TearDown() override {
     kx_.reset();
@@ -76,11 +80,13 @@ class TEmulatorPageFixture : public ::testing::Test {
   }
 
   emulator::TEmulatorOptions emuOptions_;
+  int answerTimeout_ = 2000;  // ms
   controller::TConsolePrompts prompts_{true};
   std::unique_ptr<emulator::TEmulatorServer> emu_;
   std::unique_ptr<controller::TKX400> kx_;
   frames::TRunObserver observer_;
-  std::vector<ByteString> sent_;
+  std::vector<protocol::ByteString> sent_;
+  std::vector<protocol::ByteString> received_;
 };
 
 }  // namespace kestra::testing
