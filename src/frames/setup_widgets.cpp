@@ -15,6 +15,8 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "controller/kx400_settings.h"
 #include "frames/declared_frame.h"
@@ -118,10 +120,24 @@ const std::vector<TTaxOffice>& TaxOfficeList() {
   return offices;
 }
 
-const char* const kServicemanKeys[] = {"ServicePointAddress",      "ServicemanName",
-                                       "ServicemanSurname",        "ServicemanIdentifierNumber",
-                                       "ServicemanIdentifierDate", "ServicePointTaxPayerID",
-                                       "ApplyIdentifierPatch"};
+// The serviceman's data in the settings file: key, then the page's input.
+struct TRememberedInput {
+  const char* key;
+  const char* input;
+};
+const TRememberedInput kServicemanKeys[] = {
+    {"ServicemanRTFText", "ServicePointAddress"},
+    {"ServicemanName", "ServicemanName"},
+    {"ServicemanSurname", "ServicemanSurname"},
+    {"ServicePointTaxPayerID", "ServicePointTaxPayerID"},
+    {"ServicemanIdentifierNumber", "ServicemanIdentifierNumber"},
+    {"ServicemanIdentifierDate", "ServicemanIdentifierDate"},
+    {"ApplyIdentifierPatch", "ApplyIdentifierPatch"},
+};
+constexpr const char* kServicemanTypeKey = "ServicemanRTFPrinterType";
+// Where earlier versions of the program kept the address and its printer type.
+constexpr const char* kOldAddressKey = "ServicePointAddress";
+constexpr const char* kOldTypeKey = "PrinterType";
 
 class TFiscalizationFrame : public TDeclaredSendFrame {
  public:
@@ -198,15 +214,24 @@ class TFiscalizationFrame : public TDeclaredSendFrame {
   void LoadSettings() override {
     QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
     ini.beginGroup("FiscalizationFrame");
+    auto value = [&ini](const char* key, const char* oldKey) -> std::optional<std::string> {
+      for (const char* k : {key, oldKey}) {
+        if (k && ini.contains(k)) {
+          return ini.value(k).toString().toStdString();
+        }
+      }
+      return std::nullopt;
+    };
     TValues v;
-    for (const char* key : kServicemanKeys) {
-      if (ini.contains(key)) {
-        v[key] = ini.value(key).toString().toStdString();
+    for (const auto& r : kServicemanKeys) {
+      const bool address = std::string_view(r.input) == "ServicePointAddress";
+      if (const auto text = value(r.key, address ? kOldAddressKey : nullptr)) {
+        v[r.input] = *text;
       }
     }
     // The type first: it lays the box out for the line the remembered address was made for.
-    if (ini.contains("PrinterType")) {
-      serviceEditor_->SetPrinterType(ini.value("PrinterType").toString().toStdString());
+    if (const auto type = value(kServicemanTypeKey, kOldTypeKey)) {
+      serviceEditor_->SetPrinterType(*type);
     }
     SetValues(v);
   }
@@ -214,10 +239,10 @@ class TFiscalizationFrame : public TDeclaredSendFrame {
     QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
     ini.beginGroup("FiscalizationFrame");
     const TValues v = Values();
-    for (const char* key : kServicemanKeys) {
-      ini.setValue(key, QString::fromStdString(v.at(key)));
+    for (const auto& r : kServicemanKeys) {
+      ini.setValue(r.key, QString::fromStdString(v.at(r.input)));
     }
-    ini.setValue("PrinterType", serviceEditor_->PrinterTypeBox()->currentText());
+    ini.setValue(kServicemanTypeKey, serviceEditor_->PrinterTypeBox()->currentText());
   }
   void Execute() override {
     TDeclaredSendFrame::Execute();

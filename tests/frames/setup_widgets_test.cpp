@@ -236,8 +236,14 @@ TEST_F(TSetupWidgetsTest, TheServicemanIsRememberedInTheSettingsFile) {
     editor->SetLines(address);
     page->SaveSettings();
   }
-  QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
-  EXPECT_EQ(ini.value("FiscalizationFrame/ServicemanName").toString(), "Jan");
+  {
+    QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
+    ini.beginGroup("FiscalizationFrame");
+    EXPECT_EQ(ini.value("ServicemanName").toString(), "Jan");
+    EXPECT_EQ(ini.value("ServicemanRTFPrinterType").toString().toStdString(), type);
+    EXPECT_EQ(ini.value("ServicemanRTFText").toString().toStdString(),
+              "\x1B+\x1B|Serwis\n\x1B>Kraków");
+  }
   auto page = Open(4);
   page->LoadSettings();
   EXPECT_EQ(Get<QLineEdit>(page.get(), "ServicemanName")->text(), "Jan");
@@ -246,6 +252,22 @@ TEST_F(TSetupWidgetsTest, TheServicemanIsRememberedInTheSettingsFile) {
   auto* editor = Get<TRTFEditorFrame>(page.get(), "ServicePointAddressEditor");
   EXPECT_EQ(editor->Lines(), address);
   EXPECT_EQ(editor->PrinterTypeBox()->currentText().toStdString(), type);
+
+  // A file of the earlier version kept the address and its type under other keys.
+  {
+    QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
+    ini.beginGroup("FiscalizationFrame");
+    ini.remove("ServicemanRTFText");
+    ini.remove("ServicemanRTFPrinterType");
+    ini.setValue("ServicePointAddress", "Stary serwis\nGdańsk");
+    ini.setValue("PrinterType", QString::fromStdString(RtfPrinterTypes().at(3).name));
+  }
+  auto old = Open(4);
+  old->LoadSettings();
+  auto* oldEditor = Get<TRTFEditorFrame>(old.get(), "ServicePointAddressEditor");
+  EXPECT_EQ(oldEditor->Lines(),
+            (std::vector<TRtfLine>{{"Stary serwis", false, 0}, {"Gdańsk", false, 0}}));
+  EXPECT_EQ(oldEditor->PrinterTypeBox()->currentIndex(), 3);
 }
 
 TEST_F(TSetupWidgetsTest, FiscalizationFromThePageMakesTheEmulatorFiscal) {
