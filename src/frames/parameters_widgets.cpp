@@ -372,6 +372,7 @@ void TPrinterSettingsFrame::FillDefaults() {
   allMarked_ = false;
   grid_->horizontalHeaderItem(1)->setText(kUnmarkedHeader);
   outOfRange_.clear();
+  hasRead_ = false;
 }
 
 TParameterRows TPrinterSettingsFrame::Rows() const {
@@ -406,6 +407,7 @@ void TPrinterSettingsFrame::ProcessAnswer(const ByteString& answer) {
   const auto result = ApplyParametersAnswer(rows, CheckedAnswer(answer),
                                             RequireController().Options().characterSet);
   SetRows(rows);
+  hasRead_ = true;
   outOfRange_ = result.outOfRange;
   if (!outOfRange_.empty())
     TParameterPagePrompts::Warn(this, "Ostrzeżenie", OutOfRangeWarning(outOfRange_));

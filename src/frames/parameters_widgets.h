@@ -75,6 +75,8 @@ class TPrinterSettingsFrame : public TDeclaredSendOrReadFrame {
   const std::vector<int>& OutOfRange() const { return outOfRange_; }
   // The inline editor open over a value cell; nullptr when none is.
   QWidget* OpenEditor() const;
+  // Whether the grid holds values read from the printer (not only the defaults).
+  bool HasReadParameters() const { return hasRead_; }
 
   void ClearInputs() override;
   void ProcessAnswer(const ByteString& answer) override;
@@ -96,6 +98,7 @@ class TPrinterSettingsFrame : public TDeclaredSendOrReadFrame {
   bool allMarked_ = false;
   QString lastSearch_;
   std::vector<int> outOfRange_;
+  bool hasRead_ = false;
 };
 
 }  // namespace kestra::frames

@@ -31,6 +31,7 @@
 #include "controller/kx400.h"
 #include "frames/headers_frames.h"
 #include "frames/page_declaration.h"
+#include "frames/parameters_widgets.h"
 #include "frames/raw_pages.h"
 #include "frames/sales_receipt_frames.h"
 #include "protocol/notation.h"
@@ -526,12 +527,35 @@ void TOperationsDlg::TreeChange(QTreeWidgetItem* item) {
     if (auto* header = dynamic_cast<frames::TPrintoutHeaderFrame*>(page)) {
       frames::RunGuarded(header, [header] { header->RefreshView(); });
     }
+    // Parameters are programmed over what the printer holds: the page reads them first.
+    if (auto* settings = dynamic_cast<frames::TPrinterSettingsFrame*>(page);
+        settings && !settings->HasReadParameters()) {
+      ReadPrinterSettings(*settings);
+    }
   }
   ShowErrorHandlingType();
   // No design-time item asks for the execution time.
   timePanel_->setVisible(false);
   timePanel_->setText(QStringLiteral("Czas wykonania: ..."));
   pageControl_->setFocus();
+}
+
+void TOperationsDlg::ReadPrinterSettings(frames::TPrinterSettingsFrame& page) {
+  frames::TFramePrompts::ShowMessage(
+      this, "Przed zmianami program musi odczytać\r\nbieżące wartości parametrów pracy drukarki.");
+  std::string reason;
+  try {
+    page.ExecuteRead();
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  if (!page.HasReadParameters()) {
+    frames::TFramePrompts::ShowError(
+        this,
+        "Nie powiodło się odczytanie parametrów pracy drukarki.\r\nPrzed ustawianiem parametrów "
+        "należy odczytać ich bieżące wartości." +
+            (reason.empty() ? std::string() : "\r\n\r\n" + reason));
+  }
 }
 
 void TOperationsDlg::SearchButtonClick() {

@@ -28,6 +28,7 @@ class TKX400;
 }
 namespace kestra::frames {
 class TBasicFrame;
+class TPrinterSettingsFrame;
 struct TPageSpec;
 }  // namespace kestra::frames
 
@@ -113,6 +114,8 @@ class TOperationsDlg : public QDialog {
   void BindDisplays();
   void ShowLastPackets() const;
   void TreeChange(QTreeWidgetItem* item);
+  // Sheet 74 shown before its page has the printer's values: they are read first.
+  void ReadPrinterSettings(kestra::frames::TPrinterSettingsFrame& page);
   void SendFromPage(kestra::frames::TBasicFrame* page, int number) const;
   void ShowErrorHandlingType() const;
   // Records the packet the controller shows (in notation).

@@ -7,17 +7,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <algorithm>
 
+#include "controller/command_builders_parameters.h"
 #include "controller/decimal_separator.h"
 #include "frames/frame_base.h"
 #include "frames/frames_fixture.h"
 #include "frames/headers_frames.h"
 #include "frames/headers_pages.h"
 #include "frames/page_builders.h"
+#include "frames/parameters_widgets.h"
 #include "frames/raw_pages.h"
 #include "frames/sales_receipt_frames.h"
 #include "protocol/notation.h"
@@ -355,6 +358,40 @@ TEST_F(TOperationsDlgTest, TheHeaderPageShowsItsValuesWhenItsSheetIsShown) {
   EXPECT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
   EXPECT_EQ(page->Preview(0)->text().trimmed(), "");
   EXPECT_TRUE(page->Header().lines[0].fields.empty());
+}
+
+TEST_F(TOperationsDlgTest, PrinterSettingsAreReadWhenTheirSheetIsFirstShown) {
+  kx_->Send(controller::ParametersProgram({{64, "0"}}));
+  ASSERT_TRUE(dlg_->SelectOperation(74));
+  EXPECT_EQ(framePrompts_.messages,
+            (std::vector<std::string>{"Przed zmianami program musi odczytać\r\nbieżące wartości "
+                                      "parametrów pracy drukarki."}));
+  EXPECT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
+  auto* page = dynamic_cast<frames::TPrinterSettingsFrame*>(dlg_->PageBySheetNumber(74));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Grid()->item(page->RowOf(64), 2)->text(), "0 – 57 mm");
+  // Once read, showing the sheet again asks nothing.
+  ASSERT_TRUE(dlg_->SelectOperation(1));
+  ASSERT_TRUE(dlg_->SelectOperation(74));
+  EXPECT_EQ(framePrompts_.messages.size(), 1u);
+}
+
+TEST_F(TOperationsDlgTest, AFailedSettingsReadSaysTheValuesAreMissing) {
+  emu_->InjectFault(emulator::TFault::NoAnswer);
+  ASSERT_TRUE(dlg_->SelectOperation(74));
+  EXPECT_EQ(framePrompts_.messages.size(), 1u);
+  ASSERT_EQ(framePrompts_.errors.size(), 1u);
+  EXPECT_EQ(
+      framePrompts_.errors[0].rfind("Nie powiodło się odczytanie parametrów pracy drukarki.", 0),
+      0u)
+      << framePrompts_.errors[0];
+  // The next time the sheet is shown the page tries again, and now reads them.
+  ASSERT_TRUE(dlg_->SelectOperation(1));
+  ASSERT_TRUE(dlg_->SelectOperation(74));
+  EXPECT_EQ(framePrompts_.messages.size(), 2u);
+  EXPECT_EQ(framePrompts_.errors.size(), 1u) << framePrompts_.errors.back();
+  auto* page = dynamic_cast<frames::TPrinterSettingsFrame*>(dlg_->PageBySheetNumber(74));
+  EXPECT_TRUE(page->HasReadParameters());
 }
 
 TEST(DocTypesDlg, ChoiceAndCancel) {
