@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -24,6 +25,8 @@
 namespace kestra::frames {
 
 namespace {
+
+constexpr const char* kHeaderFileFilter = "Pliki nagłówków (*.vhd);;Wszystkie pliki (*.*)";
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
@@ -81,8 +84,14 @@ TRTFEditorFrame::TRTFEditorFrame(QWidget* parent) : QWidget(parent) {
   left_ = tool("ButtonAlignLeft", "L");
   centre_ = tool("ButtonAlignCenter", "C");
   right_ = tool("ButtonAlignRight", "P");
+  openFile_ = new QPushButton(tr("Otwórz..."), this);
+  openFile_->setObjectName("ButtonOpenFile");
+  saveFile_ = new QPushButton(tr("Zapisz..."), this);
+  saveFile_->setObjectName("ButtonSaveFile");
   bar->addWidget(printerType_, 1);
   bar->addWidget(detect_);
+  bar->addWidget(openFile_);
+  bar->addWidget(saveFile_);
   bar->addWidget(bold_);
   bar->addWidget(left_);
   bar->addWidget(centre_);
@@ -107,6 +116,21 @@ TRTFEditorFrame::TRTFEditorFrame(QWidget* parent) : QWidget(parent) {
   connect(right_, &QToolButton::clicked, this, [this] { SetCurrentAlignment(2); });
   connect(detect_, &QPushButton::clicked, this,
           [this] { RunGuarded(window(), [this] { DetectPrinterType(); }); });
+  connect(openFile_, &QPushButton::clicked, this, [this] {
+    const QString name =
+        QFileDialog::getOpenFileName(window(), QString(), QString(), tr(kHeaderFileFilter));
+    if (!name.isEmpty())
+      LoadFromFile(name);
+  });
+  connect(saveFile_, &QPushButton::clicked, this, [this] {
+    QString name =
+        QFileDialog::getSaveFileName(window(), QString(), QString(), tr(kHeaderFileFilter));
+    if (name.isEmpty())
+      return;
+    if (QFileInfo(name).suffix().isEmpty())
+      name += ".vhd";
+    SaveToFile(name);
+  });
   ApplyGeometry();
   ShowCaretFormat();
 }

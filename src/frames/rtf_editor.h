@@ -75,6 +75,8 @@ class TRTFEditorFrame : public QWidget {
   QToolButton* centre_;
   QToolButton* right_;
   QPushButton* detect_;
+  QPushButton* openFile_;  // ".vhd" files
+  QPushButton* saveFile_;
   bool updating_ = false;
 };
 
