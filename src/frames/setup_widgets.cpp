@@ -271,6 +271,11 @@ class TFiscalizationFrame : public TDeclaredSendFrame {
     memo->hide();
     auto* editor = new TRTFEditorFrame(tabs_);
     editor->setObjectName(QString(name) + "Editor");
+    // A recorded operation keeps the hidden input: the box itself stays out of it (its plain
+    // text would lose the formatting, and both boxes would answer to one name), and the type
+    // list gets a name of its own.
+    editor->Editor()->setObjectName(QString());
+    editor->PrinterTypeBox()->setObjectName(QString(name) + "PrinterType");
     to->addRow(caption, editor);
     connect(editor, &TRTFEditorFrame::changed, memo, [this, memo, editor] {
       if (syncing_) {

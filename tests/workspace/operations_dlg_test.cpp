@@ -25,6 +25,7 @@
 #include "frames/sales_receipt_frames.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"
+#include "sequences/snapshot.h"
 #include "workspace/operations_dlg.h"
 
 namespace kestra::workspace {
@@ -392,6 +393,21 @@ TEST_F(TOperationsDlgTest, AFailedSettingsReadSaysTheValuesAreMissing) {
   EXPECT_EQ(framePrompts_.errors.size(), 1u) << framePrompts_.errors.back();
   auto* page = dynamic_cast<frames::TPrinterSettingsFrame*>(dlg_->PageBySheetNumber(74));
   EXPECT_TRUE(page->HasReadParameters());
+}
+
+TEST_F(TOperationsDlgTest, ARecordedFiscalizationKeepsBothFormattedAddresses) {
+  ASSERT_TRUE(dlg_->SelectOperation(4));
+  auto* page = dynamic_cast<frames::TDeclaredPage*>(dlg_->PageBySheetNumber(4));
+  ASSERT_NE(page, nullptr);
+  const std::string office = "\x1B+\x1B|Urząd Skarbowy\n\x1B>ul. Długa 1";
+  const std::string service = "\x1B|Serwis Kas\nul. Krótka 2";
+  page->SetValues({{"TaxOfficeAddress", office}, {"ServicePointAddress", service}});
+  // What editing a recorded operation does: the sheet's controls kept, then put back.
+  const auto controls = sequences::CaptureSnapshot(dlg_->SheetByNumber(4));
+  page->SetValues({{"TaxOfficeAddress", "inny"}, {"ServicePointAddress", ""}});
+  sequences::RestoreSnapshot(dlg_->SheetByNumber(4), 4, controls);
+  EXPECT_EQ(page->Values().at("TaxOfficeAddress"), office);
+  EXPECT_EQ(page->Values().at("ServicePointAddress"), service);
 }
 
 TEST(DocTypesDlg, ChoiceAndCancel) {
