@@ -20,6 +20,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "controller/kx400.h"
 #include "frames/frame_base.h"
 #include "frames/media_pages.h"
@@ -350,10 +354,10 @@ void TCommercialEditorForm::PlaceItemsAtProcess(int index) {
     return;
   TEditorObject& o = objects_[static_cast<std::size_t>(index)];
   const auto& p = o.data.animation.processes[static_cast<std::size_t>(processNumber_->value() - 1)];
-  updating_ = true;
+  const bool was = std::exchange(updating_, true);
   o.start->setPos(p.startPosX, p.startPosY);
   o.end->setPos(p.endPosX, p.endPosY);
-  updating_ = false;
+  updating_ = was;
 }
 
 void TCommercialEditorForm::ItemMoved(QGraphicsItem* item) {
@@ -363,11 +367,7 @@ void TCommercialEditorForm::ItemMoved(QGraphicsItem* item) {
   if (it == objects_.end())
     return;
   const int index = static_cast<int>(it - objects_.begin());
-  if (CurrentObject() != index) {
-    updating_ = true;
-    list_->setCurrentRow(index);
-    updating_ = false;
-  }
+  // The positions first: choosing the object puts its items where its process says.
   const int k = processNumber_->value();
   auto& p = it->data.animation.processes[static_cast<std::size_t>(k - 1)];
   p.startPosX = qRound(it->start->pos().x());
@@ -375,6 +375,8 @@ void TCommercialEditorForm::ItemMoved(QGraphicsItem* item) {
   p.endPosX = qRound(it->end->pos().x());
   p.endPosY = qRound(it->end->pos().y());
   it->data.animation.processCount = std::max(it->data.animation.processCount, k);
+  if (CurrentObject() != index)
+    list_->setCurrentRow(index);
   ShowProcess();
 }
 

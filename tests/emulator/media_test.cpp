@@ -3,11 +3,15 @@
 // customer display, fed the workbench's own command bodies.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "controller/command_builders_media.h"
+#include "emulator/emulator_server.h"
+#include "emulator/line_client.h"
 #include "emulator/printer_model.h"
 #include "protocol/packet.h"
 
@@ -179,6 +183,33 @@ TEST_F(MediaModelTest, CustomerDisplayFollowsTheGraphicDisplayCommands) {
   EXPECT_EQ(changes[0], "tekst: \"Jeden\" \"Dwa\" (negatyw) \"\" \"\"");
   EXPECT_EQ(changes[1], "grafika 126x32, czarnych punktów: 1");
   EXPECT_EQ(changes[2].substr(0, 11), "tryb kasowy");
+}
+
+// The served printer hands each change of the customer display to its owner (what --echo
+// prints), on its own thread.
+TEST(MediaServerTest, CustomerDisplayChangesReachTheHook) {
+  std::mutex m;
+  std::condition_variable changed;
+  std::vector<std::string> seen;
+  TEmulatorOptions o;
+  o.tcp = true;
+  o.customerDisplayChanged = [&](const std::string& state) {
+    std::lock_guard<std::mutex> lock(m);
+    seen.push_back(state);
+    changed.notify_all();
+  };
+  TEmulatorServer server(o);
+  server.Start();
+  testing::TLineClient client = testing::TLineClient::Tcp(server.TcpPort());
+  client.Write(BuildPacket("200;0$dA\rB\rC\rD\r"));
+  client.Write(BuildPacket("4$d"));
+  std::unique_lock<std::mutex> lock(m);
+  EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return seen.size() >= 2; }));
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "tekst: \"A\" \"B\" \"C\" \"D\"");
+  EXPECT_EQ(seen[1].substr(0, 11), "tryb kasowy");
+  lock.unlock();
+  server.Stop();
 }
 
 }  // namespace

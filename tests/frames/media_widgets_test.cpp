@@ -126,6 +126,18 @@ TEST_F(TMediaWidgetsTest, AdvertWithMovingTextPlaysInThePreviewAndIsStoredOnTheP
   EXPECT_EQ(state.advertProcesses[0].values, process);
 }
 
+TEST_F(TMediaWidgetsTest, MovingAnotherObjectsItemChoosesItAndKeepsTheMove) {
+  TCommercialEditorForm editor(kx_.get());
+  ASSERT_TRUE(editor.AddPictureFile(Picture("a.bmp", 8, 8)));
+  ASSERT_TRUE(editor.AddText("B"));
+  ASSERT_EQ(editor.CurrentObject(), 1);
+  editor.MoveItem(0, true, QPointF(50, 21));
+  EXPECT_EQ(editor.CurrentObject(), 0);
+  EXPECT_EQ(editor.EndItem(0)->pos(), QPointF(50, 21));
+  EXPECT_EQ(editor.Objects()[0].animation.processes[0].endPosX, 50);
+  EXPECT_EQ(editor.findChild<QLabel*>("MoveTo")->text(), "(12,5)");
+}
+
 TEST_F(TMediaWidgetsTest, RefusalsOfTheEditor) {
   TCommercialEditorForm editor(kx_.get());
   EXPECT_FALSE(editor.AddPictureFile(Picture("wide.bmp", 133, 10)));
