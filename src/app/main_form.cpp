@@ -49,6 +49,7 @@
 #include "controller/kx400_settings.h"
 #include "controller/user_prompts.h"
 #include "documents/receipt_form.h"
+#include "frames/media_commercial_form.h"
 #include "link/comm_config_editor.h"
 #include "link/communication_logger.h"
 #include "link/log_actions.h"
@@ -383,6 +384,10 @@ void TMainForm::BuildActions() {
 
   onTrigger(MakeAction("Seqac", "Sekwencje", Glyph(QColor(0x2e, 0x86, 0xc1), "≡")),
             [this] { NewSequencesWindow(); });
+  onTrigger(MakeAction("AdvEditor", "Edytor reklam"), [this] {
+    CommercialEditor()->show();
+    CommercialEditor()->raise();
+  });
   onTrigger(MakeAction("ActionCheckUpdates", "Sprawdź dostępność aktualizacji"),
             [this] { CheckForUpdates(); });
   onTrigger(MakeAction("ActionHelpContents", "&Zawartość"), [this] {
@@ -444,6 +449,7 @@ void TMainForm::BuildMenus() {
   tools->addAction(Action("ActionSettings"));
   tools->addAction(Action("ActionPrinetrOperations"));
   tools->addAction(Action("Seqac"));
+  tools->addAction(Action("AdvEditor"));
   tools->addSeparator();
   QMenu* protocol = tools->addMenu("Ustaw protokół w drukarce");
   protocol->setObjectName("ProtocolMenu");
@@ -1193,6 +1199,14 @@ sequences::TSequetionForm* TMainForm::NewSequencesWindow() {
   window->show();
   mdi_->setActiveSubWindow(window);
   return form;
+}
+
+frames::TCommercialEditorForm* TMainForm::CommercialEditor() {
+  if (!commercialEditor_) {
+    commercialEditor_ = new frames::TCommercialEditorForm(kx_, this);
+    Translator().Translate(commercialEditor_);
+  }
+  return commercialEditor_;
 }
 
 documents::TReceiptForm* TMainForm::ActiveReceiptEditor() const {

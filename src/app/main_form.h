@@ -38,6 +38,9 @@ class TReceiptForm;
 namespace kestra::sequences {
 class TSequetionForm;
 }
+namespace kestra::frames {
+class TCommercialEditorForm;
+}
 namespace kestra::workspace {
 class TDocTypesDlg;
 }
@@ -71,6 +74,8 @@ class TMainForm : public QMainWindow {
   documents::TReceiptForm* NewReceiptEditor();
   // "Sekwencje": a new sequence window among the child windows.
   sequences::TSequetionForm* NewSequencesWindow();
+  // "Edytor reklam": the advertisement editor, one for the whole run.
+  frames::TCommercialEditorForm* CommercialEditor();
   // The active child window when it is a receipt editor, else none.
   documents::TReceiptForm* ActiveReceiptEditor() const;
   // Opens `fileName` as document type `type` (1 receipt); false when nothing opened.
@@ -196,6 +201,7 @@ class TMainForm : public QMainWindow {
   QPlainTextEdit* displayView_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
   QTimer* beepTimer_;
+  frames::TCommercialEditorForm* commercialEditor_ = nullptr;
   bool beepMark_ = false;
   bool helpMode_ = false;
   THelpForm* help_ = nullptr;

@@ -994,6 +994,7 @@ void TEmulatorServer::Loop() {
     std::optional<Clock::time_point> next;
     bool clientWantsOut = false, ptyWantsOut = false;
     std::vector<std::vector<std::string>> displayChanges;
+    std::vector<std::string> customerChanges;
     bool clientWantsIn = false, ptyWantsIn = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -1003,6 +1004,7 @@ void TEmulatorServer::Loop() {
       // Each state in turn: a refusal followed at once by another command's
       // message must still reach the watcher.
       displayChanges = model_.TakeDisplayChanges();
+      customerChanges = model_.TakeCustomerDisplayChanges();
       for (TEndpoint* ep : {&s.client, &s.pty}) {
         auto due = pump(*ep);
         if (due && (!next || *due < *next))
@@ -1019,6 +1021,9 @@ void TEmulatorServer::Loop() {
     if (options_.displayChanged)
       for (const auto& rows : displayChanges)
         options_.displayChanged(rows);
+    if (options_.customerDisplayChanged)
+      for (const auto& state : customerChanges)
+        options_.customerDisplayChanged(state);
     pollfd fds[4];
     int n = 0;
     fds[n++] = {s.wake[0], POLLIN, 0};

@@ -79,6 +79,9 @@ struct TEmulatorOptions {
   // Called (on the server thread) whenever what the printer's display shows changes,
   // with its rows as UTF-8 (operator display: 2 rows of 20 characters).
   std::function<void(const std::vector<std::string>& rows)> displayChanged;
+  // Called (on the server thread) whenever what the graphic customer display shows changes,
+  // with one line saying what it is (UTF-8).
+  std::function<void(const std::string& state)> customerDisplayChanged;
   // The computer's clock (tests pin it); nullptr: the real one.
   std::function<std::time_t()> now;
 };

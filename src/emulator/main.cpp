@@ -166,6 +166,10 @@ int main(int argc, char** argv) {
         std::cout << " \"" << row << "\"";
       std::cout << std::endl;
     };
+    options.customerDisplayChanged = [&](const std::string& state) {
+      std::lock_guard<std::mutex> lock(outMutex);
+      std::cout << "[wyświetlacz klienta] " << state << std::endl;
+    };
   }
 
   // Signals are taken by sigwait below, not by handlers on the server thread.

@@ -115,9 +115,11 @@ TPrinterModel::TResult TPrinterModel::DisplayCommand(const TCommand& c) {
     case kCashMode:
     case kPictureBase64:
     case kPictureHex:
+      CustomerDisplayCommand(kind, c);
       displayText_ = {};
       return {};
     case kFourLines:
+      CustomerDisplayCommand(kind, c);
       for (auto& row : displayText_)
         row = DisplayRowText(f.Line().value_or(""));
       return {};

@@ -550,6 +550,12 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
 
     // The customer display pages: animations, adverts, play lists and the graphic display
     // (model_media.cpp).
+    {"@A", [](TPrinterModel& p, const TCommand& c) { return p.Animation(c); }},
+    {"@AO", [](TPrinterModel& p, const TCommand& c) { return p.AdvertPicture(c); }},
+    {"@AP", [](TPrinterModel& p, const TCommand& c) { return p.AdvertProcess(c); }},
+    {"@AC", [](TPrinterModel& p, const TCommand& c) { return p.AdvertClear(c); }},
+    {"@AL", [](TPrinterModel& p, const TCommand& c) { return p.PlayListSettings(c); }},
+    {"@ALI", [](TPrinterModel& p, const TCommand& c) { return p.PlayListEntry(c); }},
 
     // The fiscal memory readout (model_fiscal.cpp).
 

@@ -144,6 +144,29 @@ struct TPrinterState {
 
   // The customer display pages: animations, adverts, play lists and the graphic display
   // (model_media.cpp).
+  // Stored animations: the name as sent (printer code page) and the file's bytes.
+  struct TAnimation {
+    std::string name;
+    std::string data;
+  };
+  std::vector<TAnimation> animations;
+  std::string activeAnimation;  // empty: no animation is shown
+  // Advert pictures by object number, as the "@AO" picture text came.
+  std::map<int, std::string> advertPictures;
+  // Advert processes in the order they came: type, then the thirteen numbers of "@AP".
+  struct TAdvertProcess {
+    int type = 0;
+    std::array<std::int64_t, 13> values{};
+  };
+  std::vector<TAdvertProcess> advertProcesses;
+  // Play list entries by index: active, then the sixteen numbers of "@ALI" after the index;
+  // the settings of "@AL" the same way.
+  struct TPlayListEntry {
+    bool active = false;
+    std::array<std::int64_t, 16> values{};
+  };
+  std::map<int, TPlayListEntry> playList;
+  std::optional<TPlayListEntry> playListSettings;
 
   // The fiscal memory readout (model_fiscal.cpp).
 
@@ -539,6 +562,48 @@ class TPrinterModel {
 
   // The customer display pages: animations, adverts, play lists and the graphic display
   // (model_media.cpp).
+ public:
+  static constexpr std::size_t kMaxAnimations = 16;
+  static constexpr std::size_t kMaxAnimationBytes = 4 * 1024 * 1024;  // all of them together
+  static constexpr std::size_t kMaxAdvertProcesses = 40 * 4 * 8;
+  static constexpr int kMaxPlayListEntries = 100;
+  // The state of these pages as a JSON text, and back (std::runtime_error on a bad one).
+  static std::string MediaStateJson(const TPrinterState& s);
+  static void LoadMediaStateJson(const std::string& json, TPrinterState& s);
+  // What the graphic customer display shows, in one line (UTF-8).
+  std::string CustomerDisplayText() const;
+  // Every customer display state since the last call, oldest first (the latest
+  // kMaxDisplayChanges).
+  std::vector<std::string> TakeCustomerDisplayChanges() {
+    return std::exchange(customerDisplayChanges_, {});
+  }
+
+ private:
+  TResult Animation(const TCommand& c);
+  TResult AnimationUpload(const TCommand& c);
+  TResult AdvertPicture(const TCommand& c);
+  TResult AdvertProcess(const TCommand& c);
+  TResult AdvertClear(const TCommand& c);
+  TResult PlayListEntry(const TCommand& c);
+  TResult PlayListSettings(const TCommand& c);
+  // "4$d", "98$d", "99$d" and "200;<mask>$d" on the customer display.
+  void CustomerDisplayCommand(int kind, const TCommand& c);
+  void NoteCustomerDisplay();
+  // An upload under way: its name, declared size and the bytes so far.
+  struct TPendingUpload {
+    std::string name;
+    std::size_t size = 0;
+    std::string data;
+  };
+  std::optional<TPendingUpload> upload_;
+  // A picture text under way, by object number.
+  std::map<int, std::string> pictureDraft_;
+  enum class TCustomerMode { Cash, Text, Picture };
+  TCustomerMode customerMode_ = TCustomerMode::Cash;
+  std::array<std::string, 4> customerLines_{};  // UTF-8
+  unsigned customerInverse_ = 0;
+  std::string customerShown_;
+  std::vector<std::string> customerDisplayChanges_;
 
   // The fiscal memory readout (model_fiscal.cpp).
 

@@ -235,6 +235,7 @@ std::string TPrinterModel::SaveStateJson() const {
   // model_graphics.cpp
 
   // model_media.cpp
+  j["media"] = json::parse(TPrinterModel::MediaStateJson(s));
 
   // model_fiscal.cpp
 
@@ -422,6 +423,8 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     // model_graphics.cpp
 
     // model_media.cpp
+    if (j.contains("media"))
+      TPrinterModel::LoadMediaStateJson(j.at("media").dump(), s);
 
     // model_fiscal.cpp
 
