@@ -7,6 +7,12 @@ kestra_library(receipt_core SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/receipt_model.cpp
   DEPS kestra::controller_core kestra::documents_core
 )
+# The receipt generator's choices and run over the controller, without widgets.
+kestra_library(generator_core QT SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/receipt_generator_core.cpp
+  DEPS kestra::receipt_core kestra::controller
+  PRIVATE_DEPS fmt::fmt
+)
 kestra_library(documents QT SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/receipt_form.cpp
   DEPS kestra::receipt_core kestra::controller_ui kestra::frames Qt6::Widgets
