@@ -153,7 +153,8 @@ std::variant<TGeneratorConfig, std::string> MakeGeneratorConfig(const TGenerator
   for (std::size_t i = 0; i < c.items.size(); ++i) {
     const TGeneratorItem& item = c.items[i];
     auto price = ParsePrice(item[2], separator);
-    if (price && *price <= 0) {
+    // Printers take prices to two places: one that rounds to 0.00 is refused.
+    if (price && *price < kAmountOne / 200) {
       price.reset();
     }
     c.prices.push_back(price);
@@ -337,6 +338,9 @@ TGeneratedReceipt TReceiptComposer::Next() {
       line.vat = std::string(protocol::TrimBlanks(item[1]));
     }
     line.priceText = std::string(protocol::TrimBlanks(item[2]));
+    // Sent with ".", whatever separator the table was typed with, to two
+    // places like the receipt editor's prices; the value comes from the full price.
+    line.sentPrice = FormatAmount(price, 2, '.');
     receipt.total += line.value;
     receipt.lines.push_back(std::move(line));
     row_ = NextRow(config_, row_, random_);
@@ -367,7 +371,7 @@ std::vector<TCommand> ReceiptCommands(const TGeneratedReceipt& receipt, bool pha
       p.quantity = QuantityText(line.quantity);
       p.prescription = "R 100%";
       p.ptu = line.vat;
-      p.price = line.priceText;
+      p.price = line.sentPrice;
       p.value = Grosz(line.value);
       p.payment = p.value;
       out.push_back(controller::PharmacyLine(options, p));
@@ -377,7 +381,7 @@ std::vector<TCommand> ReceiptCommands(const TGeneratedReceipt& receipt, bool pha
       r.name = name;
       r.quantity = QuantityText(line.quantity);
       r.ptu = line.vat;
-      r.price = line.priceText;
+      r.price = line.sentPrice;
       r.gross = Grosz(line.value);
       out.push_back(controller::SendReceiptLine(options, r));
     }

@@ -97,7 +97,8 @@ struct TGeneratedLine {
   int row = 0;
   std::string name;  // UTF-8
   std::string vat;
-  std::string priceText;
+  std::string priceText;       // as in the table (the results file keeps it)
+  std::string sentPrice;       // two decimals, "."
   std::int64_t quantity = 0;   // four decimals
   std::int64_t value = 0;      // grosz, at least 1
   std::int64_t totalized = 0;  // grosz, round2(price × quantity)
