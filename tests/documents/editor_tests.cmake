@@ -3,6 +3,8 @@
 if(TARGET kestra_receipt_core)
   kestra_test(receipt_model_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/receipt_model_test.cpp
               LIBS kestra::receipt_core)
+  kestra_test(pharm_receipt_plan_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pharm_receipt_plan_test.cpp
+              LIBS kestra::receipt_core)
 endif()
 if(TARGET kestra_documents AND TARGET kestra_emulator)
   kestra_test(receipt_form_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/receipt_form_test.cpp
