@@ -18,3 +18,7 @@ if(TARGET kestra_generator_core)
               LIBS kestra::documents_core Qt6::Core TIMEOUT 120)
   add_dependencies(generator_cli_test kestra-cli)
 endif()
+if(TARGET kestra_documents AND TARGET kestra_emulator)
+  kestra_test(pharm_receipt_form_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pharm_receipt_form_test.cpp
+              LIBS kestra::documents kestra::emulator Qt6::Test GUI TIMEOUT 120)
+endif()
