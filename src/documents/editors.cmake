@@ -18,5 +18,6 @@ kestra_library(generator_core QT SOURCES
 kestra_library(documents QT SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/receipt_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pharm_receipt_form.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/invoice_form.cpp
   DEPS kestra::receipt_core kestra::controller_ui kestra::frames Qt6::Widgets
 )

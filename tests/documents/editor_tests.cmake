@@ -22,3 +22,5 @@ if(TARGET kestra_documents AND TARGET kestra_emulator)
   kestra_test(pharm_receipt_form_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pharm_receipt_form_test.cpp
               LIBS kestra::documents kestra::emulator Qt6::Test GUI TIMEOUT 120)
 endif()
+kestra_test(invoice_header_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/invoice_header_test.cpp
+            LIBS kestra::controller_core)
