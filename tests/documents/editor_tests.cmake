@@ -24,3 +24,7 @@ if(TARGET kestra_documents AND TARGET kestra_emulator)
 endif()
 kestra_test(invoice_header_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/invoice_header_test.cpp
             LIBS kestra::controller_core)
+if(TARGET kestra_documents AND TARGET kestra_emulator)
+  kestra_test(invoice_form_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/invoice_form_test.cpp
+              LIBS kestra::documents kestra::emulator Qt6::Test GUI TIMEOUT 120)
+endif()
