@@ -19,5 +19,6 @@ kestra_library(documents QT SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/receipt_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pharm_receipt_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/invoice_form.cpp
-  DEPS kestra::receipt_core kestra::controller_ui kestra::frames Qt6::Widgets
+  ${CMAKE_CURRENT_LIST_DIR}/receipt_generator_form.cpp
+  DEPS kestra::receipt_core kestra::generator_core kestra::controller_ui kestra::frames Qt6::Widgets
 )

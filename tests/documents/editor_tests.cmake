@@ -28,3 +28,8 @@ if(TARGET kestra_documents AND TARGET kestra_emulator)
   kestra_test(invoice_form_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/invoice_form_test.cpp
               LIBS kestra::documents kestra::emulator Qt6::Test GUI TIMEOUT 120)
 endif()
+if(TARGET kestra_documents AND TARGET kestra_emulator)
+  kestra_test(receipt_generator_form_test
+              SOURCES ${CMAKE_CURRENT_LIST_DIR}/receipt_generator_form_test.cpp
+              LIBS kestra::documents kestra::emulator Qt6::Test GUI TIMEOUT 120)
+endif()
