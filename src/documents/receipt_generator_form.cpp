@@ -2,6 +2,7 @@
 // The receipt generator window: the item table, the settings pages, the ".pgr" file and the run.
 #include "documents/receipt_generator_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -83,6 +84,12 @@ std::function<QString(QWidget*, const QString&)> TReceiptGeneratorForm::ChooseSa
                  ? dialog.selectedFiles().front()
                  : QString();
     };
+
+std::function<QString(QWidget*)> TReceiptGeneratorForm::ChooseReceiptFile = [](QWidget* window) {
+  return QFileDialog::getOpenFileName(
+      window, QStringLiteral("Importuj paragon"), QString(),
+      QStringLiteral("Pliki paragonów (*.par);;Wszystkie pliki (*.*)"));
+};
 
 TReceiptGeneratorForm::TReceiptGeneratorForm(controller::TKX400& kx, QWidget* parent)
     : QWidget(parent), kx_(kx), seeds_(std::random_device{}()) {
@@ -193,6 +200,24 @@ TReceiptGeneratorForm::TReceiptGeneratorForm(controller::TKX400& kx, QWidget* pa
   }
   connect(saveToFile_, &QCheckBox::toggled, this, [this] { ApplyEnableRules(); });
   connect(stopButton_, &QPushButton::clicked, this, [this] { Stop(); });
+
+  // The table's pop-up menu.
+  auto* import = new QAction(QStringLiteral("&Importuj paragon..."), this);
+  import->setObjectName(QStringLiteral("ImportReceiptAction"));
+  connect(import, &QAction::triggered, this, [this] {
+    const QString file = ChooseReceiptFile(this);
+    if (!file.isEmpty()) {
+      ImportReceipt(file);
+    }
+  });
+  auto* names = new QAction(QStringLiteral("Sprawdzenie &nazw"), this);
+  names->setObjectName(QStringLiteral("CheckNamesAction"));
+  connect(names, &QAction::triggered, this, [this] { CheckNames(); });
+  auto* cancel = new QAction(QStringLiteral("Anuluj paragon"), this);
+  cancel->setObjectName(QStringLiteral("CancelReceiptAction"));
+  connect(cancel, &QAction::triggered, this, [this] { CancelOpenTransaction(); });
+  grid_->addActions({import, names, cancel});
+  grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
 
   SetTable({});
   ApplyEnableRules();

@@ -62,6 +62,8 @@ class TReceiptGeneratorForm : public QWidget {
   const TGeneratorOutcome& LastOutcome() const { return outcome_; }
 
   static std::function<QString(QWidget* window, const QString& initialName)> ChooseSaveFile;
+  // The receipt file "&Importuj paragon..." reads; empty when cancelled.
+  static std::function<QString(QWidget* window)> ChooseReceiptFile;
   std::function<QString()> StartFolder;
   std::function<void(const QString& folder)> FolderUsed;
   // Called after every receipt of a run (tests stop a run from here).

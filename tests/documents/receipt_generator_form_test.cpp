@@ -1,5 +1,6 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The receipt generator window driven through its widgets against the in-process emulator.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/receipt_file.h"
 #include "documents/receipt_generator_form.h"
 #include "frames/frames_fixture.h"
 
@@ -161,6 +163,22 @@ TEST_F(TGeneratorFormTest, StopEndsTheRunAfterTheCurrentReceipt) {
   EXPECT_EQ(f->LastOutcome().progress.receipts, 3);
   EXPECT_FALSE(TransactionOpen());
   EXPECT_FALSE(f->Running());
+}
+
+TEST_F(TGeneratorFormTest, ImportingAReceiptTakesItsLinesAndResetsTheSettings) {
+  TReceiptDocument receipt;
+  receipt.lines = {{"Chleb", "2", "A", "3.50", ""}, {"Ser", "1", "B", "12", "5%"}};
+  const QString file = dir_.filePath("zakupy.par");
+  WriteReceiptFile(file.toStdString(), receipt);
+  auto f = NewForm();
+  f->ReceiptsEd()->setText("77");
+  f->RandomNameCharactersED()->setText("abc");
+  TReceiptGeneratorForm::ChooseReceiptFile = [&file](QWidget*) { return file; };
+  f->BaseGridSG()->actions()[0]->trigger();
+  EXPECT_EQ(f->ReceiptsEd()->text(), "1");
+  EXPECT_EQ(f->RandomNameCharactersED()->text(), "abc");
+  const TGeneratorDocument d = f->Document();
+  EXPECT_EQ(d.items, (std::vector<TGeneratorItem>{{"Chleb", "A", "3.50"}, {"Ser", "B", "12"}}));
 }
 
 TEST_F(TGeneratorFormTest, TablesThatCannotRunAndRepeatedNames) {
