@@ -48,8 +48,11 @@
 #include "controller/kx400.h"
 #include "controller/kx400_settings.h"
 #include "controller/user_prompts.h"
+#include "documents/invoice_form.h"
+#include "documents/pharm_receipt_form.h"
 #include "documents/receipt_form.h"
 #include "frames/media_commercial_form.h"
+#include "documents/receipt_generator_form.h"
 #include "link/comm_config_editor.h"
 #include "link/communication_logger.h"
 #include "link/log_actions.h"
@@ -224,6 +227,28 @@ void TMainForm::RunAction(const std::function<void()>& work) {
   }
 }
 
+namespace {
+
+// Runs `work` on the document editor `w` is, whichever of the four it is;
+// false when it is none of them.
+template <class F>
+bool VisitEditor(QWidget* w, F&& work) {
+  if (auto* e = qobject_cast<documents::TReceiptForm*>(w)) {
+    work(*e);
+  } else if (auto* e = qobject_cast<documents::TPharmReceiptForm*>(w)) {
+    work(*e);
+  } else if (auto* e = qobject_cast<documents::TInvoiceForm*>(w)) {
+    work(*e);
+  } else if (auto* e = qobject_cast<documents::TReceiptGeneratorForm*>(w)) {
+    work(*e);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TMainForm::BuildActions() {
   auto onTrigger = [this](QAction* action, std::function<void()> work) {
     connect(action, &QAction::triggered, this, [this, work] { RunAction(work); });
@@ -242,41 +267,44 @@ void TMainForm::BuildActions() {
       case 1:
         NewReceiptEditor();
         break;
+      case 2:
+        NewPharmacyEditor();
+        break;
+      case 3:
+        NewInvoiceEditor();
+        break;
       default:
         break;
     }
   });
   onTrigger(MakeAction("ActionFileNewReceipt", "&Paragon"), [this] { NewReceiptEditor(); });
+  onTrigger(MakeAction("ActionFileNewPharmReceipt", "Paragon &apteczny"),
+            [this] { NewPharmacyEditor(); });
+  onTrigger(MakeAction("ActionFileNewInvoice", "&Faktura"), [this] { NewInvoiceEditor(); });
   onTrigger(MakeAction("ActionFileOpen", "&Otwórz", Glyph(QColor(0xd4, 0xac, 0x0d), "↗")),
             [this] { ActionFileOpenExecute(); });
   onTrigger(MakeAction("ActionFileSave", "&Zapisz", Glyph(QColor(0x1a, 0x52, 0x76), "↓")), [this] {
-    if (documents::TReceiptForm* editor = ActiveReceiptEditor()) {
-      editor->SaveToFile(editor->ChooseFileName(false));
-    }
+    VisitEditor(ActiveDocumentEditor(),
+                [](auto& editor) { editor.SaveToFile(editor.ChooseFileName(false)); });
   });
   onTrigger(MakeAction("ActionFileSaveAs", "Z&apisz jako..."), [this] {
-    if (documents::TReceiptForm* editor = ActiveReceiptEditor()) {
-      // A cancelled dialog saves under the current name, unless there is none yet.
-      editor->SaveToFile(editor->ChooseFileName(true));
-    }
+    // A cancelled dialog saves under the current name, unless there is none yet.
+    VisitEditor(ActiveDocumentEditor(),
+                [](auto& editor) { editor.SaveToFile(editor.ChooseFileName(true)); });
   });
   onTrigger(
       MakeAction("ActionFileSend", "&Wyślij do drukarki", Glyph(QColor(0x23, 0x9b, 0x56), "➜")),
-      [this] {
-        if (documents::TReceiptForm* editor = ActiveReceiptEditor()) {
-          editor->SendDocument();
-        }
-      });
+      [this] { VisitEditor(ActiveDocumentEditor(), [](auto& editor) { editor.SendDocument(); }); });
   onTrigger(MakeAction("ActionDatabaseTest", "Kontrola bazy &danych"), [this] {
-    if (documents::TReceiptForm* editor = ActiveReceiptEditor()) {
-      editor->CheckDatabase();
-    }
+    VisitEditor(ActiveDocumentEditor(), [](auto& editor) { editor.CheckDatabase(); });
   });
   Action("ActionFileNew")->setShortcut(QKeySequence::New);
   Action("ActionFileOpen")->setShortcut(QKeySequence::Open);
   Action("ActionFileSave")->setShortcut(QKeySequence::Save);
   Action("ActionFileSend")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   QAction* generator = MakeAction("ActionFileNewReceiptGenerator", "&Generator");
+  onTrigger(generator, [this] { NewGeneratorEditor(); });
+  // Hidden and disabled as at every start: ".pgr" files still open in the generator.
   generator->setVisible(false);
   generator->setEnabled(false);
   QAction* exit = MakeAction("ActionFileExit", "&Koniec");
@@ -432,6 +460,8 @@ void TMainForm::BuildMenus() {
   QMenu* fileNew = file->addMenu("&Nowy...");
   fileNew->setObjectName("FileNewMenu");
   fileNew->addAction(Action("ActionFileNewReceipt"));
+  fileNew->addAction(Action("ActionFileNewPharmReceipt"));
+  fileNew->addAction(Action("ActionFileNewInvoice"));
   fileNew->addAction(Action("ActionFileNewReceiptGenerator"));
   file->addAction(Action("ActionFileOpen"));
   // The active editor's own actions, within reach of the keyboard as well as
@@ -1156,7 +1186,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 void TMainForm::SetDocTypesDialog(workspace::TDocTypesDlg* dialog) {
   docTypes_ = dialog;
   if (docTypes_) {
-    docTypes_->SetAvailableTypes({1});
+    docTypes_->SetAvailableTypes({1, 2, 3});
   }
 }
 
@@ -1169,24 +1199,41 @@ int TMainForm::AskDocumentType() {
   return lastDocumentType_;
 }
 
-documents::TReceiptForm* TMainForm::NewReceiptEditor() {
+template <class TEditor>
+TEditor* TMainForm::AddEditor() {
   if (!kx_) {
     throw EMainFormError("Sterownik drukarki nie jest gotowy.");
   }
-  auto* editor = new documents::TReceiptForm(*kx_);
+  auto* editor = new TEditor(*kx_);
   editor->setAttribute(Qt::WA_DeleteOnClose);
   editor->StartFolder = [this] { return currDir_; };
   editor->FolderUsed = [this](const QString& folder) { currDir_ = folder; };
-  connect(editor, &documents::TReceiptForm::statusMessage, this, &TMainForm::ShowStatus);
+  connect(editor, &TEditor::statusMessage, this, &TMainForm::ShowStatus);
   Translator().Translate(editor);
   QMdiSubWindow* window = mdi_->addSubWindow(new TEditorScroller(editor));
   window->setWindowTitle(editor->windowTitle());
-  connect(editor, &documents::TReceiptForm::documentNameChanged, window,
+  connect(editor, &TEditor::documentNameChanged, window,
           [window, editor] { window->setWindowTitle(editor->windowTitle()); });
   window->show();
   mdi_->setActiveSubWindow(window);
   UpdateDocumentActions();
   return editor;
+}
+
+documents::TReceiptForm* TMainForm::NewReceiptEditor() {
+  return AddEditor<documents::TReceiptForm>();
+}
+
+documents::TPharmReceiptForm* TMainForm::NewPharmacyEditor() {
+  return AddEditor<documents::TPharmReceiptForm>();
+}
+
+documents::TInvoiceForm* TMainForm::NewInvoiceEditor() {
+  return AddEditor<documents::TInvoiceForm>();
+}
+
+documents::TReceiptGeneratorForm* TMainForm::NewGeneratorEditor() {
+  return AddEditor<documents::TReceiptGeneratorForm>();
 }
 
 sequences::TSequetionForm* TMainForm::NewSequencesWindow() {
@@ -1210,17 +1257,37 @@ frames::TCommercialEditorForm* TMainForm::CommercialEditor() {
 }
 
 documents::TReceiptForm* TMainForm::ActiveReceiptEditor() const {
+  return qobject_cast<documents::TReceiptForm*>(ActiveDocumentEditor());
+}
+
+QWidget* TMainForm::ActiveDocumentEditor() const {
   QMdiSubWindow* window = mdi_->activeSubWindow();
   auto* scroller = window ? qobject_cast<QScrollArea*>(window->widget()) : nullptr;
-  return scroller ? qobject_cast<documents::TReceiptForm*>(scroller->widget()) : nullptr;
+  QWidget* editor = scroller ? scroller->widget() : nullptr;
+  return VisitEditor(editor, [](auto&) {}) ? editor : nullptr;
 }
 
 bool TMainForm::OpenDocument(const QString& fileName, int type) {
-  if (type != 1) {
-    return false;
+  QWidget* editor = nullptr;
+  switch (type) {
+    case 1:
+      editor = NewReceiptEditor();
+      break;
+    case 2:
+      editor = NewPharmacyEditor();
+      break;
+    case 3:
+      editor = NewInvoiceEditor();
+      break;
+    case 4:
+      editor = NewGeneratorEditor();
+      break;
+    default:
+      return false;
   }
-  documents::TReceiptForm* editor = NewReceiptEditor();
-  if (!editor->LoadFromFile(fileName)) {
+  bool loaded = false;
+  VisitEditor(editor, [&](auto& e) { loaded = e.LoadFromFile(fileName); });
+  if (!loaded) {
     // The editor said why; an empty window named after nothing is no use.
     for (QWidget* w = editor->parentWidget(); w; w = w->parentWidget()) {
       if (auto* window = qobject_cast<QMdiSubWindow*>(w)) {
@@ -1251,14 +1318,18 @@ void TMainForm::ActionFileOpenExecute() {
   if (!choice || choice->fileName.isEmpty()) {
     return;
   }
-  const int type = choice->receiptFilter ? 1 : AskDocumentType();
+  // The document types dialog offers the three document kinds; a generator
+  // file is known by its extension.
+  const bool generator =
+      QFileInfo(choice->fileName).suffix().compare(QLatin1String("pgr"), Qt::CaseInsensitive) == 0;
+  const int type = choice->receiptFilter ? 1 : generator ? 4 : AskDocumentType();
   if (type != 0) {
     OpenDocument(choice->fileName, type);
   }
 }
 
 void TMainForm::UpdateDocumentActions() {
-  const bool editor = ActiveReceiptEditor() != nullptr;
+  const bool editor = ActiveDocumentEditor() != nullptr;
   for (const char* name :
        {"ActionFileSave", "ActionFileSaveAs", "ActionFileSend", "ActionDatabaseTest"}) {
     Action(name)->setEnabled(editor);

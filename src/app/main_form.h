@@ -34,7 +34,10 @@ struct TCommand;
 
 namespace kestra::documents {
 class TReceiptForm;
-}
+class TPharmReceiptForm;
+class TInvoiceForm;
+class TReceiptGeneratorForm;
+}  // namespace kestra::documents
 namespace kestra::sequences {
 class TSequetionForm;
 }
@@ -72,13 +75,20 @@ class TMainForm : public QMainWindow {
   // --- Documents ---------------------------------------------------------------
   // A new receipt editor as a child window ("&Paragon"); needs the controller.
   documents::TReceiptForm* NewReceiptEditor();
+  // "Paragon &apteczny", "&Faktura", "&Generator": the other document editors.
+  documents::TPharmReceiptForm* NewPharmacyEditor();
+  documents::TInvoiceForm* NewInvoiceEditor();
+  documents::TReceiptGeneratorForm* NewGeneratorEditor();
+  // The active child window when it is one of the four document editors, else none.
+  QWidget* ActiveDocumentEditor() const;
   // "Sekwencje": a new sequence window among the child windows.
   sequences::TSequetionForm* NewSequencesWindow();
   // "Edytor reklam": the advertisement editor, one for the whole run.
   frames::TCommercialEditorForm* CommercialEditor();
   // The active child window when it is a receipt editor, else none.
   documents::TReceiptForm* ActiveReceiptEditor() const;
-  // Opens `fileName` as document type `type` (1 receipt); false when nothing opened.
+  // Opens `fileName` as document type `type` (1 receipt, 2 pharmacy receipt,
+  // 3 invoice, 4 receipt generator); false when nothing opened.
   bool OpenDocument(const QString& fileName, int type);
   // The open dialog: the chosen file and whether the receipt filter (true) or
   // "Wszystkie pliki" was chosen; nothing when cancelled. Tests replace it.
@@ -179,6 +189,9 @@ class TMainForm : public QMainWindow {
   void CheckForUpdates();
   int AskDocumentType();
   void UpdateDocumentActions();
+  // Puts a new document editor into a child window.
+  template <class TEditor>
+  TEditor* AddEditor();
 
   QString executable_;
   QString versionText_;

@@ -464,7 +464,7 @@ bool TReceiptForm::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     // Esc stops a send: the controller breaks a read that is waiting, and
     // the loop ends before the next command.
-    stopRequested_ = true;
+    loop_.stopRequested = true;
     kx_.SetEscPressed(true);
     return true;
   }
@@ -488,7 +488,7 @@ bool TReceiptForm::eventFilter(QObject* watched, QEvent* event) {
 void TReceiptForm::closeEvent(QCloseEvent* event) {
   if (sending_) {
     // The send loop is still on the stack: stop it first.
-    stopRequested_ = true;
+    loop_.stopRequested = true;
     kx_.SetEscPressed(true);
     event->ignore();
     return;
@@ -806,8 +806,8 @@ void TReceiptForm::SendDocument() {
   const std::vector<TSendStep> plan = BuildSendPlan(input);
 
   sending_ = true;
-  stopRequested_ = false;
-  refused_ = false;
+  loop_.stopRequested = false;
+  loop_.refused = false;
   kx_.SetEscPressed(false);
   insertButton_->setEnabled(false);
   deleteButton_->setEnabled(false);
@@ -830,14 +830,14 @@ void TReceiptForm::SendDocument() {
   // asks the printer how the commands went, and a refusal shows only on
   // its own display.
   const bool checked = kx_.StatusCheckMode() || kx_.ErrorCodeMode();
-  if (completed && refused_) {
+  if (completed && loop_.refused) {
     emit statusMessage(QStringLiteral("Paragon: wysłano, drukarka odrzuciła część pozycji."));
   } else if (completed) {
     emit statusMessage(checked ? QStringLiteral("Paragon: wysłano, drukarka potwierdziła.")
                                : QStringLiteral("Paragon: wysłano, bez sprawdzenia statusu."));
-  } else if (stopRequested_) {
+  } else if (loop_.stopRequested) {
     emit statusMessage(QStringLiteral("Paragon: wysyłanie przerwano."));
-  } else if (refused_) {
+  } else if (loop_.refused) {
     emit statusMessage(
         QStringLiteral("Paragon: drukarka zgłosiła błąd, paragon nie został wysłany."));
   } else {
@@ -849,36 +849,43 @@ void TReceiptForm::SendDocument() {
 }
 
 bool TReceiptForm::RunPlan(const std::vector<TSendStep>& plan) {
-  const auto show = [this](const std::exception& e) {
+  return RunSendSteps(kx_, plan, window(), kBreakQuestion, AskBreakTransfer, loop_);
+}
+
+bool RunSendSteps(controller::TKX400& kx, const std::vector<TSendStep>& plan, QWidget* window,
+                  const char* breakQuestion,
+                  const std::function<bool(QWidget*, const std::string&)>& ask,
+                  TSendLoopState& state) {
+  const auto show = [window](const std::exception& e) {
     if (!protocol::AlreadyShown(e)) {
-      ShowError(e.what());
+      frames::TFramePrompts::ShowError(window, e.what());
     }
   };
   for (const TSendStep& step : plan) {
-    if (stopRequested_) {
-      ShowError(controller::messages::kUserBreak);
+    if (state.stopRequested) {
+      frames::TFramePrompts::ShowError(window, controller::messages::kUserBreak);
       return false;
     }
     try {
       if (step.kind == TSendStep::Kind::ClearInput) {
-        kx_.ClearInput();
+        kx.ClearInput();
       } else {
-        kx_.Send(step.command);
+        kx.Send(step.command);
       }
       if (step.checkStatus) {
-        kx_.CheckStatus();
+        kx.CheckStatus();
       }
     } catch (const controller::EKX400CommError& e) {
       show(e);
       return false;
     } catch (const controller::EKX400Error& e) {
-      refused_ = true;
+      state.refused = true;
       if (step.kind != TSendStep::Kind::Line) {
         show(e);
         return false;
       }
       // A refused line: the user may skip it and go on with the next one.
-      if (AskBreakTransfer(window(), kBreakQuestion)) {
+      if (ask(window, breakQuestion)) {
         return false;
       }
     } catch (const std::exception& e) {

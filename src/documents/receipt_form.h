@@ -26,6 +26,21 @@ class TKX400;
 
 namespace kestra::documents {
 
+// The send loop the document editors share. A link failure is shown and ends
+// the send; a printer error on a line asks `breakQuestion` through `ask` (true
+// ends the send, false goes on with the next step), on any other step it is
+// shown and ends the send. `stopRequested` is read before every command (Esc
+// sets it while the loop lets the window paint between commands); `refused`
+// is set when the printer refused anything. True when every step went out.
+struct TSendLoopState {
+  bool stopRequested = false;
+  bool refused = false;
+};
+bool RunSendSteps(controller::TKX400& kx, const std::vector<TSendStep>& plan, QWidget* window,
+                  const char* breakQuestion,
+                  const std::function<bool(QWidget*, const std::string&)>& ask,
+                  TSendLoopState& state);
+
 // One whole fiscal receipt: composed, totalled, kept in a ".par" file and
 // sent to the printer through the controller in as many copies as asked.
 class TReceiptForm : public QWidget {
@@ -134,8 +149,7 @@ class TReceiptForm : public QWidget {
   int version_ = 0;
   QString name_;
   bool sending_ = false;
-  bool stopRequested_ = false;
-  bool refused_ = false;
+  TSendLoopState loop_;
   TReceiptDocument saved_;
 
   QTableWidget* lines_;

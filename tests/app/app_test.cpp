@@ -54,6 +54,7 @@
 #include "controller/kx400.h"
 #include "controller/kx400_error_dlg.h"
 #include "documents/receipt_form.h"
+#include "documents/receipt_generator_form.h"
 #include "emulator/emulator_server.h"
 #include "frames/frame_base.h"
 #include "link/mpx_comm_device.h"
@@ -249,10 +250,10 @@ TEST_F(WorkbenchTest, StartsEveryWindowInOrderOnTheEmulatorAndClosesCleanly) {
   EXPECT_EQ(Kx().CharacterSet(), protocol::CharacterSet::Mazovia);
   EXPECT_EQ(ReceivedSettled(), N(protocol::BuildPacket("0#e")));
   EXPECT_TRUE(prompts_->errors.empty()) << prompts_->errors.front();
-  // Actions whose windows do not exist yet are not offered.
+  // Every document editor is offered; the generator entry is hidden at start.
   EXPECT_NE(Main().Action("ActionFileNewReceipt"), nullptr);
-  EXPECT_EQ(Main().Action("ActionFileNewInvoice"), nullptr);
-  EXPECT_EQ(Main().Action("ActionFileNewPharmReceipt"), nullptr);
+  EXPECT_NE(Main().Action("ActionFileNewInvoice"), nullptr);
+  EXPECT_NE(Main().Action("ActionFileNewPharmReceipt"), nullptr);
   EXPECT_FALSE(Main().Action("ActionFileNewReceiptGenerator")->isVisible());
   EXPECT_FALSE(Main().Action("SelectMKI")->isVisible());
   EXPECT_TRUE(Main().Action("SelectPLK")->isChecked());
@@ -609,6 +610,25 @@ TEST_F(WorkbenchTest, DocumentActionsFollowTheActiveEditor) {
   EXPECT_EQ(Main().MdiArea()->subWindowList().size(), 1);
   EXPECT_EQ(Main().MdiArea()->activeSubWindow()->windowTitle(), "Nowy paragon");
   EXPECT_TRUE(Main().Action("ActionFileSend")->isEnabled());
+
+  // The other editors take the document actions as well.
+  for (const auto& [action, title] :
+       {std::pair{"ActionFileNewInvoice", "Nowa faktura"},
+        std::pair{"ActionFileNewPharmReceipt", "Nowy paragon apteczny"}}) {
+    Trigger(action);
+    ASSERT_NE(Main().ActiveDocumentEditor(), nullptr) << action;
+    EXPECT_EQ(Main().ActiveReceiptEditor(), nullptr) << action;
+    EXPECT_EQ(Main().MdiArea()->activeSubWindow()->windowTitle(), title);
+    EXPECT_TRUE(Main().Action("ActionFileSend")->isEnabled()) << action;
+  }
+  QTemporaryDir dir;
+  documents::TReceiptGeneratorForm* generator = Main().NewGeneratorEditor();
+  generator->BaseGridSG()->setItem(0, 1, new QTableWidgetItem("Chleb"));
+  const QString file = dir.filePath("g.pgr");
+  ASSERT_TRUE(generator->SaveToFile(file));
+  ASSERT_TRUE(Main().OpenDocument(file, 4));
+  EXPECT_EQ(Main().MdiArea()->activeSubWindow()->windowTitle(), "g.pgr");
+  EXPECT_TRUE(Main().Action("ActionDatabaseTest")->isEnabled());
 }
 
 TEST_F(WorkbenchTest, OpeningAsksTheTypeOnlyForAllFiles) {
