@@ -116,12 +116,9 @@ std::string TPrinterModel::EcopyStateJson(const TPrinterState& s) {
   for (const auto& d : s.protectedMemory) {
     json lines = json::array();
     for (const auto& l : d.lines) {
-      // Texts are Windows-1250 glyph codes: kept as byte values.
-      json bytes = json::array();
-      for (unsigned char ch : l.text)
-        bytes.push_back(ch);
+      // Texts are Windows-1250 glyph codes: kept as base64, short in the file.
       lines.push_back({{"kind", static_cast<int>(l.kind)},
-                       {"text", bytes},
+                       {"text", protocol::Base64Encode(l.text)},
                        {"style", l.style},
                        {"moduleSize", l.moduleSize}});
     }
@@ -159,7 +156,8 @@ void TPrinterModel::LoadEcopyStateJson(const std::string& text, TPrinterState& s
       doc.kind = static_cast<TDocumentKind>(kind);
       doc.time = d.at("time").get<std::string>().substr(0, 19);
       for (const json& l : d.at("lines")) {
-        if (!l.is_object() || !l.value("text", json()).is_array() || l.at("text").size() > 4096 ||
+        if (!l.is_object() || !l.value("text", json()).is_string() ||
+            l.at("text").get_ref<const std::string&>().size() > 8192 ||
             !l.value("kind", json()).is_number_integer())
           bad("protectedMemory.lines");
         TPrintLine line;
@@ -167,11 +165,10 @@ void TPrinterModel::LoadEcopyStateJson(const std::string& text, TPrinterState& s
         if (lk < 0 || lk > static_cast<int>(TPrintLine::Kind::QRCode))
           bad("protectedMemory.lines.kind");
         line.kind = static_cast<TPrintLine::Kind>(lk);
-        for (const json& b : l.at("text")) {
-          if (!b.is_number_integer() || b.get<int>() < 0 || b.get<int>() > 255)
-            bad("protectedMemory.lines.text");
-          line.text += static_cast<char>(b.get<int>());
-        }
+        const auto bytes = protocol::Base64Decode(l.at("text").get<std::string>());
+        if (!bytes)
+          bad("protectedMemory.lines.text");
+        line.text = *bytes;
         line.style = l.value("style", 0u);
         line.moduleSize = std::clamp(l.value("moduleSize", 0), 0, 16);
         doc.lines.push_back(std::move(line));

@@ -18,6 +18,7 @@
 #include "controller/command_builders.h"
 #include "ecopy/rendering_library.h"
 #include "ecopy/report_data.h"
+#include "emulator/emulator_server.h"
 #include "emulator/printer_model.h"
 #include "frames/ecopy_pages.h"
 #include "frames/ecopy_readout.h"
@@ -320,6 +321,35 @@ TEST_F(TEcopyPagesTest, PeriodicReportInAllThreeForms) {
   const TValues none = Report(Plus(kByNumbers, {{"FromNumber", "50"}, {"ToNumber", "60"}}));
   EXPECT_TRUE(none.at("Picture").empty());
   EXPECT_EQ(none.at("Message"), "Urządzenie nie przysłało raportu.");
+}
+
+TEST_F(TEcopyPagesTest, DamagedChunkIsAskedForAgainAndTheDataKept) {
+  ThreeDays();
+  const TValues whole = Report(Plus(kByNumbers, {{"DataFormat", "1"}}));
+  // The answer to the second chunk request comes with a wrong checksum.
+  int chunkRequests = 0;
+  observer_.sent = [&](const ByteString& body) {
+    sent_.push_back(body);
+    if (body.find("!r1/") != ByteString::npos && ++chunkRequests == 2) {
+      emu_->InjectFault(emulator::TFault::CorruptChecksum);
+    }
+  };
+  sent_.clear();
+  const TValues again = Report(Plus(kByNumbers, {{"DataFormat", "1"}}));
+  EXPECT_EQ(again.at("Picture"), whole.at("Picture")) << again.at("Message");
+  const auto repeat = std::find_if(sent_.begin(), sent_.end(), [](const ByteString& b) {
+    return b.find("!r2/") != ByteString::npos;
+  });
+  ASSERT_NE(repeat, sent_.end());
+  EXPECT_NE((repeat - 1)->find("!r1/"), ByteString::npos);
+
+  // Eleven damaged answers in a row end the readout.
+  observer_.sent = [&](const ByteString& body) {
+    if (body.find("!r1/") != ByteString::npos) {
+      emu_->InjectFault(emulator::TFault::CorruptChecksum, 11);
+    }
+  };
+  EXPECT_THROW(Report(Plus(kByNumbers, {{"DataFormat", "1"}})), protocol::EInvalidPacketCRC);
 }
 
 TEST_F(TEcopyPagesTest, RecordStreamExportsToAPdfOfA4Pages) {
