@@ -318,6 +318,7 @@ TPrinterModel::TResult TPrinterModel::ExtendedStatus() {
     word |= 1u << 23;
   if (nonFiscal_)
     word |= 1u << 20;
+  word |= PeriodicReportStatusBits();
   return {0, AnswerPacket(fmt::format("@s{};{};{};{:08X};", state_.lastError, state_.printoutNumber,
                                       state_.receiptNumber, word),
                           true)};

@@ -561,6 +561,13 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
 
     // The periodic report readout and the electronic copy and protected memory pages
     // (model_ecopy.cpp).
+    {"!r", [](TPrinterModel& p, const TCommand& c) { return p.PeriodicReportData(c); }},
+    {"@EP", [](TPrinterModel& p, const TCommand& c) { return p.ElectronicCopyRead(c); }},
+    {"@PMI", [](TPrinterModel& p, const TCommand& c) { return p.ProtectedMemoryRead(c); }},
+    {"@ER", [](TPrinterModel& p, const TCommand& c) { return p.ElectronicCopyPrintouts(c); }},
+    {"@PR", [](TPrinterModel& p, const TCommand& c) { return p.ProtectedMemoryPrintouts(c, false); }},
+    {"@PML", [](TPrinterModel& p, const TCommand& c) { return p.ProtectedMemoryPrintouts(c, true); }},
+    {"@PMR", [](TPrinterModel& p, const TCommand& c) { return p.ProtectedMemoryReport(c); }},
 
     // The invoice and pharmacy receipt documents of the document editors and the generator
     // (model_documents.cpp).

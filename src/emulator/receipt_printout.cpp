@@ -242,6 +242,7 @@ void TPrinterModel::Print(TPrintedDocument doc) {
   if (roll_.size() >= 2 * kRollKept)
     roll_.erase(roll_.begin(), roll_.begin() + kRollKept);
   roll_.push_back(std::move(doc));
+  KeepInProtectedMemory(roll_.back());
   if (printed_)
     printed_(roll_.back());
 }

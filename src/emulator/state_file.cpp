@@ -240,6 +240,7 @@ std::string TPrinterModel::SaveStateJson() const {
   // model_fiscal.cpp
 
   // model_ecopy.cpp
+  j["ecopy"] = json::parse(EcopyStateJson(s));
 
   // model_documents.cpp
 
@@ -429,6 +430,8 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     // model_fiscal.cpp
 
     // model_ecopy.cpp
+    if (j.contains("ecopy"))
+      LoadEcopyStateJson(j.at("ecopy").dump(), s);
 
     // model_documents.cpp
 

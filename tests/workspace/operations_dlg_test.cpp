@@ -128,7 +128,9 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Raport zdarzeń",
       "  Potwierdzenie wykonania przeglądu serwisowego",
       "  Raport z przeglądów serwisowych",
+      "  Wydruki z kopii elektronicznej",
       "  Zwrot kaucji",
+      "  Odczyt wygenerowanego raportu fiskalnego",
       "Kontrola",
       "  Status",
       "  Rozszerzony status",
@@ -143,6 +145,7 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Testy",
       "  Informacje o ilości papieru",
       "  Testowy wydruk niefiskalny",
+      "  Odczyt JPK",
       "  Odczyt zdarzeń",
       "  Informacje o urządzeniu",
       "  Podłaczone wyświetlacze",
@@ -185,11 +188,14 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "Dodatkowe",
       "  Transmisja zalogowana przez urządzenie",
       "  Powiadomienia",
+      "  Kopia elektroniczna",
       // Page 145 a second time.
       "Online",
       "  Programowanie nagłówka wydruku",
       "  Programowanie certyfikatów",
       "  Programowanie i odczyt adresów serwerów",
+      "  Wydruki z pamięci chronionej",
+      "  Wydruk danych dokumentu z pamięci chronionej",
   };
 
   EXPECT_EQ(Items(), expected);
