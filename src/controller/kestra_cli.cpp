@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "controller/cli_detect.h"
+#include "controller/cli_fiscal.h"
 #include "controller/cli_pages.h"
 #include "controller/cli_params.h"
 #include "controller/cli_play.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
   kestra::cli::TPlayCommand playCommand(cli);
   kestra::cli::TDetectCommand detectCommand(cli);
   kestra::cli::TReportsCommand reportsCommand(cli);
+  kestra::cli::TFiscalMemoryCommand fiscalCommand(cli);
 
   CLI11_PARSE(cli, argc, argv);
   if (const auto code = detectCommand.Run()) {
@@ -172,6 +174,9 @@ int main(int argc, char** argv) {
     return *code;
   }
   if (const auto code = reportsCommand.RunWithoutPrinter()) {
+    return *code;
+  }
+  if (const auto code = fiscalCommand.RunWithoutPrinter()) {
     return *code;
   }
 
@@ -232,6 +237,11 @@ int main(int argc, char** argv) {
     }
     if (reportsCommand.WantsPrinter()) {
       const int code = reportsCommand.Run(kx);
+      kx.Shutdown();
+      return code;
+    }
+    if (fiscalCommand.WantsPrinter()) {
+      const int code = fiscalCommand.Run(kx);
       kx.Shutdown();
       return code;
     }

@@ -237,6 +237,7 @@ std::string TPrinterModel::SaveStateJson() const {
   // model_media.cpp
 
   // model_fiscal.cpp
+  j["fiscalMemory"] = json::parse(FiscalMemoryStateJson(s));
 
   // model_ecopy.cpp
 
@@ -424,6 +425,8 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     // model_media.cpp
 
     // model_fiscal.cpp
+    if (j.contains("fiscalMemory"))
+      LoadFiscalMemoryStateJson(j.at("fiscalMemory").dump(), s);
 
     // model_ecopy.cpp
 
