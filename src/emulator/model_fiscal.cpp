@@ -327,6 +327,8 @@ void TPrinterModel::ApplyDueCurrencyChange() {
   r.currency = planned.currency;
   r.when = planned.when;
   r.exchangeRate = planned.exchangeRate;
+  // Also when a readout, which changes nothing else, finds it due.
+  MarkChanged();
 }
 
 void TPrinterModel::AppendDailyFiscalRecord(const TPrinterState::TDailyRecord& report) {

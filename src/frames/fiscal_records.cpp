@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <limits>
 #include <string_view>
 
 #include "controller/command_builders_fiscal.h"
@@ -518,7 +519,8 @@ TRecordDecoder::TRecord TRecordDecoder::Decode(const ByteString& answer) {
     RecordFields(r, type, pharmacy, ticket);
     record.ends = type == 25;
   }
-  if (!record.ends) {
+  // A raw record may bring the largest number there is.
+  if (!record.ends && counter_ < std::numeric_limits<int>::max()) {
     ++counter_;
   }
   return record;

@@ -355,6 +355,9 @@ TEST(RecordCounterTest, CountsEveryAnswerAndTakesTheRawRecordsNumber) {
   // The end record shows the count and leaves it.
   EXPECT_EQ(decoder.Decode(Answer("25#X" + kStamp)).lines.front(), "--- Rekord nr 42 ---");
   EXPECT_EQ(decoder.Counter(), 42);
+  // The largest number a raw record may bring does not wrap round.
+  decoder.Decode(Answer("40#X2147483647/1/0/\r"));
+  EXPECT_EQ(decoder.Counter(), 2147483647);
 }
 
 TEST(RecordDecoderTest, TextsComeFromThePrintersCharacterSet) {
