@@ -11,6 +11,7 @@
 
 #include "controller/cli_detect.h"
 #include "controller/cli_generate.h"
+#include "controller/cli_fiscal.h"
 #include "controller/cli_pages.h"
 #include "controller/cli_params.h"
 #include "controller/cli_play.h"
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
   kestra::cli::TDetectCommand detectCommand(cli);
   kestra::cli::TReportsCommand reportsCommand(cli);
   kestra::cli::TGenerateCommand generateCommand(cli);
+  kestra::cli::TFiscalMemoryCommand fiscalCommand(cli);
 
   CLI11_PARSE(cli, argc, argv);
   if (const auto code = detectCommand.Run()) {
@@ -177,6 +179,9 @@ int main(int argc, char** argv) {
     return *code;
   }
   if (const auto code = generateCommand.RunWithoutPrinter()) {
+    return *code;
+  }
+  if (const auto code = fiscalCommand.RunWithoutPrinter()) {
     return *code;
   }
 
@@ -242,6 +247,11 @@ int main(int argc, char** argv) {
     }
     if (generateCommand.WantsPrinter()) {
       const int code = generateCommand.Run(kx);
+      kx.Shutdown();
+      return code;
+    }
+    if (fiscalCommand.WantsPrinter()) {
+      const int code = fiscalCommand.Run(kx);
       kx.Shutdown();
       return code;
     }

@@ -173,6 +173,7 @@ TPrinterModel::TResult TPrinterModel::DailyReport(const TCommand& c) {
   if (state_.dailyRecords.size() >= kDailyRecordsKept)
     state_.dailyRecords.erase(state_.dailyRecords.begin());
   state_.dailyRecords.push_back(record);
+  AppendDailyFiscalRecord(record);
   for (std::int64_t sale : state_.dailyTotals)
     state_.recordedSales += sale;
   LogEvent("Raport dobowy nr " + std::to_string(state_.dailyReports), 2);

@@ -76,6 +76,8 @@ TPrinterModel::TResult TPrinterModel::StatusOrReport(const TCommand& c, bool mar
     return LastDailyReport(first);
   if (!markersU && first == "210")
     return ProtectedMemoryState();
+  if (!markersU && IsFiscalMemoryCode(first))
+    return FiscalMemoryReadout(c);
   return CashStatus(c, markersU);
 }
 

@@ -74,6 +74,7 @@ TPrinterModel::TResult TPrinterModel::SetClock(const TCommand& c) {
   if (t == static_cast<std::time_t>(-1))
     return {err::kDate, {}};
   state_.clockOffset = static_cast<std::int64_t>(t) - static_cast<std::int64_t>(now_());
+  AppendServiceFiscalRecord(4);
   return {};
 }
 
@@ -152,6 +153,7 @@ TPrinterModel::TResult TPrinterModel::SetRates(const TCommand& c) {
   }
   for (int i = 0; i < kRateCount; ++i)
     state_.rates[i] = i < static_cast<int>(parsed.size()) ? parsed[i] : TTaxRate{};
+  AppendRatesFiscalRecord();
   if (CanPrint() == 0) {
     TDocumentBuilder b(TDocumentKind::NonFiscal, state_.printoutNumber + 1);
     PrintHeader(b, "ZMIANA STAWEK PTU", kStyleDoubleWidth);

@@ -258,6 +258,7 @@ TPrinterModel::TResult TPrinterModel::EndFiscalMode(const TCommand& c) {
                                "Od " + *from + " do " + *to,
                                "Raportów dobowych: " + std::to_string(state_.dailyReports)});
   }
+  AppendServiceFiscalRecord(5);
   state_.readOnly = true;
   PrintSetupNote("ZAKOŃCZENIE TRYBU FISKALNEGO", note);
   return {};
@@ -342,6 +343,7 @@ void TPrinterModel::ApplyDuePreparedRates() {
   if (state_.fiscal && !state_.training) {
     ++state_.rateChanges;
   }
+  AppendRatesFiscalRecord();
   PrintSetupNote("ZMIANA STAWEK PTU", {"Zaprogramowano przygotowane stawki"});
 }
 
@@ -411,6 +413,7 @@ TPrinterModel::TResult TPrinterModel::CurrencyChange(const TCommand& c) {
       return {err::kAmount, {}};
     }
     state_.settings["currency.change"] = when + " " + *name + " " + normalised;
+    AppendCurrencyFiscalRecord(when, *name, *rate);
     return {};
   }
   const int mode = Param(c.params, 1);

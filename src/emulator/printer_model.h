@@ -169,6 +169,39 @@ struct TPrinterState {
   std::optional<TPlayListEntry> playListSettings;
 
   // The fiscal memory readout (model_fiscal.cpp).
+  // One record of the fiscal memory: what the printer wrote there and when.
+  struct TFiscalRecord {
+    enum class Kind { DailyReport, Rates, RamReset, Service, CurrencySetting, CurrencyChange };
+    Kind kind = Kind::DailyReport;
+    int number = 0;    // from 1, in the order written
+    std::string time;  // YYYY-MM-DD HH:MM:SS
+    // The daily report's or the RAM reset's number; the service event's reason.
+    int counter = 0;
+    // A daily report: its day's counts, the printer's counters after it, and
+    // the time the day's sales began (the report before it).
+    int receipts = 0;
+    int cancelled = 0;
+    int printouts = 0;
+    int lastReceipt = 0;
+    int lastPrintout = 0;
+    int ramResets = 0;
+    std::array<std::int64_t, kRateCount> sales{};     // grosze per rate
+    std::array<std::int64_t, kRateCount> taxSoFar{};  // every report's VAT up to this one
+    std::int64_t salesSoFar = 0;
+    std::string salesFrom;  // YYYY-MM-DD HH:MM:SS
+    // A daily report's and a rate change's rates.
+    std::array<TTaxRate, kRateCount> rates{};
+    // A currency change: the new currency, when it takes effect
+    // ("YY;MM;DD;HH;NN") and its rate in ten-thousandths.
+    std::string currency;
+    std::string when;
+    std::int64_t exchangeRate = 0;
+  };
+  std::vector<TFiscalRecord> fiscalMemory;  // the latest kFiscalRecordsKept
+  int fiscalRecordNumber = 0;               // the number of the last record written
+  std::array<std::int64_t, kRateCount> fiscalTaxSoFar{};
+  std::int64_t fiscalSalesSoFar = 0;
+  bool currencyChangePending = false;  // the last currency setting has not yet taken effect
 
   // The periodic report readout and the electronic copy and protected memory pages
   // (model_ecopy.cpp).
@@ -615,6 +648,38 @@ class TPrinterModel {
   std::vector<std::string> customerDisplayChanges_;
 
   // The fiscal memory readout (model_fiscal.cpp).
+ public:
+  static constexpr std::size_t kFiscalRecordsKept = 8192;
+  // The state of the fiscal memory as a JSON text, and back (std::runtime_error on a bad one).
+  static std::string FiscalMemoryStateJson(const TPrinterState& s);
+  static void LoadFiscalMemoryStateJson(const std::string& json, TPrinterState& s);
+  // A RAM reset done at the printer's keyboard (service mode): the day's
+  // totals and counters cleared and the reset written to the fiscal memory.
+  // False (nothing done) while a receipt is open.
+  bool ResetRam(int reason = 1);
+  // Whether "<code>#s" belongs to the fiscal memory readout.
+  static bool IsFiscalMemoryCode(const std::string& code);
+
+ private:
+  TResult FiscalMemoryReadout(const TCommand& c);
+  // What the other commands write into the fiscal memory (nothing while the
+  // printer is not fiscal, in training or read-only).
+  void AppendDailyFiscalRecord(const TPrinterState::TDailyRecord& report);
+  void AppendRatesFiscalRecord();
+  void AppendServiceFiscalRecord(int reason);
+  void AppendCurrencyFiscalRecord(const std::string& when, const std::string& name,
+                                  std::int64_t rate);
+  bool WritesFiscalMemory() const;
+  TPrinterState::TFiscalRecord& NewFiscalRecord(TPrinterState::TFiscalRecord::Kind kind);
+  // Writes the change of currency set before once its time has come.
+  void ApplyDueCurrencyChange();
+  // The readout in progress: the start code that chose the format and the
+  // index of the next record in `fiscalMemory`.
+  struct TFiscalReadout {
+    bool active = false;
+    int startCode = 0;
+    std::size_t next = 0;
+  } fiscalReadout_;
 
   // The periodic report readout and the electronic copy and protected memory pages
   // (model_ecopy.cpp).

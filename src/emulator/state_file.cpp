@@ -238,6 +238,7 @@ std::string TPrinterModel::SaveStateJson() const {
   j["media"] = json::parse(TPrinterModel::MediaStateJson(s));
 
   // model_fiscal.cpp
+  j["fiscalMemory"] = json::parse(FiscalMemoryStateJson(s));
 
   // model_ecopy.cpp
   j["ecopy"] = json::parse(EcopyStateJson(s));
@@ -428,6 +429,8 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
       TPrinterModel::LoadMediaStateJson(j.at("media").dump(), s);
 
     // model_fiscal.cpp
+    if (j.contains("fiscalMemory"))
+      LoadFiscalMemoryStateJson(j.at("fiscalMemory").dump(), s);
 
     // model_ecopy.cpp
     if (j.contains("ecopy"))

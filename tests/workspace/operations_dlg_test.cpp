@@ -143,6 +143,7 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Dane ostatniego raportu dobowego",
       "  Stan autoryzacji",
       "  Testy",
+      "  Odczyt pamięci fiskalnej",
       "  Informacje o ilości papieru",
       "  Testowy wydruk niefiskalny",
       "  Odczyt JPK",
