@@ -233,6 +233,7 @@ std::string TPrinterModel::SaveStateJson() const {
   // model_special.cpp
 
   // model_graphics.cpp
+  j["graphics"] = json::parse(GraphicsStateJson(s));
 
   // model_media.cpp
 
@@ -420,6 +421,8 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     // model_special.cpp
 
     // model_graphics.cpp
+    if (j.contains("graphics"))
+      LoadGraphicsStateJson(j.at("graphics").dump(), s);
 
     // model_media.cpp
 

@@ -1,0 +1,109 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// Picture files through QImageReader and QImageWriter: the size is looked at before decoding, so a
+// huge picture is decoded scaled down (JPEG) or refused instead of exhausting memory.
+#include "graphics/picture_codec_qt.h"
+
+#include <fmt/format.h>
+
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QString>
+
+#include <cmath>
+#include <cstring>
+
+#include "graphics/picture_file.h"
+
+namespace kestra::graphics {
+
+namespace {
+
+QByteArray QtFormat(const std::string& format) {
+  if (format == "JPEG")
+    return "jpeg";
+  if (format == "GIF")
+    return "gif";
+  if (format == "PNG")
+    return "png";
+  return "bmp";
+}
+
+bool LoadWithQt(const std::string& fileName, const std::string& format, TPicture& picture,
+                std::string& error) {
+  QImageReader reader(QString::fromStdString(fileName), QtFormat(format));
+  // The extension decides the format, as the file dialogs promise; a file whose contents are
+  // another format is a file that cannot be read.
+  reader.setDecideFormatFromContent(false);
+  if (!reader.canRead()) {
+    error = fmt::format("Nie można odczytać obrazu z pliku {}.", fileName);
+    return false;
+  }
+  const QSize size = reader.size();
+  if (size.isValid()) {
+    const long long dots = static_cast<long long>(size.width()) * size.height();
+    if (dots > kMaxPictureDots) {
+      if (!reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        error = fmt::format(
+            "Obraz z pliku {} ma {} x {} punktów i jest zbyt duży (dozwolone najwyżej {} "
+            "punktów).",
+            fileName, size.width(), size.height(), kMaxPictureDots);
+        return false;
+      }
+      const double scale = std::sqrt(static_cast<double>(kMaxPictureDots) / dots);
+      reader.setScaledSize(QSize(std::max(1, static_cast<int>(size.width() * scale)),
+                                 std::max(1, static_cast<int>(size.height() * scale))));
+    }
+  }
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) {
+    error = fmt::format("Nie można odczytać obrazu z pliku {}: {}", fileName,
+                        reader.errorString().toStdString());
+    return false;
+  }
+  picture.monochrome = image.depth() == 1;
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  picture.image = TRgbImage(rgb.width(), rgb.height());
+  for (int y = 0; y < rgb.height(); ++y) {
+    const uchar* line = rgb.constScanLine(y);
+    for (int x = 0; x < rgb.width(); ++x)
+      picture.image.Set(x, y, line[x * 3 + 2], line[x * 3 + 1], line[x * 3]);
+  }
+  return true;
+}
+
+bool SaveWithQt(const TRgbImage& picture, const std::string& fileName, const std::string& format,
+                std::string& error) {
+  QImage image(picture.width, picture.height, QImage::Format_RGB888);
+  for (int y = 0; y < picture.height; ++y) {
+    uchar* line = image.scanLine(y);
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint8_t* d = picture.Dot(x, y);
+      line[x * 3] = d[2];
+      line[x * 3 + 1] = d[1];
+      line[x * 3 + 2] = d[0];
+    }
+  }
+  // Written beside the target and renamed, so a failed save leaves the old file whole.
+  QSaveFile file(QString::fromStdString(fileName));
+  if (!file.open(QIODevice::WriteOnly)) {
+    error = fmt::format("Nie można zapisać pliku {}.", fileName);
+    return false;
+  }
+  QImageWriter writer(&file, QtFormat(format));
+  if (!writer.write(image) || !file.commit()) {
+    error = fmt::format("Nie można zapisać obrazu do pliku {}: {}", fileName,
+                        writer.errorString().toStdString());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void InstallQtPictureCodec() {
+  InstallPictureCodec({LoadWithQt, SaveWithQt});
+}
+
+}  // namespace kestra::graphics
