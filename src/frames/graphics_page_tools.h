@@ -4,6 +4,7 @@
 // through these.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "frames/page_definition.h"
@@ -70,5 +71,17 @@ std::string ReadGraphicChecksum(TPageRunner& runner, int number);
 // The outputs of a read-back: a description or the "not programmed" message, the text read, and
 // the picture saved to `saveTo` when given.
 TValues ReadBackValues(const std::string& text, int number, const std::string& saveTo);
+
+}  // namespace kestra::frames::graphics_pages
+
+namespace kestra::frames::graphics_pages {
+
+// Device detection: "#v", and "3$i" when the version leaves several types; the index in
+// GraphicPrinterTypes() of the type found, or nothing and the detection for its message.
+struct TDetectedType {
+  std::optional<int> index;
+  graphics::TDetection detection;
+};
+TDetectedType DetectPrinterType(TPageRunner& runner);
 
 }  // namespace kestra::frames::graphics_pages

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "controller/command_builders_device.h"
 #include "controller/command_builders_graphics.h"
 #include "frames/answer_checks.h"
 #include "frames/graphics_page_tools.h"
@@ -183,6 +184,21 @@ TValues ReadBackValues(const std::string& text, int number, const std::string& s
     if (!graphics::SavePicture(graphics::ToRgb(*image), saveTo, &error))
       throw EGraphicError(error);
   }
+  return out;
+}
+
+TDetectedType DetectPrinterType(TPageRunner& runner) {
+  TDetectedType out;
+  const auto version = controller::VersionQuery(false);
+  runner.SendQuery(version.body, version.flags, controller::TChannel::Main);
+  out.detection = graphics::DetectFromVersion(runner.ReadAnswer(controller::TChannel::Main));
+  if (out.detection.NeedsPaperWidth()) {
+    const auto info = controller::DeviceInformationQuery(8);
+    runner.SendQuery(info.body, info.flags, controller::TChannel::Main);
+    graphics::NarrowByPaperWidth(out.detection, runner.ReadAnswer(controller::TChannel::Main));
+  }
+  if (!out.detection.candidates.empty())
+    out.index = out.detection.candidates.front();
   return out;
 }
 
