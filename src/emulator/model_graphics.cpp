@@ -117,8 +117,18 @@ TPrinterModel::TResult TPrinterModel::Graphic(const TCommand& c, bool longForm) 
       if (*first > 2 || *total < 8 || *total > MaxGraphicText(type) || *length <= 0 ||
           static_cast<long long>(data->size()) != *length || *offset + *length > *total)
         return {err::kParameter, {}};
-      if (*offset == 0)
+      if (*offset == 0) {
+        // The header comes first: a graphic the type cannot hold is refused before its rows.
+        if (data->size() < 8 || data->find_first_not_of("0123456789ABCDEFabcdef") !=
+                                    std::string::npos)
+          return {err::kParameter, {}};
+        const int w = std::stoi(data->substr(0, 4), nullptr, 16);
+        const int h = std::stoi(data->substr(4, 4), nullptr, 16);
+        if (w < 1 || h < 1 || w > type.width || h > type.height ||
+            *total != 8 + static_cast<long long>((w + 7) / 8) * 2 * h)
+          return {err::kParameter, {}};
         graphicUpload_ = {true, false, number, *total, {}};
+      }
       if (!graphicUpload_.active || graphicUpload_.header || graphicUpload_.number != number ||
           graphicUpload_.total != *total ||
           static_cast<long long>(graphicUpload_.data.size()) != *offset)
