@@ -11,7 +11,7 @@
 #include <QSaveFile>
 #include <QString>
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/picture_file.h"
@@ -36,6 +36,9 @@ bool LoadWithQt(const std::string& fileName, const std::string& format, TPicture
   // The extension decides the format, as the file dialogs promise; a file whose contents are
   // another format is a file that cannot be read.
   reader.setDecideFormatFromContent(false);
+  // Enough for the largest picture taken whole in 32 bits a dot; a file whose size the reader
+  // cannot tell beforehand is stopped here instead of exhausting memory.
+  reader.setAllocationLimit(static_cast<int>(kMaxPictureDots * 4 / (1024 * 1024)) + 1);
   if (!reader.canRead()) {
     error = fmt::format("Nie można odczytać obrazu z pliku {}.", fileName);
     return false;
@@ -44,16 +47,20 @@ bool LoadWithQt(const std::string& fileName, const std::string& format, TPicture
   if (size.isValid()) {
     const long long dots = static_cast<long long>(size.width()) * size.height();
     if (dots > kMaxPictureDots) {
-      if (!reader.supportsOption(QImageIOHandler::ScaledSize)) {
+      // Only JPEG decodes straight to a smaller size (by halving); the other readers decode the
+      // whole picture first, which is what must not happen.
+      if (format != "JPEG" || !reader.supportsOption(QImageIOHandler::ScaledSize)) {
         error = fmt::format(
             "Obraz z pliku {} ma {} x {} punktów i jest zbyt duży (dozwolone najwyżej {} "
             "punktów).",
             fileName, size.width(), size.height(), kMaxPictureDots);
         return false;
       }
-      const double scale = std::sqrt(static_cast<double>(kMaxPictureDots) / dots);
-      reader.setScaledSize(QSize(std::max(1, static_cast<int>(size.width() * scale)),
-                                 std::max(1, static_cast<int>(size.height() * scale))));
+      int divisor = 2;
+      while (dots / (static_cast<long long>(divisor) * divisor) > kMaxPictureDots)
+        divisor *= 2;
+      reader.setScaledSize(QSize(std::max(1, size.width() / divisor),
+                                 std::max(1, size.height() / divisor)));
     }
   }
   QImage image;
