@@ -32,9 +32,9 @@ std::vector<TCommand> ProgramGraphic(int number, const std::string& graphicText,
   std::vector<TCommand> out;
   for (std::size_t offset = 0; offset < graphicText.size(); offset += kGraphicPieceSize) {
     const std::string piece = graphicText.substr(offset, kGraphicPieceSize);
-    out.push_back(GraphicCommand(TGraphicOperation::Program, number,
-                                 fmt::format("{}/{}/{}/{}/{}", alignment, graphicText.size(),
-                                             offset, piece.size(), piece)));
+    out.push_back(GraphicCommand(
+        TGraphicOperation::Program, number,
+        fmt::format("{}/{}/{}/{}/{}", alignment, graphicText.size(), offset, piece.size(), piece)));
   }
   return out;
 }

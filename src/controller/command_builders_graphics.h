@@ -32,8 +32,7 @@ TCommand GraphicCommand(TGraphicOperation op, int number, const std::string& fie
 // The pieces of 128 characters of a graphic text, each announcing the alignment (0 centre, 1 left,
 // 2 right; the graphic pages' plain programming sends 0), the total length, the offset of the piece
 // in characters and its length.
-std::vector<TCommand> ProgramGraphic(int number, const std::string& graphicText,
-                                     int alignment = 0);
+std::vector<TCommand> ProgramGraphic(int number, const std::string& graphicText, int alignment = 0);
 // "1;0;<n>^f0/0/0/0/" CR (and its second form).
 TCommand DeleteGraphic(int number);
 // "2;0;<n>^f0/0/0/0/" CR: the graphic printed; "4;0;<n>^f0/0/0/0/" CR: no longer printed.

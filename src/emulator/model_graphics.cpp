@@ -119,8 +119,8 @@ TPrinterModel::TResult TPrinterModel::Graphic(const TCommand& c, bool longForm) 
         return {err::kParameter, {}};
       if (*offset == 0) {
         // The header comes first: a graphic the type cannot hold is refused before its rows.
-        if (data->size() < 8 || data->find_first_not_of("0123456789ABCDEFabcdef") !=
-                                    std::string::npos)
+        if (data->size() < 8 ||
+            data->find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
           return {err::kParameter, {}};
         const int w = std::stoi(data->substr(0, 4), nullptr, 16);
         const int h = std::stoi(data->substr(4, 4), nullptr, 16);
@@ -141,9 +141,8 @@ TPrinterModel::TResult TPrinterModel::Graphic(const TCommand& c, bool longForm) 
       try {
         const auto image = graphics::DecodeGraphicText(text);
         if (!image || image->width > type.width || image->height > type.height ||
-            static_cast<long long>(text.size()) != MaxGraphicText({"", "", "", 1, image->width,
-                                                                   image->height, 0, 0, false,
-                                                                   false}))
+            static_cast<long long>(text.size()) !=
+                MaxGraphicText({"", "", "", 1, image->width, image->height, 0, 0, false, false}))
           return {err::kParameter, {}};
       } catch (const graphics::EGraphicError&) {
         return {err::kParameter, {}};
@@ -167,20 +166,20 @@ TPrinterModel::TResult TPrinterModel::Graphic(const TCommand& c, bool longForm) 
       return {0, {}};
     case 10: {
       const std::string text = stored == state_.graphics.end() ? "00000000" : stored->second;
-      return {0, AnswerPacket(fmt::format("10^f0/{}/0/0/{}\r", text.size(),
-                                          graphics::GraphicChecksum(text)),
-                              true)};
+      return {0, AnswerPacket(
+                     fmt::format("10^f0/{}/0/0/{}\r", text.size(), graphics::GraphicChecksum(text)),
+                     true)};
     }
     case 11: {
       // A number never programmed reads as an empty graphic.
       const std::string text = stored == state_.graphics.end() ? "00000000" : stored->second;
       const long long from = std::min<long long>(*offset, static_cast<long long>(text.size()));
       const long long asked = *length > 0 ? std::min(*length, kReadPiece) : kReadPiece;
-      const std::string piece = text.substr(static_cast<std::size_t>(from),
-                                            static_cast<std::size_t>(asked));
-      return {0, AnswerPacket(fmt::format("11^f0/{}/{}/{}/{}\r", text.size(), from, piece.size(),
-                                          piece),
-                              true)};
+      const std::string piece =
+          text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(asked));
+      return {
+          0, AnswerPacket(
+                 fmt::format("11^f0/{}/{}/{}/{}\r", text.size(), from, piece.size(), piece), true)};
     }
     default:
       return {err::kParameter, {}};
@@ -246,9 +245,7 @@ std::string TPrinterModel::GraphicsStateJson(const TPrinterState& s) {
 
 void TPrinterModel::LoadGraphicsStateJson(const std::string& text, TPrinterState& s) {
   using nlohmann::json;
-  const auto bad = [](const std::string& why) {
-    throw std::runtime_error("graphics: " + why);
-  };
+  const auto bad = [](const std::string& why) { throw std::runtime_error("graphics: " + why); };
   const json j = json::parse(text);
   if (!j.is_object())
     bad("oczekiwano obiektu");

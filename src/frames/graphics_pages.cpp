@@ -79,8 +79,7 @@ graphics::TPrinterType SelectedType(const TValues& values) {
   const std::string chosen = Value(values, "DeviceType");
   if (auto byName = graphics::FindGraphicType(chosen))
     return *byName;
-  return types[static_cast<std::size_t>(Choice(values, "DeviceType",
-                                               static_cast<int>(types.size()),
+  return types[static_cast<std::size_t>(Choice(values, "DeviceType", static_cast<int>(types.size()),
                                                graphics::DefaultGraphicTypeIndex()))];
 }
 
@@ -90,8 +89,9 @@ int SelectedNumber(const TValues& values, const graphics::TPrinterType& type) {
 
 graphics::TGraphicSettings SelectedSettings(const TValues& values) {
   graphics::TGraphicSettings s;
-  s.algorithm = static_cast<graphics::TDithering>(Choice(
-      values, "Algorithm", graphics::kDitheringCount, static_cast<int>(graphics::kDefaultDithering)));
+  s.algorithm =
+      static_cast<graphics::TDithering>(Choice(values, "Algorithm", graphics::kDitheringCount,
+                                               static_cast<int>(graphics::kDefaultDithering)));
   s.contrast = std::clamp(Number(values, "Contrast", 0), -100, 100);
   s.brightness = std::clamp(Number(values, "Brightness", 255), 0, 512);
   s.negative = Ticked(values, "Negative");
@@ -106,8 +106,7 @@ graphics::TMonoImage GraphicFromPicture(const graphics::TPicture& picture,
 }
 
 graphics::TMonoImage PrintoutGraphicFromPicture(const graphics::TPicture& picture,
-                                                const graphics::TPrinterType& type,
-                                                bool negative) {
+                                                const graphics::TPrinterType& type, bool negative) {
   const bool tooLarge = picture.image.width > type.width || picture.image.height > type.height;
   const graphics::TRgbImage fitted =
       tooLarge ? graphics::FitAndResample(picture.image, type.width, type.height) : picture.image;
@@ -177,8 +176,8 @@ TValues ReadBackValues(const std::string& text, int number, const std::string& s
     return out;
   }
   out[kReadGraphic] = text;
-  out["ReadGraphic"] = fmt::format("Odczytano grafikę {} x {} punktów.", image->width,
-                                   image->height);
+  out["ReadGraphic"] =
+      fmt::format("Odczytano grafikę {} x {} punktów.", image->width, image->height);
   if (!saveTo.empty()) {
     std::string error;
     if (!graphics::SavePicture(graphics::ToRgb(*image), saveTo, &error))
@@ -218,8 +217,12 @@ const std::vector<std::string> kGraphicOperations = {
 };
 
 const std::vector<std::string> kPrintoutActions = {
-    "Zaprogramuj grafikę", "Usuń grafikę", "Pokaż grafikę",
-    "Ukryj grafikę", "Odczytaj sumę kontrolną grafiki", "Odczytaj grafikę",
+    "Zaprogramuj grafikę",
+    "Usuń grafikę",
+    "Pokaż grafikę",
+    "Ukryj grafikę",
+    "Odczytaj sumę kontrolną grafiki",
+    "Odczytaj grafikę",
 };
 
 int OperationOf(const TValues& v, const char* name, int count, int fallback) {
@@ -347,7 +350,9 @@ TPageSpec PrintoutGraphicPage() {
       {TInputKind::Combo, "ActionType", "Operacja", "0", kPrintoutActions},
       {TInputKind::Edit, "GraphicNumber", "Numer grafiki", "0"},
       {TInputKind::Edit, "FileName", "Plik z obrazem", ""},
-      {TInputKind::Combo, "Alignment", "Położenie",
+      {TInputKind::Combo,
+       "Alignment",
+       "Położenie",
        "0",
        {"Drukuj grafikę na środku", "Drukuj grafikę z lewej strony",
         "Drukuj grafikę z prawej strony"}},
@@ -388,9 +393,9 @@ TPackets GraphicHeaderPackets(const TValues& v, const controller::TDocumentOptio
     throw EGraphicError(fmt::format("Nie odnaleziono pliku {}", file));
   const auto size = std::filesystem::file_size(file, ec);
   if (ec || size > kMaxHeaderFile)
-    throw EGraphicError(fmt::format(
-        "Plik {} jest zbyt duży: nagłówek graficzny może mieć najwyżej {} bajtów.", file,
-        kMaxHeaderFile));
+    throw EGraphicError(
+        fmt::format("Plik {} jest zbyt duży: nagłówek graficzny może mieć najwyżej {} bajtów.",
+                    file, kMaxHeaderFile));
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in && !in.eof())

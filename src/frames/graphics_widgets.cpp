@@ -67,8 +67,8 @@ class TGraphicPage : public TDeclaredSendFrame {
         RunGuarded(this, [this, file] { LoadPictureFile(file.toStdString()); });
     });
     QObject::connect(save, &QPushButton::clicked, this, [this] {
-      QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz grafikę"),
-                                                  QString(), QStringLiteral("PNG (*.png)"));
+      QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz grafikę"), QString(),
+                                                  QStringLiteral("PNG (*.png)"));
       if (file.isEmpty())
         return;
       // A name without an extension gets the dialog's default.
@@ -178,9 +178,9 @@ class TGraphicPage : public TDeclaredSendFrame {
       return;
     const TValues v = Values();
     if (printoutPage_) {
-      graphic_ = sourceMonochrome_ ? graphics::ThresholdMonochrome(source_)
-                                   : graphics::DitherToMonochrome(graphics::kDefaultDithering,
-                                                                  source_);
+      graphic_ = sourceMonochrome_
+                     ? graphics::ThresholdMonochrome(source_)
+                     : graphics::DitherToMonochrome(graphics::kDefaultDithering, source_);
       const auto type = SelectedType(v);
       graphic_ = graphics::Crop(graphic_, type.width, type.height);
     } else {
@@ -191,10 +191,10 @@ class TGraphicPage : public TDeclaredSendFrame {
   void Show() {
     before_->SetPicture(graphics::ToQImage(source_));
     after_->SetPicture(graphics::ToQImage(graphic_));
-    size_->setText(graphic_.Empty() ? QString()
-                                    : QStringLiteral("%1 x %2 punktów")
-                                          .arg(graphic_.width)
-                                          .arg(graphic_.height));
+    size_->setText(
+        graphic_.Empty()
+            ? QString()
+            : QStringLiteral("%1 x %2 punktów").arg(graphic_.width).arg(graphic_.height));
   }
   // A new type: its limits drawn, a graphic larger than it cropped.
   void TypeChanged() {

@@ -29,7 +29,8 @@ KESTRA_DECLARE_ERROR(EInvalidBitmapData, EGraphicError);
 inline constexpr int kMaxReadGraphicSide = 4096;
 
 // Width and height as 4 hex digits each, then the rows top to bottom, ceil(width / 8) bytes per
-// row as 2 hex digits, bit 7 the leftmost dot, 1 a white dot, the spare bits of a row's last byte 1.
+// row as 2 hex digits, bit 7 the leftmost dot, 1 a white dot, the spare bits of a row's last
+// byte 1.
 std::string EncodeGraphicText(const TMonoImage& image);
 // The graphic of a text read from a printer; nothing when the header announces width or height 0
 // (the number is not programmed). Missing pairs leave white dots. Raises EInvalidBitmapHeader

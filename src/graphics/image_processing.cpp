@@ -56,9 +56,10 @@ std::vector<std::string> ListDitheringAlgorithms() {
 std::pair<int, int> FitSize(int width, int height, int maxWidth, int maxHeight) {
   if (width <= maxWidth && height <= maxHeight)
     return {width, height};
-  const double scale = std::min(static_cast<double>(maxHeight) / height,
-                                static_cast<double>(maxWidth) / width);
-  return {static_cast<int>(std::trunc(width * scale)), static_cast<int>(std::trunc(height * scale))};
+  const double scale =
+      std::min(static_cast<double>(maxHeight) / height, static_cast<double>(maxWidth) / width);
+  return {static_cast<int>(std::trunc(width * scale)),
+          static_cast<int>(std::trunc(height * scale))};
 }
 
 void ResampleBilinear(const TRgbImage& source, TRgbImage& target) {
@@ -96,8 +97,7 @@ void ResampleBilinear(const TRgbImage& source, TRgbImage& target) {
 
 void AdjustTone(TRgbImage& image, int brightness, int contrast, int saturation) {
   const int c = std::min(std::clamp(contrast, -100, 100), 99);
-  const double f =
-      c < 1 ? std::cos(c * 0.015708) : 1.0 / std::cos(c * 0.015707963267948966);
+  const double f = c < 1 ? std::cos(c * 0.015708) : 1.0 / std::cos(c * 0.015707963267948966);
   std::array<int, 256> contrastTable{};
   for (int i = 0; i < 256; ++i)
     contrastTable[i] = Clamp255(static_cast<int>(std::nearbyint((i - 170) * f + 170)));
@@ -122,6 +122,24 @@ TMonoImage DitherToMonochrome(TDithering algorithm, const TRgbImage& source) {
   if (source.Empty())
     return out;
   const std::size_t rowSize = static_cast<std::size_t>(source.width) + 5;
+  // The kernel's neighbours that receive anything: (error row, column offset, weight).
+  struct TShare {
+    int row;
+    std::ptrdiff_t column;
+    int weight;
+  };
+  std::vector<TShare> spread;
+  for (int i = 0; i < 2; ++i)
+    if (k.current[i] != 0)
+      spread.push_back({0, i + 1, k.current[i]});
+  for (int i = 0; i < 5; ++i) {
+    if (k.next[i] != 0)
+      spread.push_back({1, i - 2, k.next[i]});
+    if (k.second[i] != 0)
+      spread.push_back({2, i - 2, k.second[i]});
+  }
+  if (k.farLeft != 0)
+    spread.push_back({1, -3, k.farLeft});
   // Per channel (blue, green, red) the error rows of this line and the two below.
   std::array<std::array<std::vector<int>, 3>, 3> error;
   for (auto& channel : error)
@@ -135,21 +153,19 @@ TMonoImage DitherToMonochrome(TDithering algorithm, const TRgbImage& source) {
       for (int ch = 0; ch < 3; ++ch)
         v[ch] = Clamp255(dot[ch] + error[ch][0][at]);
       const int toBlack = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-      const int toWhite = (255 - v[0]) * (255 - v[0]) + (255 - v[1]) * (255 - v[1]) +
-                          (255 - v[2]) * (255 - v[2]);
+      const int toWhite =
+          (255 - v[0]) * (255 - v[0]) + (255 - v[1]) * (255 - v[1]) + (255 - v[2]) * (255 - v[2]);
       const bool black = toBlack <= toWhite;
       out.SetBlack(x, y, black);
       const int output = black ? 0 : 255;
       for (int ch = 0; ch < 3; ++ch) {
         const int e = v[ch] - output;
+        if (e == 0)
+          continue;
+        // Each share is truncated toward zero on its own, as the printers' tools do.
         auto& rows = error[ch];
-        rows[0][at + 1] += e * k.current[0] / k.divisor;
-        rows[0][at + 2] += e * k.current[1] / k.divisor;
-        for (int i = 0; i < 5; ++i) {
-          rows[1][at - 2 + i] += e * k.next[i] / k.divisor;
-          rows[2][at - 2 + i] += e * k.second[i] / k.divisor;
-        }
-        rows[1][at - 3] += e * k.farLeft / k.divisor;
+        for (const auto& [row, column, weight] : spread)
+          rows[row][at + column] += e * weight / k.divisor;
       }
     }
     for (auto& rows : error) {

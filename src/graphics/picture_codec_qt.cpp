@@ -59,8 +59,8 @@ bool LoadWithQt(const std::string& fileName, const std::string& format, TPicture
       int divisor = 2;
       while (dots / (static_cast<long long>(divisor) * divisor) > kMaxPictureDots)
         divisor *= 2;
-      reader.setScaledSize(QSize(std::max(1, size.width() / divisor),
-                                 std::max(1, size.height() / divisor)));
+      reader.setScaledSize(
+          QSize(std::max(1, size.width() / divisor), std::max(1, size.height() / divisor)));
     }
   }
   QImage image;
@@ -70,12 +70,34 @@ bool LoadWithQt(const std::string& fileName, const std::string& format, TPicture
     return false;
   }
   picture.monochrome = image.depth() == 1;
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  picture.image = TRgbImage(rgb.width(), rgb.height());
-  for (int y = 0; y < rgb.height(); ++y) {
-    const uchar* line = rgb.constScanLine(y);
-    for (int x = 0; x < rgb.width(); ++x)
-      picture.image.Set(x, y, line[x * 3 + 2], line[x * 3 + 1], line[x * 3]);
+  // Transparent dots are laid on white paper: a logo's clear background must not print black.
+  const bool alpha = image.hasAlphaChannel();
+  const QImage::Format wanted = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+  if (image.format() != wanted)
+    image.convertTo(wanted);
+  const int width = image.width();
+  const int height = image.height();
+  picture.image = TRgbImage(width, height);
+  std::uint8_t* out = picture.image.bgr.data();
+  for (int y = 0; y < height; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    if (alpha) {
+      for (int x = 0; x < width; ++x) {
+        const QRgb p = line[x];
+        const int a = qAlpha(p);
+        *out++ = static_cast<std::uint8_t>((qBlue(p) * a + 255 * (255 - a)) / 255);
+        *out++ = static_cast<std::uint8_t>((qGreen(p) * a + 255 * (255 - a)) / 255);
+        *out++ = static_cast<std::uint8_t>((qRed(p) * a + 255 * (255 - a)) / 255);
+      }
+    } else {
+      for (int x = 0; x < width; ++x) {
+        const QRgb p = line[x];
+        out[0] = static_cast<std::uint8_t>(qBlue(p));
+        out[1] = static_cast<std::uint8_t>(qGreen(p));
+        out[2] = static_cast<std::uint8_t>(qRed(p));
+        out += 3;
+      }
+    }
   }
   return true;
 }

@@ -27,8 +27,8 @@ struct TPictureCodec {
   std::function<bool(const std::string& fileName, const std::string& format, TPicture& picture,
                      std::string& error)>
       load;
-  std::function<bool(const TRgbImage& image, const std::string& fileName,
-                     const std::string& format, std::string& error)>
+  std::function<bool(const TRgbImage& image, const std::string& fileName, const std::string& format,
+                     std::string& error)>
       save;
 };
 void InstallPictureCodec(TPictureCodec codec);

@@ -45,7 +45,8 @@ void TPictureView::SetLimits(int width, int height) {
 }
 
 QSize TPictureView::sizeHint() const {
-  return QSize(std::max(image_.width(), limitWidth_) + 2, std::max(image_.height(), limitHeight_) + 2);
+  return QSize(std::max(image_.width(), limitWidth_) + 2,
+               std::max(image_.height(), limitHeight_) + 2);
 }
 
 void TPictureView::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// A view of a picture or a graphic at its own size, with the printer type's limits drawn as a frame.
+// A view of a picture or a graphic at its own size, with the printer type's limits drawn as a
+// frame.
 #pragma once
 
 #include <QImage>

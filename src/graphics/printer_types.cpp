@@ -117,8 +117,8 @@ TDetection DetectFromVersion(const std::string& answer) {
   const auto slash = answer.find('/', answer.find("#R"));
   if (slash != std::string::npos) {
     const auto end = answer.find('\x1b', slash + 1);
-    d.version = answer.substr(slash + 1, end == std::string::npos ? std::string::npos
-                                                                  : end - slash - 1);
+    d.version =
+        answer.substr(slash + 1, end == std::string::npos ? std::string::npos : end - slash - 1);
   }
   const auto types = GraphicPrinterTypes();
   if (d.model.empty())

@@ -10,16 +10,16 @@ namespace kestra::graphics {
 
 // One row of the device list of the graphic pages.
 struct TPrinterType {
-  const char* name;      // "ZARVICE 3.01 [80 mm]"
-  const char* model;     // the model text the printer reports ("ZARVIC")
-  const char* version;   // firmware version text, empty when any version fits
-  int graphics;          // how many graphics it keeps (numbers 0 .. graphics - 1); 0: none
-  int width;             // largest graphic width in dots
-  int height;            // largest graphic height in dots
-  int lineWidth;         // printout line width in characters
-  int family;            // printer family code
-  bool online;           // an on-line printer
-  bool isDefault;        // preselected (the last such row of a list wins)
+  const char* name;     // "ZARVICE 3.01 [80 mm]"
+  const char* model;    // the model text the printer reports ("ZARVIC")
+  const char* version;  // firmware version text, empty when any version fits
+  int graphics;         // how many graphics it keeps (numbers 0 .. graphics - 1); 0: none
+  int width;            // largest graphic width in dots
+  int height;           // largest graphic height in dots
+  int lineWidth;        // printout line width in characters
+  int family;           // printer family code
+  bool online;          // an on-line printer
+  bool isDefault;       // preselected (the last such row of a list wins)
   bool HasGraphics() const { return graphics > 0; }
   int LargestNumber() const { return graphics - 1; }
 };

@@ -50,7 +50,8 @@ class TGraphicStoreTest : public ::testing::Test {
   std::string ReadBack(int number) {
     std::string text;
     for (int guard = 0; guard < 1000; ++guard) {
-      const auto a = ctl::ParseGraphicAnswer(SendBody(ctl::ReadGraphicPiece(number, text.size()).body));
+      const auto a =
+          ctl::ParseGraphicAnswer(SendBody(ctl::ReadGraphicPiece(number, text.size()).body));
       if (!a || a->pieceLength < 1)
         break;
       text += a->piece;
@@ -91,7 +92,8 @@ TEST_F(TGraphicStoreTest, RefusedWithinTheTypesLimits) {
       {"too wide for the type", {ctl::ProgramGraphic(7, Graphic(584, 1)).front().body}},
       {"too tall for the type", {ctl::ProgramGraphic(7, Graphic(8, 257)).front().body}},
       {"a piece that does not follow", {piece + "4/4/" + good.substr(4, 4) + "\r"}},
-      {"a piece past the total", {piece + "0/40/" + good + std::string(40 - good.size(), 'F') + "\r"}},
+      {"a piece past the total",
+       {piece + "0/40/" + good + std::string(40 - good.size(), 'F') + "\r"}},
       {"a length that is not the piece's", {piece + "0/5/" + good.substr(0, 4) + "\r"}},
       {"text not matching its header", {"0;0;7^f0/12/0/12/00100002FFFF\r"}},
       {"not a number", {"0;0;x^f0/8/0/8/00010001\r"}},

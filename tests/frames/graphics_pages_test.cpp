@@ -1,7 +1,7 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// The graphic pages run by the page runner against the in-process emulator over real TCP: a PNG logo
-// programmed in pieces, read back equal, its checksum and number listed, printed at the top of the
-// next receipt (ink in the rendered roll) and hidden again; the checks that stop a page before
+// The graphic pages run by the page runner against the in-process emulator over real TCP: a PNG
+// logo programmed in pieces, read back equal, its checksum and number listed, printed at the top of
+// the next receipt (ink in the rendered roll) and hidden again; the checks that stop a page before
 // anything is sent; the graphic header.
 #include <gtest/gtest.h>
 
@@ -12,17 +12,17 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "emulator/paper_roll.h"
 #include "frames/graphics_page_tools.h"
 #include "graphics/graphic_text.h"
 #include "graphics/picture_codec_qt.h"
 #include "graphics/picture_file.h"
+#include "protocol/bytes.h"
 #include "rendering/rasterizer.h"
 #include "rendering/record_stream.h"
-#include "protocol/bytes.h"
 
 // The shared fixture names ByteString unqualified.
 namespace kestra::testing {
@@ -93,8 +93,8 @@ TEST_F(GraphicPagesTest, APngLogoIsProgrammedReadBackAndPrintedOnTheNextReceipt)
   const auto type = SelectedType(Page(kGraphicPage).StartValues(""));
   graphics::TPicture picture;
   ASSERT_TRUE(graphics::LoadPicture(picture, logo));
-  const std::string text = graphics::EncodeGraphicText(
-      GraphicFromPicture(picture, type, graphics::TGraphicSettings{}));
+  const std::string text =
+      graphics::EncodeGraphicText(GraphicFromPicture(picture, type, graphics::TGraphicSettings{}));
   EXPECT_EQ(text.substr(0, 8), "02400090");  // 576 x 144: fitted to the type's width
 
   sent_.clear();
@@ -106,8 +106,8 @@ TEST_F(GraphicPagesTest, APngLogoIsProgrammedReadBackAndPrintedOnTheNextReceipt)
 
   // Read back equal, with the picture saved where asked.
   const std::string saved = Path("back.png");
-  const TValues back = Send(kGraphicPage, {{"GraphicNumber", "3"}, {"Operation", "3"},
-                                           {"SaveFileName", saved}});
+  const TValues back =
+      Send(kGraphicPage, {{"GraphicNumber", "3"}, {"Operation", "3"}, {"SaveFileName", saved}});
   EXPECT_EQ(back.at(kReadGraphic), text);
   EXPECT_EQ(back.at("ReadGraphic"), "Odczytano grafikę 576 x 144 punktów.");
   graphics::TPicture reread;
@@ -115,9 +115,9 @@ TEST_F(GraphicPagesTest, APngLogoIsProgrammedReadBackAndPrintedOnTheNextReceipt)
   EXPECT_EQ(graphics::EncodeGraphicText(graphics::ThresholdMonochrome(reread.image)), text);
 
   // The same through page 101's read, in pieces of 128.
-  EXPECT_EQ(Send(kPrintoutGraphicPage, {{"GraphicNumber", "3"}, {"ActionType", "5"}})
-                .at(kReadGraphic),
-            text);
+  EXPECT_EQ(
+      Send(kPrintoutGraphicPage, {{"GraphicNumber", "3"}, {"ActionType", "5"}}).at(kReadGraphic),
+      text);
   EXPECT_EQ(Send(kGraphicPage, {{"GraphicNumber", "3"}, {"Operation", "4"}}).at("Checksum"),
             graphics::GraphicChecksum(text));
   EXPECT_EQ(Read(kProgrammedGraphicsPage).at("Indexes"), "3");
@@ -164,15 +164,19 @@ TEST_F(GraphicPagesTest, RefusedBeforeAnythingIsSent) {
        {{"DeviceType", zarvic}, {"GraphicNumber", "256"}, {"FileName", logo}},
        "Numer grafiki nie może być większy niż 255."},
       {"negative number", {{"GraphicNumber", "-2"}}, "Numer grafiki nie może być ujemny."},
-      {"not a number", {{"GraphicNumber", "x"}, {"Operation", "3"}},
+      {"not a number",
+       {{"GraphicNumber", "x"}, {"Operation", "3"}},
        "Numer grafiki musi być liczbą całkowitą."},
       {"no picture", {}, "Przed operacjami z grafiką należy wcześniej wczytać ją z pliku."},
-      {"unreadable picture", {{"FileName", Path("broken.png")}},
+      {"unreadable picture",
+       {{"FileName", Path("broken.png")}},
        "Nie można odczytać obrazu z pliku " + Path("broken.png") + "."},
-      {"foreign format", {{"FileName", Path("logo.tif")}},
+      {"foreign format",
+       {{"FileName", Path("logo.tif")}},
        "Nieobsługiwany format pliku " + Path("logo.tif") +
            ". Dozwolone są pliki BMP, JPG, JPEG, GIF i PNG."},
-      {"daily report not printed without a picture", {{"Operation", "0"}},
+      {"daily report not printed without a picture",
+       {{"Operation", "0"}},
        "Przed operacjami z grafiką należy wcześniej wczytać ją z pliku."},
   };
   for (const auto& c : cases) {
@@ -188,8 +192,8 @@ TEST_F(GraphicPagesTest, RefusedBeforeAnythingIsSent) {
   // A graphic the window shows that is too wide for the type.
   graphics::TMonoImage wide(600, 8);
   sent_.clear();
-  EXPECT_THROW(Send(kPrintoutGraphicPage, {{"DeviceType", zarvic},
-                                           {kShownGraphic, graphics::EncodeGraphicText(wide)}}),
+  EXPECT_THROW(Send(kPrintoutGraphicPage,
+                    {{"DeviceType", zarvic}, {kShownGraphic, graphics::EncodeGraphicText(wide)}}),
                graphics::EBitmapWidthIsTooLarge);
   EXPECT_TRUE(sent_.empty());
 }

@@ -73,8 +73,8 @@ TEST_F(TGraphicWidgetsTest, LogoLoadedProgrammedReadBackAndCropped) {
   ASSERT_TRUE(graphics::LoadPicture(picture, file.toStdString()));
   const auto zarvic = graphics::GraphicPrinterTypes()[7];
   graphics::TGraphicSettings settings;
-  EXPECT_EQ(Shown(*page), graphics::EncodeGraphicText(
-                              GraphicFromPicture(picture, zarvic, settings)));
+  EXPECT_EQ(Shown(*page),
+            graphics::EncodeGraphicText(GraphicFromPicture(picture, zarvic, settings)));
   page->findChild<QCheckBox*>("Negative")->setChecked(true);
   settings.negative = true;
   const std::string negative =
@@ -95,7 +95,8 @@ TEST_F(TGraphicWidgetsTest, LogoLoadedProgrammedReadBackAndCropped) {
   page->findChild<QLineEdit*>("GraphicNumber")->setText(QStringLiteral("13"));
   page->findChild<QPushButton*>("ButtonSend")->click();
   ASSERT_EQ(framePrompts_.messages.size(), 1u);
-  EXPECT_EQ(framePrompts_.messages[0], "Grafika o indeksie 13 nie jest zaprogramowana w urządzeniu.");
+  EXPECT_EQ(framePrompts_.messages[0],
+            "Grafika o indeksie 13 nie jest zaprogramowana w urządzeniu.");
   EXPECT_EQ(Shown(*page), negative);
 
   // A narrower type crops what is shown.

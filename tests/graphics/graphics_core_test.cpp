@@ -49,8 +49,12 @@ TEST(GraphicText, EncodesKnownGraphics) {
     const char* text;
   };
   const Case cases[] = {
-      {"8 x 2, one full byte per row", {"#.#.#.#.", "########"}, "0008000255" "00"},
-      {"10 x 2, left half black: spare bits white", {"#####.....", "#####....."},
+      {"8 x 2, one full byte per row",
+       {"#.#.#.#.", "########"},
+       "0008000255"
+       "00"},
+      {"10 x 2, left half black: spare bits white",
+       {"#####.....", "#####....."},
        "000A000207FF07FF"},
       {"1 x 1 white", {"."}, "00010001FF"},
       {"9 x 1, last dot black", {"........#"}, "00090001FF7F"},
@@ -157,11 +161,15 @@ TEST(ImagePipeline, ToneTablesAtTheirEnds) {
     std::vector<std::pair<int, int>> values;  // channel in, channel out
   };
   const Case cases[] = {
-      {"contrast 0, brightness 255: (255 v + 1) div 256", 255, 0,
+      {"contrast 0, brightness 255: (255 v + 1) div 256",
+       255,
+       0,
        {{0, 0}, {1, 1}, {128, 127}, {254, 253}, {255, 254}}},
       {"brightness 0: everything from entry 1", 0, 0, {{0, 1}, {128, 1}, {255, 1}}},
       {"brightness 512: doubled", 512, 0, {{0, 0}, {1, 1}, {100, 199}, {128, 255}, {255, 255}}},
-      {"contrast 100 works as 99: a step at 170", 256, 100,
+      {"contrast 100 works as 99: a step at 170",
+       256,
+       100,
        {{0, 0}, {168, 43}, {169, 106}, {170, 170}, {171, 234}, {255, 255}}},
       {"contrast -100: everything grey 170", 256, -100, {{0, 170}, {255, 170}}},
   };
@@ -350,8 +358,9 @@ TEST(PictureFiles, FormatByExtension) {
   TPicture picture;
   std::string error;
   EXPECT_FALSE(LoadPicture(picture, "obraz.tiff", &error));
-  EXPECT_EQ(error,
-            "Nieobsługiwany format pliku obraz.tiff. Dozwolone są pliki BMP, JPG, JPEG, GIF i PNG.");
+  EXPECT_EQ(
+      error,
+      "Nieobsługiwany format pliku obraz.tiff. Dozwolone są pliki BMP, JPG, JPEG, GIF i PNG.");
 }
 
 }  // namespace
@@ -392,8 +401,7 @@ TEST(GraphicBuilders, ProgrammingInPiecesOf128) {
   EXPECT_EQ(pieces[0].body, "0;0;4^f0/258/0/128/" + text.substr(0, 128) + "\r");
   EXPECT_EQ(pieces[1].body, "0;0;4^f0/258/128/128/" + text.substr(128, 128) + "\r");
   EXPECT_EQ(pieces[2].body, "0;0;4^f0/258/256/2/FF\r");
-  EXPECT_EQ(ProgramGraphic(300, "00010001FF", 2).front().body,
-            "0^F2/10/0/10/00010001FF\r300/");
+  EXPECT_EQ(ProgramGraphic(300, "00010001FF", 2).front().body, "0^F2/10/0/10/00010001FF\r300/");
   EXPECT_TRUE(ProgramGraphic(1, "").empty());
 
   const std::string file = std::string(129, '\x42') + "\xff";  // 130 bytes
@@ -416,8 +424,7 @@ TEST(GraphicBuilders, Answers) {
   EXPECT_EQ(ParseGraphicAnswer("10^f0/10/0/0/04A1\r")->piece, "04A1");
   EXPECT_FALSE(ParseGraphicAnswer("11^f0/x/0/0/\r").has_value());
   EXPECT_FALSE(ParseGraphicAnswer("#X1/2/").has_value());
-  EXPECT_EQ(ParseProgrammedGraphics("?F0/3/1023/7A"),
-            (std::vector<std::string>{"0", "3", "1023"}));
+  EXPECT_EQ(ParseProgrammedGraphics("?F0/3/1023/7A"), (std::vector<std::string>{"0", "3", "1023"}));
   EXPECT_TRUE(ParseProgrammedGraphics("?F7A").empty());
 }
 

@@ -43,8 +43,7 @@ TEST_F(PictureFilesTest, EachFormatByItsExtension) {
     const char* writeAs;
   };
   const Case cases[] = {
-      {"a.png", "png"}, {"a.BMP", "bmp"}, {"a.gif", nullptr},
-      {"a.jpg", "jpeg"}, {"a.JPEG", "jpeg"},
+      {"a.png", "png"}, {"a.BMP", "bmp"}, {"a.gif", nullptr}, {"a.jpg", "jpeg"}, {"a.JPEG", "jpeg"},
   };
   for (const auto& c : cases) {
     const std::string path = Path(c.name);
@@ -52,11 +51,10 @@ TEST_F(PictureFilesTest, EachFormatByItsExtension) {
       ASSERT_TRUE(Halves().save(QString::fromStdString(path), c.writeAs)) << c.name;
     } else {
       // Qt writes no GIF: a 2 x 1 GIF (black, white), written out by hand from the format.
-      const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0,
-                                   0, 0, 0, 255, 255, 255, ',', 0, 0, 0, 0, 2, 0, 1, 0, 0,
-                                   2, 2, 0x44, 0x0A, 0, ';'};
-      std::ofstream(path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(gif), sizeof gif);
+      const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 2,   0,    1,    0, 0x80, 0,
+                                   0,   0,   0,   0,   255, 255, 255, ',',  0,    0, 0,    0,
+                                   2,   0,   1,   0,   0,   2,   2,   0x44, 0x0A, 0, ';'};
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(gif), sizeof gif);
     }
     TPicture picture;
     std::string error;
@@ -78,6 +76,19 @@ TEST_F(PictureFilesTest, OneBitPicturesAreKnownAsSuch) {
   ASSERT_TRUE(Halves().save(Path("colour.bmp").c_str()));
   ASSERT_TRUE(LoadPicture(picture, Path("colour.bmp")));
   EXPECT_FALSE(picture.monochrome);
+}
+
+TEST_F(PictureFilesTest, TransparentDotsAreWhitePaper) {
+  QImage logo(4, 1, QImage::Format_ARGB32);
+  logo.fill(Qt::transparent);  // transparent black
+  logo.setPixel(0, 0, qRgba(0, 0, 0, 255));
+  logo.setPixel(1, 0, qRgba(0, 0, 0, 128));
+  ASSERT_TRUE(logo.save(Path("clear.png").c_str()));
+  TPicture picture;
+  ASSERT_TRUE(LoadPicture(picture, Path("clear.png")));
+  EXPECT_EQ(picture.image.Dot(0, 0)[0], 0);
+  EXPECT_EQ(picture.image.Dot(1, 0)[1], 127);
+  EXPECT_EQ(picture.image.Dot(3, 0)[2], 255);
 }
 
 TEST_F(PictureFilesTest, SavedAndReadAgain) {
@@ -130,7 +141,8 @@ TEST_F(PictureFilesTest, RefusedFiles) {
       {"missing.png", "Nie można odczytać obrazu z pliku "},
       {"text.png", "Nie można odczytać obrazu z pliku "},
       {"png-inside.bmp", "Nie można odczytać obrazu z pliku "},
-      // Refused before its rows are decoded (Qt gives no size for it: its allocation limit stops it).
+      // Refused before its rows are decoded (Qt gives no size for it: its allocation limit stops
+      // it).
       {"huge.bmp", "Nie można odczytać obrazu z pliku "},
       {"huge.png", "Obraz z pliku "},
       {"picture.webp", "Nieobsługiwany format pliku "},
