@@ -69,6 +69,8 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Kontrast, podświetlanie",
       "  Zmiana waluty",
       "  Tryb wydruku przeliczenia",
+      "  Programowanie grafiki",
+      "  Indeksy zaprogramowanych grafik",
       "Transakcje",
       "  Początek transakcji",
       "    Paragon",
@@ -177,6 +179,7 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "Dodatkowe",
       "  Transmisja zalogowana przez urządzenie",
       "  Powiadomienia",
+      "  Nagłówek graficzny",
       // Page 145 a second time.
       "Online",
       "  Programowanie nagłówka wydruku",
@@ -188,7 +191,7 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
   EXPECT_EQ(dlg_->windowTitle(), "Operacje sterujące drukarki fiskalnej");
   EXPECT_EQ(dlg_->SheetByNumber(1)->objectName(), "TS001UstawienieDatyIGodziny");
   EXPECT_EQ(dlg_->PageBySheetNumber(1)->objectName(), "SetDateAndTimeFrame");
-  EXPECT_EQ(dlg_->PageBySheetNumber(24), nullptr);
+  EXPECT_EQ(dlg_->PageBySheetNumber(125), nullptr);  // the empty sheet
   // Idle recorder with nothing recorded: record or load; nothing to play,
   // show or save, nothing to stop.
   EXPECT_TRUE(dlg_->Button("RecordBT")->isEnabled());
@@ -238,7 +241,7 @@ TEST_F(TOperationsDlgTest, GroupShowsNoSheet) {
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->ActiveSheetNumber(), -1);
   EXPECT_EQ(dlg_->Label0()->text(), "Błędy");
-  EXPECT_FALSE(dlg_->SelectOperation(24));
+  EXPECT_FALSE(dlg_->SelectOperation(125));
 }
 
 TEST_F(TOperationsDlgTest, ClockPageSetsPrinterClockAndShowsThePacket) {
