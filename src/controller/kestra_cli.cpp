@@ -18,6 +18,7 @@
 #include "controller/cli_reports.h"
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
+#include "graphics/picture_codec_qt.h"
 #include "hub/hub_client.h"
 #include "protocol/code_page.h"
 #include "protocol/notation.h"
@@ -109,6 +110,8 @@ std::optional<std::string> CommandLineNotation(const std::string& utf8) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // The graphic pages read and write picture files through Qt's image I/O.
+  kestra::graphics::InstallQtPictureCodec();
   // Hub port names ("VantorCommHub ...") go through kestra-hub.
   hub::InstallHubClient([](const std::string& text) { std::cerr << text << '\n'; });
   CLI::App cli{

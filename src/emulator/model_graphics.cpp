@@ -1,6 +1,295 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The emulated printer's answers to: the printer graphic pages: program, delete, show, hide, read
 // back and checksum graphics, the graphic header and the list of programmed numbers.
-#include "emulator/printer_model.h"
+#include <fmt/format.h>
 
-namespace kestra::emulator {}  // namespace kestra::emulator
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "emulator/error_codes.h"
+#include "emulator/model_helpers.h"
+#include "emulator/printer_model.h"
+#include "graphics/graphic_text.h"
+#include "graphics/printer_types.h"
+
+namespace kestra::emulator {
+
+using detail::AnswerPacket;
+using detail::Param;
+using detail::TFields;
+using detail::ToInt;
+
+namespace {
+
+// Characters of stored graphic text a read answer carries when the page lets the printer choose.
+constexpr long long kReadPiece = 128;
+// The largest graphic header file the printer takes.
+constexpr long long kMaxHeaderFile = 64 * 1024;
+// How the roll shows a graphic: one character cell stands for 9 x 24 dots (the normal font's
+// cell on 80 mm paper), darker cells for more black dots.
+constexpr int kCellWidth = 9;
+constexpr int kCellHeight = 24;
+
+graphics::TPrinterType TypeOf(const TPrinterState& s) {
+  if (auto t = graphics::FindGraphicType(s.graphicType))
+    return *t;
+  return graphics::GraphicPrinterTypes().at(
+      static_cast<std::size_t>(graphics::DefaultGraphicTypeIndex()));
+}
+
+// The most graphic text a graphic of the type's largest size takes.
+long long MaxGraphicText(const graphics::TPrinterType& t) {
+  return 8 + static_cast<long long>((t.width + 7) / 8) * 2 * t.height;
+}
+
+std::optional<long long> Number(const std::optional<std::string>& text) {
+  if (!text)
+    return std::nullopt;
+  if (auto v = ToInt(*text))
+    return *v;
+  return std::nullopt;
+}
+
+}  // namespace
+
+TPrinterModel::TResult TPrinterModel::Graphic(const TCommand& c, bool longForm) {
+  const int op = Param(c.params, 0, -1);
+  TFields f(c.rest);
+  const auto first = Number(f.Value());
+  const auto total = Number(f.Value());
+  const auto offset = Number(f.Value());
+  const auto length = Number(f.Value());
+  if (op < 0 || !first || !total || !offset || !length)
+    return {err::kParameter, {}};
+  auto data = f.Line();
+  if (!data)
+    return {err::kParameter, {}};
+  const auto type = TypeOf(state_);
+
+  // One parameter and the short form: the graphic header ("0^f" program, "1^f" delete).
+  if (!longForm && c.params.size() == 1) {
+    if (op == 1) {
+      state_.graphicHeader.clear();
+      graphicUpload_ = {};
+      return {0, {}};
+    }
+    if (op != 0)
+      return {0, {}};
+    // "<alignment>/<file size>/<position after the block>/<bytes>/<hex>"
+    const long long before = *offset - *length;
+    if (*first > 2 || *total <= 0 || *total > kMaxHeaderFile || *length <= 0 || before < 0 ||
+        *offset > *total || static_cast<long long>(data->size()) != *length * 2)
+      return {err::kParameter, {}};
+    if (before == 0)
+      graphicUpload_ = {true, true, 0, *total, {}};
+    if (!graphicUpload_.active || !graphicUpload_.header || graphicUpload_.total != *total ||
+        static_cast<long long>(graphicUpload_.data.size()) != before)
+      return {err::kParameter, {}};
+    if (data->find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
+      return {err::kParameter, {}};
+    for (std::size_t i = 0; i + 1 < data->size(); i += 2)
+      graphicUpload_.data += static_cast<char>(std::stoi(data->substr(i, 2), nullptr, 16));
+    if (*offset == *total) {
+      state_.graphicHeader = graphicUpload_.data;
+      state_.graphicHeaderAlignment = static_cast<int>(*first);
+      graphicUpload_ = {};
+    }
+    return {0, {}};
+  }
+
+  int number = 0;
+  if (longForm) {
+    const auto n = Number(f.Value());
+    if (!n)
+      return {err::kParameter, {}};
+    number = static_cast<int>(*n);
+  } else {
+    number = Param(c.params, 2, -1);
+  }
+  if (number < 0 || number > type.LargestNumber())
+    return {err::kParameter, {}};
+  const auto stored = state_.graphics.find(number);
+  switch (op) {
+    case 0: {  // a piece of graphic text
+      if (*first > 2 || *total < 8 || *total > MaxGraphicText(type) || *length <= 0 ||
+          static_cast<long long>(data->size()) != *length || *offset + *length > *total)
+        return {err::kParameter, {}};
+      if (*offset == 0) {
+        // The header comes first: a graphic the type cannot hold is refused before its rows.
+        if (data->size() < 8 ||
+            data->find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
+          return {err::kParameter, {}};
+        const int w = std::stoi(data->substr(0, 4), nullptr, 16);
+        const int h = std::stoi(data->substr(4, 4), nullptr, 16);
+        if (w < 1 || h < 1 || w > type.width || h > type.height ||
+            *total != 8 + static_cast<long long>((w + 7) / 8) * 2 * h)
+          return {err::kParameter, {}};
+        graphicUpload_ = {true, false, number, *total, {}};
+      }
+      if (!graphicUpload_.active || graphicUpload_.header || graphicUpload_.number != number ||
+          graphicUpload_.total != *total ||
+          static_cast<long long>(graphicUpload_.data.size()) != *offset)
+        return {err::kParameter, {}};
+      graphicUpload_.data += *data;
+      if (static_cast<long long>(graphicUpload_.data.size()) < *total)
+        return {0, {}};
+      std::string text = std::move(graphicUpload_.data);
+      graphicUpload_ = {};
+      try {
+        const auto image = graphics::DecodeGraphicText(text);
+        if (!image || image->width > type.width || image->height > type.height ||
+            static_cast<long long>(text.size()) !=
+                MaxGraphicText({"", "", "", 1, image->width, image->height, 0, 0, false, false}))
+          return {err::kParameter, {}};
+      } catch (const graphics::EGraphicError&) {
+        return {err::kParameter, {}};
+      }
+      state_.graphics[number] = std::move(text);
+      state_.hiddenGraphics.erase(number);
+      return {0, {}};
+    }
+    case 1:
+      state_.graphics.erase(number);
+      state_.hiddenGraphics.erase(number);
+      return {0, {}};
+    case 2:
+    case 4:
+      if (stored == state_.graphics.end())
+        return {err::kParameter, {}};
+      if (op == 2)
+        state_.hiddenGraphics.erase(number);
+      else
+        state_.hiddenGraphics.insert(number);
+      return {0, {}};
+    case 10: {
+      const std::string text = stored == state_.graphics.end() ? "00000000" : stored->second;
+      return {0, AnswerPacket(
+                     fmt::format("10^f0/{}/0/0/{}\r", text.size(), graphics::GraphicChecksum(text)),
+                     true)};
+    }
+    case 11: {
+      // A number never programmed reads as an empty graphic.
+      const std::string text = stored == state_.graphics.end() ? "00000000" : stored->second;
+      const long long from = std::min<long long>(*offset, static_cast<long long>(text.size()));
+      const long long asked = *length > 0 ? std::min(*length, kReadPiece) : kReadPiece;
+      const std::string piece =
+          text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(asked));
+      return {
+          0, AnswerPacket(
+                 fmt::format("11^f0/{}/{}/{}/{}\r", text.size(), from, piece.size(), piece), true)};
+    }
+    default:
+      return {err::kParameter, {}};
+  }
+}
+
+TPrinterModel::TResult TPrinterModel::ProgrammedGraphics(const TCommand&) {
+  std::string body = "?F";
+  for (const auto& [number, text] : state_.graphics)
+    body += std::to_string(number) + "/";
+  return {0, AnswerPacket(body, true)};
+}
+
+void TPrinterModel::PrintGraphics(TDocumentBuilder& b) const {
+  for (const auto& [number, text] : state_.graphics) {
+    if (state_.hiddenGraphics.count(number) != 0)
+      continue;
+    std::optional<graphics::TMonoImage> image;
+    try {
+      image = graphics::DecodeGraphicText(text);
+    } catch (const graphics::EGraphicError&) {
+      continue;
+    }
+    if (!image)
+      continue;
+    for (int top = 0; top < image->height; top += kCellHeight) {
+      std::string line;
+      for (int left = 0; left < image->width; left += kCellWidth) {
+        int black = 0;
+        int dots = 0;
+        for (int y = top; y < std::min(top + kCellHeight, image->height); ++y)
+          for (int x = left; x < std::min(left + kCellWidth, image->width); ++x, ++dots)
+            black += image->Black(x, y) ? 1 : 0;
+        const int share = black * 100 / std::max(dots, 1);
+        line += share >= 50 ? '#' : share >= 25 ? '+' : share >= 8 ? '.' : ' ';
+      }
+      while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+      b.Center(line.empty() ? std::string(" ") : line);
+    }
+  }
+}
+
+std::string TPrinterModel::GraphicsStateJson(const TPrinterState& s) {
+  using nlohmann::json;
+  json j = json::object();
+  j["type"] = s.graphicType;
+  json stored = json::object();
+  for (const auto& [number, text] : s.graphics)
+    stored[std::to_string(number)] = text;
+  j["stored"] = stored;
+  j["hidden"] = s.hiddenGraphics;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string header;
+  for (unsigned char ch : s.graphicHeader) {
+    header += kHex[ch >> 4];
+    header += kHex[ch & 15];
+  }
+  j["header"] = header;
+  j["headerAlignment"] = s.graphicHeaderAlignment;
+  return j.dump();
+}
+
+void TPrinterModel::LoadGraphicsStateJson(const std::string& text, TPrinterState& s) {
+  using nlohmann::json;
+  const auto bad = [](const std::string& why) { throw std::runtime_error("graphics: " + why); };
+  const json j = json::parse(text);
+  if (!j.is_object())
+    bad("oczekiwano obiektu");
+  if (j.contains("type")) {
+    if (!j["type"].is_string() || !graphics::FindGraphicType(j["type"].get<std::string>()))
+      bad("nieznany typ drukarki");
+    s.graphicType = j["type"].get<std::string>();
+  }
+  const auto type = TypeOf(s);
+  s.graphics.clear();
+  if (j.contains("stored")) {
+    if (!j["stored"].is_object())
+      bad("oczekiwano obiektu grafik");
+    for (const auto& [key, value] : j["stored"].items()) {
+      const auto number = ToInt(key);
+      if (!number || *number > type.LargestNumber() || !value.is_string())
+        bad("nieprawidłowa grafika " + key);
+      const std::string graphic = value.get<std::string>();
+      if (static_cast<long long>(graphic.size()) > MaxGraphicText(type))
+        bad("grafika " + key + " jest zbyt duża");
+      s.graphics[*number] = graphic;
+    }
+  }
+  s.hiddenGraphics.clear();
+  if (j.contains("hidden")) {
+    if (!j["hidden"].is_array())
+      bad("oczekiwano listy ukrytych grafik");
+    for (const auto& n : j["hidden"])
+      if (n.is_number_integer())
+        s.hiddenGraphics.insert(n.get<int>());
+  }
+  s.graphicHeader.clear();
+  if (j.contains("header")) {
+    if (!j["header"].is_string())
+      bad("oczekiwano tekstu nagłówka");
+    const std::string hex = j["header"].get<std::string>();
+    if (hex.size() % 2 != 0 || static_cast<long long>(hex.size()) > 2 * kMaxHeaderFile ||
+        hex.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+      bad("nieprawidłowy nagłówek graficzny");
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+      s.graphicHeader += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  if (j.contains("headerAlignment") && j["headerAlignment"].is_number_integer())
+    s.graphicHeaderAlignment = std::clamp(j["headerAlignment"].get<int>(), 0, 2);
+}
+
+}  // namespace kestra::emulator

@@ -547,6 +547,9 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
 
     // The printer graphic pages: program, delete, show, hide, read back and checksum graphics, the
     // graphic header and the list of programmed numbers (model_graphics.cpp).
+    {"^f", [](TPrinterModel& p, const TCommand& c) { return p.Graphic(c, false); }},
+    {"^F", [](TPrinterModel& p, const TCommand& c) { return p.Graphic(c, true); }},
+    {"?f", [](TPrinterModel& p, const TCommand& c) { return p.ProgrammedGraphics(c); }},
 
     // The customer display pages: animations, adverts, play lists and the graphic display
     // (model_media.cpp).

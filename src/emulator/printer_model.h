@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -141,6 +142,14 @@ struct TPrinterState {
 
   // The printer graphic pages: program, delete, show, hide, read back and checksum graphics, the
   // graphic header and the list of programmed numbers (model_graphics.cpp).
+  // The type whose limits apply (a name of the graphic pages' device list).
+  std::string graphicType = "KORAL [80 mm]";
+  // The programmed graphics by number, as their graphic text; the hidden ones are not printed.
+  std::map<int, std::string> graphics;
+  std::set<int> hiddenGraphics;
+  // The graphic header: the bitmap file's bytes and its alignment (0 centre, 1 left, 2 right).
+  std::string graphicHeader;
+  int graphicHeaderAlignment = 0;
 
   // The customer display pages: animations, adverts, play lists and the graphic display
   // (model_media.cpp).
@@ -601,6 +610,28 @@ class TPrinterModel {
 
   // The printer graphic pages: program, delete, show, hide, read back and checksum graphics, the
   // graphic header and the list of programmed numbers (model_graphics.cpp).
+ public:
+  // The state of these pages as a JSON text, and back (std::runtime_error on a bad one).
+  static std::string GraphicsStateJson(const TPrinterState& s);
+  static void LoadGraphicsStateJson(const std::string& json, TPrinterState& s);
+
+ private:
+  // "^f" and "^F" (the number after CR): program, delete, show, hide, checksum, read, and the
+  // graphic header's "0^f" / "1^f".
+  TResult Graphic(const TCommand& c, bool longForm);
+  // "?f": the programmed numbers.
+  TResult ProgrammedGraphics(const TCommand& c);
+  // The shown graphics at the top of a receipt.
+  void PrintGraphics(TDocumentBuilder& b) const;
+  // A graphic or header arriving in pieces.
+  struct TGraphicUpload {
+    bool active = false;
+    bool header = false;
+    int number = 0;
+    long long total = 0;
+    std::string data;
+  };
+  TGraphicUpload graphicUpload_;
 
   // The customer display pages: animations, adverts, play lists and the graphic display
   // (model_media.cpp).

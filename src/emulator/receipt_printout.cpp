@@ -163,6 +163,7 @@ void TPrinterModel::PrintReceipt(const TClose& close, const rules::TClosingSums&
 
 TDocumentBuilder TPrinterModel::ReceiptPrintout() {
   TDocumentBuilder b(TDocumentKind::Receipt, state_.printoutNumber + 1);
+  PrintGraphics(b);
   PrintHeader(b, ReceiptTitle(), kStyleDoubleWidth);
   for (const auto& l : tx_.extraLines)
     b.Left(FromPrinter(l));

@@ -233,6 +233,7 @@ std::string TPrinterModel::SaveStateJson() const {
   // model_special.cpp
 
   // model_graphics.cpp
+  j["graphics"] = json::parse(GraphicsStateJson(s));
 
   // model_media.cpp
   j["media"] = json::parse(TPrinterModel::MediaStateJson(s));
@@ -423,6 +424,8 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     // model_special.cpp
 
     // model_graphics.cpp
+    if (j.contains("graphics"))
+      LoadGraphicsStateJson(j.at("graphics").dump(), s);
 
     // model_media.cpp
     if (j.contains("media"))

@@ -76,6 +76,8 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Zmiana waluty",
       "  Tryb wydruku przeliczenia",
       "  Programowanie animacji",
+      "  Programowanie grafiki",
+      "  Indeksy zaprogramowanych grafik",
       "Transakcje",
       "  Początek transakcji",
       "    Paragon",
@@ -190,6 +192,7 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Transmisja zalogowana przez urządzenie",
       "  Powiadomienia",
       "  Kopia elektroniczna",
+      "  Nagłówek graficzny",
       // Page 145 a second time.
       "Online",
       "  Programowanie nagłówka wydruku",
@@ -203,7 +206,7 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
   EXPECT_EQ(dlg_->windowTitle(), "Operacje sterujące drukarki fiskalnej");
   EXPECT_EQ(dlg_->SheetByNumber(1)->objectName(), "TS001UstawienieDatyIGodziny");
   EXPECT_EQ(dlg_->PageBySheetNumber(1)->objectName(), "SetDateAndTimeFrame");
-  EXPECT_EQ(dlg_->PageBySheetNumber(24), nullptr);
+  EXPECT_EQ(dlg_->PageBySheetNumber(125), nullptr);  // the empty sheet
   // Idle recorder with nothing recorded: record or load; nothing to play,
   // show or save, nothing to stop.
   EXPECT_TRUE(dlg_->Button("RecordBT")->isEnabled());
@@ -253,7 +256,7 @@ TEST_F(TOperationsDlgTest, GroupShowsNoSheet) {
   dlg_->SearchButton()->click();
   EXPECT_EQ(dlg_->ActiveSheetNumber(), -1);
   EXPECT_EQ(dlg_->Label0()->text(), "Błędy");
-  EXPECT_FALSE(dlg_->SelectOperation(24));
+  EXPECT_FALSE(dlg_->SelectOperation(125));
 }
 
 TEST_F(TOperationsDlgTest, ClockPageSetsPrinterClockAndShowsThePacket) {
