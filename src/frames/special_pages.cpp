@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "controller/kx400.h"
 #include "frames/page_families.h"
@@ -33,6 +34,13 @@ std::string PrinterText(const std::string& bytes, protocol::CharacterSet set) {
 }
 
 controller::TSpecialDate DateOf(const TValues& v, const std::string& name) {
+  // A date left empty is now, as the page's selector starts.
+  if (protocol::TrimBlanks(Value(v, name)).empty()) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+  }
   const auto t = ParseDateTimeValue(Value(v, name));
   if (!t || !IsValidDateTime(*t)) {
     throw protocol::EKestraError("Nieprawidłowa data w polu \"" + name + "\".");
