@@ -76,6 +76,7 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Pozycja paragonu",
       "    Standardowa",
       "    Apteczna",
+      "    Biletowa",
       "  Kaucja pobrana / zwrócona",
       "  Obsługa form płatności",
       "  Obsługa form płatności z autoryzacją ",
@@ -174,6 +175,20 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Programowanie i odczyt ustawień HalvernAPI",
       "  Programowanie i odczyt ustawień ECR-EFT",
       "  Płatność elektroniczna na terminalu EFT",
+      // The pharmacy group is hidden as a whole; the ticket printer's pages are shown.
+      "Bileterka",
+      "  Ulgi",
+      "  Grupy ulg",
+      "  Pozycja paragonu biletowego",
+      "  Dodatkowe informacje do paragonu biletowego",
+      "  Zamknięcie pozycji biletowej",
+      "  Raporty biletowe",
+      "  Odczyt indeksów ulg",
+      "  Odczyt danych ulgi",
+      "  Odczyt danych grup ulg",
+      "  Odczyt wartości ulg dla danego raportu dobowego",
+      "  Odczyt wartości ulg z zakresu raportów dobowych",
+      "  Odczyt numeru kontrolnego zaprogramowanych ulg ",
       "Dodatkowe",
       "  Transmisja zalogowana przez urządzenie",
       "  Powiadomienia",
@@ -182,6 +197,7 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Programowanie nagłówka wydruku",
       "  Programowanie certyfikatów",
       "  Programowanie i odczyt adresów serwerów",
+      "  Odczyt kluczy publicznych z TPM",
   };
 
   EXPECT_EQ(Items(), expected);
@@ -213,7 +229,8 @@ TEST_F(TOperationsDlgTest, SearchFindsAndWraps) {
   dlg_->Search()->setText("PROGRAM");
   for (const char* below :
        {"Programowanie certyfikatu HalvernAPI", "Programowanie i odczyt ustawień HalvernAPI",
-        "Programowanie i odczyt ustawień ECR-EFT"}) {
+        "Programowanie i odczyt ustawień ECR-EFT",
+        "Odczyt numeru kontrolnego zaprogramowanych ulg "}) {
     dlg_->SearchButton()->click();
     EXPECT_EQ(dlg_->SelectedOperationName(), below);
   }
