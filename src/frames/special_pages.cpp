@@ -112,6 +112,10 @@ TValues ReadConcessions(TPageRunner& runner, protocol::CharacterSet set) {
   if (!indexes) {
     throw protocol::EKestraError("Odebrano niepoprawne dane");
   }
+  if (indexes->size() > static_cast<std::size_t>(kConcessionRows)) {
+    throw protocol::EKestraError(
+        fmt::format("Drukarka ma {} ulg, a tabela mieści {}.", indexes->size(), kConcessionRows));
+  }
   // The grid is emptied before the rows come, and filled from its first row on.
   TValues out = {{"Concessions", ""}};
   int row = 1;

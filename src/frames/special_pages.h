@@ -48,8 +48,8 @@ inline const std::vector<std::string> kGroupColumns = {"Grupa", "Nazwa"};
 inline const std::vector<std::string> kArticleColumns = {"Kod", "Nazwa", "Cena", "PTU"};
 inline const std::vector<std::string> kDrugColumns = {"Nazwa", "Ilość", "Cena", "PTU"};
 inline const std::vector<std::string> kComponentColumns = {"Nazwa", "Ilość", "Cena"};
-inline constexpr int kConcessionRows = 40;
-inline constexpr int kArticleRows = 100;
+inline constexpr int kConcessionRows = 200;
+inline constexpr int kArticleRows = 1000;
 inline constexpr int kDrugRows = 20;
 
 // The grid files of the family's pages (extension, filter, titles, failures).

@@ -175,20 +175,25 @@ void AppendDiscountRulePages(std::vector<TPageSpec>& pages) {
 
 // --- Kosowo --------------------------------------------------------------------------------------
 
-constexpr int kMaxArticlesRead = 10000;
-
 TValues ReadArticles(TPageRunner& runner, controller::TKX400& kx, const TValues& v) {
   const std::string from = Digits(v, "ReadFrom", "Odczyt od: podaj kod towaru.");
   const std::string to = Digits(v, "ReadTo", "Odczyt do: podaj kod towaru.");
   TValues out = {{"Articles", ""}};
   TCommand next = controller::ArticleReadFirst(from, to);
-  for (int row = 1; row <= kMaxArticlesRead; ++row) {
+  int row = 1;
+  for (;; ++row) {
     const auto text = AnswerText(CheckedAnswer(device::Exchange(runner, next)), "$kG");
     if (!text) {
       BadAnswer();
     }
     if (text->empty()) {
       break;
+    }
+    // The grid holds kArticleRows: the rest of the range is left for another reading.
+    if (row > kArticleRows) {
+      out["ReadInfo"] = fmt::format(
+          "Odczytano pierwsze {} towarów; zawęź zakres, aby odczytać pozostałe.", kArticleRows);
+      return out;
     }
     std::string rest = *text;
     const auto slash = rest.find('/');
@@ -207,6 +212,7 @@ TValues ReadArticles(TPageRunner& runner, controller::TKX400& kx, const TValues&
     out[GridKey("Articles", row, 3)] = amounts[1];
     next = controller::ArticleReadNext();
   }
+  out["ReadInfo"] = fmt::format("Odczytano towarów: {}", row - 1);
   return out;
 }
 
@@ -216,6 +222,7 @@ void AppendArticlePages(std::vector<TPageSpec>& pages) {
   plu.kind = TPageKind::SendOrRead;
   plu.checkStatus = true;
   plu.inputs = {Edit("ReadFrom", "Odczyt od", "1"), Edit("ReadTo", "Odczyt do", "999999"),
+                Output("ReadInfo", "Wynik odczytu"),
                 TInputSpec::Grid("Articles", "Towary", kArticleColumns, kArticleRows)};
   plu.build = [](const TValues& v, const TDocumentOptions& o) -> TPackets {
     TPackets out;

@@ -209,6 +209,7 @@ TEST_F(TKosowoTest, ArticleDatabaseRoundTrip) {
   EXPECT_EQ(read.at(GridKey("Articles", 2, 0)), "12");
   EXPECT_EQ(read.at(GridKey("Articles", 2, 2)), "3.50");
   EXPECT_EQ(read.count(GridKey("Articles", 3, 0)), 0u);
+  EXPECT_EQ(read.at("ReadInfo"), "Odczytano towarów: 2");
   EXPECT_EQ(Read(105).at("Count"), "2");
   Send(103, {{"FromCode", "1"}, {"ToCode", "10"}});
   EXPECT_TRUE(Contains(LastPrintout(), "5 Mleko 2,99 B")) << LastPrintout();
