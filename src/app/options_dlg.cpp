@@ -28,6 +28,7 @@
 #include "link/comm_setup_dlg.h"
 #include "link/port_names.h"
 #include "link/tcp_options_dlg.h"
+#include "workspace/operations_dlg.h"
 
 namespace kestra::app {
 
@@ -202,6 +203,15 @@ void TOptionsDlg::BuildUi() {
   charsetCB_->addItems({"WINDOWS", "ISO 8859-2 (ISO LATIN2)", "MAZOVIA", "CP852"});
   protocolForm->addRow("Protokół:", protocolCB_);
   protocolForm->addRow("Strona kodowa:", charsetCB_);
+  // For a technician servicing a pharmacy, ticket or regional printer: its pages in the tree.
+  hiddenPagesCB_ = new QCheckBox(
+      "Pokazuj w drzewie operacji strony ukryte (apteczne, VRAD, Kosowo, SDF-3...)", protocols);
+  hiddenPagesCB_->setObjectName("ShowHiddenPagesCB");
+  hiddenPagesCB_->setToolTip("Zmiana obowiązuje od następnego otwarcia programu.");
+  hiddenPagesCB_->setChecked(QSettings(controller::SettingsFileName(), QSettings::IniFormat)
+                                 .value(workspace::TOperationsDlg::kShowHiddenPagesKey, false)
+                                 .toBool());
+  protocolForm->addRow(hiddenPagesCB_);
   pages_->addTab(protocols, "Protokoły");
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -218,6 +228,11 @@ void TOptionsDlg::BuildUi() {
   connect(pc2PortNameCB_, &QComboBox::activated, this,
           [this] { Guard([this] { PC2PortNameCBChange(); }); });
   connect(useOptionalCB_, &QCheckBox::toggled, this, [this] { UseOptionalDataCBClick(); });
+  connect(hiddenPagesCB_, &QCheckBox::toggled, this, [](bool on) {
+    QSettings ini(controller::SettingsFileName(), QSettings::IniFormat);
+    ini.setValue(workspace::TOperationsDlg::kShowHiddenPagesKey, on);
+    ini.sync();
+  });
 }
 
 void TOptionsDlg::FillPortLists() {

@@ -94,6 +94,7 @@ class TOptionsDlg : public QDialog {
   QLineEdit* CashNameED() const { return cashNameED_; }
   QLineEdit* CashierNameED() const { return cashierNameED_; }
   QCheckBox* UseOptionalDataCB() const { return useOptionalCB_; }
+  QCheckBox* ShowHiddenPagesCB() const { return hiddenPagesCB_; }
   QComboBox* ProtocolComboBox() const { return protocolCB_; }
   QComboBox* CharacterSetComboBox() const { return charsetCB_; }
 
@@ -131,6 +132,7 @@ class TOptionsDlg : public QDialog {
   QLineEdit *cashNameED_, *cashierNameED_;
   QCheckBox* useOptionalCB_;
   QComboBox *protocolCB_, *charsetCB_;
+  QCheckBox* hiddenPagesCB_;
 };
 
 }  // namespace kestra::app

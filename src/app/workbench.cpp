@@ -59,6 +59,8 @@ TStartOptions ParseArguments(const QStringList& arguments) {
   for (const QString& arg : arguments) {
     if (arg == "--emulator") {
       options.emulator = true;
+    } else if (arg == "--all-pages") {
+      options.allPages = true;
     } else if (arg == "--exit-when-idle") {
       options.exitWhenIdle = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -76,6 +78,7 @@ QString UsageText() {
   return "Użycie: KestraPL [--emulator] [\"PortName=...;Host=...;Port=...;Speed=...\"]\n"
          "  --emulator  uruchamia wbudowany emulator drukarki i łączy się z nim przez TCP/IP\n"
          "  --list-pages  wypisuje strony operacji (numer, tytuł, visible/hidden) bez okna\n"
+         "  --all-pages  drzewo operacji pokazuje także strony ukryte (serwis)\n"
          "  ustawienia  port główny: PortName (COMn, ścieżka urządzenia albo TCP/IP), Host, Port, "
          "Speed\n";
 }
@@ -208,6 +211,7 @@ void TWorkbench::Start() {
   }
   created_.push_back(docTypes_->objectName());
   main_->SetDocTypesDialog(docTypes_);
+  workspace::TOperationsDlg::SetShowHiddenPagesOption(startOptions_.allPages);
   operations_ = new workspace::TOperationsDlg(*kx_, main_);
   if (operations_->objectName().isEmpty()) {
     operations_->setObjectName("OperationsDlg");

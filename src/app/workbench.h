@@ -50,6 +50,8 @@ struct TStartOptions {
   bool help = false;
   // Leave as soon as the main window is shown and idle (start-up benchmark).
   bool exitWhenIdle = false;
+  // Offer every built page in the operations tree, the hidden ones too.
+  bool allPages = false;
   // Unknown options, to be reported.
   QStringList errors;
 };

@@ -340,6 +340,7 @@ TEmulatorServer::TEmulatorServer(TEmulatorOptions options)
   impl_->answerDelayMs = options_.answerDelayMs;
   impl_->byteDelayUs = options_.byteDelayUs;
   impl_->lineRate = options_.lineRate;
+  model_.SetFamily(options_.family);
 }
 
 TEmulatorServer::~TEmulatorServer() {

@@ -84,6 +84,8 @@ struct TEmulatorOptions {
   std::function<void(const std::string& state)> customerDisplayChanged;
   // The computer's clock (tests pin it); nullptr: the real one.
   std::function<std::time_t()> now;
+  // The printer family: pharmacy, ticket, VRAD, Kosowo or SDF-3 (None: the plain printer).
+  TPrinterModel::TFamily family = TPrinterModel::TFamily::None;
 };
 
 // One emulated printer served on a thread of its own, so a client on the

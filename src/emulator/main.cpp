@@ -106,6 +106,15 @@ int main(int argc, char** argv) {
   app.add_option("--speed", lineSpeed,
                  "Pseudoterminal: odpowiadaj tylko, gdy linia ma ustawioną tę prędkość [bit/s]")
       ->check(CLI::Range(0, 4000000));
+  std::string family = "none";
+  app.add_option("--family", family,
+                 "Rodzina drukarki: pharmacy (apteczna), ticket (bileterka), vrad, kosowo, sdf3 "
+                 "albo none (zwykła drukarka, domyślnie)")
+      ->type_name("RODZINA")
+      ->check([](const std::string& name) {
+        return TPrinterModel::FamilyOfName(name) ? std::string()
+                                                 : "Nieznana rodzina drukarki: " + name + ".";
+      });
   CLI11_PARSE(app, argc, argv);
 
   TEmulatorOptions options;
@@ -136,6 +145,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.lineSpeed = lineSpeed;
+  options.family = TPrinterModel::FamilyOfName(family).value_or(TPrinterModel::TFamily::None);
 
   std::mutex outMutex;
   std::ofstream logStream;

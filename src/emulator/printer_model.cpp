@@ -364,7 +364,12 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     {"$c", [](TPrinterModel& p, const TCommand& c) { return p.SetClock(c); }},
     {"#c", [](TPrinterModel& p, const TCommand& c) { return p.ReadClock(c); }},
     {"$p", [](TPrinterModel& p, const TCommand& c) { return p.SetRates(c); }},
-    {"#s", [](TPrinterModel& p, const TCommand& c) { return p.StatusOrReport(c, false); }},
+    // The concession and ownership queries of the family printers (model_special.cpp) first.
+    {"#s",
+     [](TPrinterModel& p, const TCommand& c) {
+       auto special = p.SpecialStatus(c);
+       return special ? *special : p.StatusOrReport(c, false);
+     }},
     {"#u", [](TPrinterModel& p, const TCommand& c) { return p.StatusOrReport(c, true); }},
     {"#v", [](TPrinterModel& p, const TCommand& c) { return p.Version(c); }},
     {"$v", [](TPrinterModel& p, const TCommand& c) { return p.VersionHalvern(c); }},
@@ -421,7 +426,7 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     {"#r", [](TPrinterModel& p, const TCommand& c) { return p.DailyReport(c); }},
     {"#b", [](TPrinterModel& p, const TCommand& c) { return p.DatabaseCheck(c); }},
     {"$w", [](TPrinterModel& p, const TCommand& c) { return p.NonFiscal(c); }},
-    {"^x", [](TPrinterModel& p, const TCommand& c) { return p.TunnelCommand(c); }},
+    {"^x", [](TPrinterModel& p, const TCommand& c) { return p.TunnelWithSecondPort(c); }},
     {"^e", [](TPrinterModel& p, const TCommand& c) { return p.Notifications(c); }},
     {"!d", [](TPrinterModel& p, const TCommand& c) { return p.DisplayLines(c); }},
 
@@ -486,7 +491,12 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
      [](TPrinterModel& p, const TCommand& c) {
        return c.params.empty() ? p.ExchangeRateQuery(c) : p.ShiftFormsReport(c, true);
      }},
-    {"#o", [](TPrinterModel& p, const TCommand& c) { return p.PeriodicReport(c); }},
+    // Report code 50 is the ticket printer's report (model_special.cpp).
+    {"#o",
+     [](TPrinterModel& p, const TCommand& c) {
+       return c.params.size() == 7 && c.params[6] == "50" ? p.TicketReport(c)
+                                                          : p.PeriodicReport(c);
+     }},
     {"@y", [](TPrinterModel& p, const TCommand& c) { return p.MonthlyReport(c); }},
     {"@b", [](TPrinterModel& p, const TCommand& c) { return p.SettlementReport(c); }},
     // 10, 11 and 12 read the event records; the other codes print reports.
@@ -510,7 +520,15 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     {"$g", [](TPrinterModel& p, const TCommand& c) { return p.SalePossibility(c); }},
     {"#A", [](TPrinterModel& p, const TCommand& c) { return p.EftAuthorization(c); }},
     {"@p", [](TPrinterModel& p, const TCommand& c) { return p.PrintedPaper(c); }},
-    {"@dc", [](TPrinterModel& p, const TCommand& c) { return p.DrawerCounter(c); }},
+    // "@dc" alone clears the discount rules of the VRAD printer (model_special.cpp).
+    {"@dc",
+     [](TPrinterModel& p, const TCommand& c) {
+       if (p.family_ == TFamily::Vrad && c.params.empty() && c.rest.empty()) {
+         p.state_.discountRules.clear();
+         return TResult{};
+       }
+       return p.DrawerCounter(c);
+     }},
     {"?D", [](TPrinterModel& p, const TCommand& c) { return p.ConnectedDisplays(c); }},
     {"?DevID", [](TPrinterModel& p, const TCommand&) { return p.DeviceId(false); }},
     {"?ShortID", [](TPrinterModel& p, const TCommand&) { return p.DeviceId(true); }},
@@ -544,6 +562,51 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
 
     // The specialised families' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3, tunnelling and the
     // second port (model_special.cpp).
+    {"@W", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@k", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"*k", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@D", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@r", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@P", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@l", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"#y", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@R", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@L", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@L3", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@L4", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@I", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@sd", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?r", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?dg", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?a", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kP", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kW", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kR", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kI", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kC", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$DRep", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$DLOG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?gsKey", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?si", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?vu", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?Cpdc", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?EPa", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?EFTa", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@SPRN", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@RUN", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"^m", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"^s", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"^r", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"^w", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@GKEY", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@LOG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"#LOG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"#XD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?FWUPD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"#FWUPD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?PROC", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
 
     // The printer graphic pages: program, delete, show, hide, read back and checksum graphics, the
     // graphic header and the list of programmed numbers (model_graphics.cpp).

@@ -139,6 +139,46 @@ struct TPrinterState {
 
   // The specialised families' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3, tunnelling and the
   // second port (model_special.cpp).
+  // Concessions of the ticket printer; `sold` and `granted` (grosze) count the day's tickets
+  // until a daily report takes them into `reportConcessions`.
+  struct TConcession {
+    int index = 0;
+    int group = 0;
+    std::int64_t value = 0;  // hundredths of a percent, or grosze when `amount`
+    bool amount = false;
+    std::string name;  // printer code page
+    int sold = 0;
+    std::int64_t granted = 0;
+  };
+  std::vector<TConcession> concessions;
+  std::map<int, std::string> concessionGroups;
+  struct TReportConcession {
+    int tickets = 0;
+    std::int64_t granted = 0;
+  };
+  std::map<int, std::map<int, TReportConcession>> reportConcessions;  // report -> index -> sums
+  int concessionsDay = 0;  // the daily report the day's counts will belong to
+  // Pharmacy: remembered drug evaluations and descriptions, by name (printer code page).
+  struct TDrugEvaluation {
+    std::string form, package, ptu;
+    std::int64_t fee = 0, quantity = 0, price = 0, vat = 0;
+  };
+  std::map<std::string, TDrugEvaluation> drugEvaluations;
+  std::map<std::string, std::vector<std::string>> drugDescriptions;
+  // The article database ("$kP", checked by "?a"), by code or EAN.
+  struct TArticle {
+    std::string name, ptu;
+    std::int64_t price = 0;
+  };
+  std::map<std::string, TArticle> articles;
+  // Discount rules by EAN: validity (YYYY-MM-DD), price, promotion and its limit.
+  struct TDiscountRule {
+    std::string from, to, promotion;
+    std::int64_t price = 0, limit = 0;
+  };
+  std::map<std::string, TDiscountRule> discountRules;
+  // The other settings of these families by name ("serial2.density", "fwupd.state", ...).
+  std::map<std::string, std::string> specialSettings;
 
   // The printer graphic pages: program, delete, show, hide, read back and checksum graphics, the
   // graphic header and the list of programmed numbers (model_graphics.cpp).
@@ -607,6 +647,45 @@ class TPrinterModel {
 
   // The specialised families' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3, tunnelling and the
   // second port (model_special.cpp).
+ public:
+  // Which printer family the model is: the commands of the other families are refused as that
+  // printer refuses them. None is the plain printer.
+  enum class TFamily { None, Pharmacy, Ticket, Vrad, Kosowo, Sdf3 };
+  static std::optional<TFamily> FamilyOfName(std::string_view name);
+  void SetFamily(TFamily family);
+  TFamily Family() const { return family_; }
+  static std::string SpecialStateJson(const TPrinterState& s);
+  static void LoadSpecialStateJson(const std::string& json, TPrinterState& s);
+  static constexpr std::size_t kMaxConcessions = 200;
+  static constexpr std::size_t kMaxArticles = 10000;
+  static constexpr std::size_t kMaxDrugEvaluations = 100;
+
+ private:
+  // Every command of these families, by mnemonic.
+  TResult Special(const TCommand& c);
+  // "#s" of the concession queries (110 - 117) and the ownership type (211); nothing for others.
+  std::optional<TResult> SpecialStatus(const TCommand& c);
+  // "^x" with the second port's loopback plug of the family printers.
+  TResult TunnelWithSecondPort(const TCommand& c);
+  TResult TicketLine(const TCommand& c);
+  TResult TicketQuery(int code, const TCommand& c);
+  TResult TicketReport(const TCommand& c);
+  TResult Pharmacy(const TCommand& c);
+  TResult DiscountRules(const TCommand& c);
+  TResult ArticleDatabase(const TCommand& c);
+  TResult ServiceGroup(const TCommand& c);
+  TResult SecondPort(const TCommand& c);
+  TResult OnlineReadout(const TCommand& c);
+  // Moves the day's concession counts to the daily report made since.
+  void SyncConcessionDay();
+  // A non-fiscal printout of these families: title and lines (UTF-8).
+  void PrintSpecialNote(const std::string& title, const std::vector<std::string>& lines);
+  TFamily family_ = TFamily::None;
+  std::size_t ticketItemLine_ = 0;    // the open ticket item's line + 1; 0: none open
+  std::vector<int> concessionRange_;  // reports still to answer of "114#s"
+  std::string articleCursor2_;        // the last code answered by "$kG"
+  std::string articleRangeEnd_;
+  std::vector<std::string> drugList_;  // the lines of the drug list being evaluated ("@r")
 
   // The printer graphic pages: program, delete, show, hide, read back and checksum graphics, the
   // graphic header and the list of programmed numbers (model_graphics.cpp).

@@ -231,6 +231,7 @@ std::string TPrinterModel::SaveStateJson() const {
   j["reports"] = json::parse(ReportsStateJson(s));
 
   // model_special.cpp
+  j["special"] = json::parse(SpecialStateJson(s));
 
   // model_graphics.cpp
   j["graphics"] = json::parse(GraphicsStateJson(s));
@@ -422,6 +423,8 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
       LoadReportsStateJson(j.at("reports").dump(), s);
 
     // model_special.cpp
+    if (j.contains("special"))
+      LoadSpecialStateJson(j.at("special").dump(), s);
 
     // model_graphics.cpp
     if (j.contains("graphics"))

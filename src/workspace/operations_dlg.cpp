@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -30,6 +31,7 @@
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
 #include "frames/headers_frames.h"
+#include "controller/kx400_settings.h"
 #include "frames/page_declaration.h"
 #include "frames/parameters_widgets.h"
 #include "frames/raw_pages.h"
@@ -370,7 +372,23 @@ void TOperationsDlg::SendFromPage(frames::TBasicFrame* page, int number) const {
   ShowErrorHandlingType();  // a page ("Obsługa błędów") may have switched it
 }
 
+namespace {
+bool showHiddenPagesOption = false;
+}  // namespace
+
+void TOperationsDlg::SetShowHiddenPagesOption(bool on) {
+  showHiddenPagesOption = on;
+}
+
+bool TOperationsDlg::ShowsHiddenPages() {
+  return showHiddenPagesOption ||
+         QSettings(kestra::controller::SettingsFileName(), QSettings::IniFormat)
+             .value(kShowHiddenPagesKey, false)
+             .toBool();
+}
+
 void TOperationsDlg::PrepareTree() {
+  const bool showHidden = ShowsHiddenPages();
   std::vector<QTreeWidgetItem*> parents;
   for (const TTreeEntry& entry : kTree) {
     QString caption;
@@ -392,7 +410,8 @@ void TOperationsDlg::PrepareTree() {
     }
     const auto spec = specs_.find(number);
     if (spec == specs_.end() ||
-        (spec->second->marks & (frames::pmDisabled | frames::pmSdf3 | frames::pmTaxi))) {
+        (!showHidden &&
+         (spec->second->marks & (frames::pmDisabled | frames::pmSdf3 | frames::pmTaxi)))) {
       delete item;
     }
   }

@@ -69,6 +69,13 @@ class TOperationsDlg : public QDialog {
   void SetPageTranslator(std::function<void(QWidget*)> translate);
 
   QTreeWidget* Tree() const { return tree_; }
+
+  // Whether the tree also offers the pages kept out of it (pharmacy, ticket variants, VRAD,
+  // Kosowo, SDF-3, ...): the setting kShowHiddenPagesKey (off by default) or the start option
+  // "--all-pages" (SetShowHiddenPagesOption). Read when a dialog is made.
+  static constexpr const char* kShowHiddenPagesKey = "OptionsDlg/ShowHiddenPages";
+  static void SetShowHiddenPagesOption(bool on);
+  static bool ShowsHiddenPages();
   QLineEdit* Search() const { return search_; }
   QToolButton* SearchButton() const { return searchButton_; }
   QLabel* TimePanel() const { return timePanel_; }

@@ -85,6 +85,7 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Pozycja paragonu",
       "    Standardowa",
       "    Apteczna",
+      "    Biletowa",
       "  Kaucja pobrana / zwrócona",
       "  Obsługa form płatności",
       "  Obsługa form płatności z autoryzacją ",
@@ -188,6 +189,20 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Programowanie i odczyt ustawień HalvernAPI",
       "  Programowanie i odczyt ustawień ECR-EFT",
       "  Płatność elektroniczna na terminalu EFT",
+      // The pharmacy group is hidden as a whole; the ticket printer's pages are shown.
+      "Bileterka",
+      "  Ulgi",
+      "  Grupy ulg",
+      "  Pozycja paragonu biletowego",
+      "  Dodatkowe informacje do paragonu biletowego",
+      "  Zamknięcie pozycji biletowej",
+      "  Raporty biletowe",
+      "  Odczyt indeksów ulg",
+      "  Odczyt danych ulgi",
+      "  Odczyt danych grup ulg",
+      "  Odczyt wartości ulg dla danego raportu dobowego",
+      "  Odczyt wartości ulg z zakresu raportów dobowych",
+      "  Odczyt numeru kontrolnego zaprogramowanych ulg ",
       "Dodatkowe",
       "  Transmisja zalogowana przez urządzenie",
       "  Powiadomienia",
@@ -200,6 +215,7 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Programowanie i odczyt adresów serwerów",
       "  Wydruki z pamięci chronionej",
       "  Wydruk danych dokumentu z pamięci chronionej",
+      "  Odczyt kluczy publicznych z TPM",
   };
 
   EXPECT_EQ(Items(), expected);
@@ -231,7 +247,8 @@ TEST_F(TOperationsDlgTest, SearchFindsAndWraps) {
   dlg_->Search()->setText("PROGRAM");
   for (const char* below :
        {"Programowanie certyfikatu HalvernAPI", "Programowanie i odczyt ustawień HalvernAPI",
-        "Programowanie i odczyt ustawień ECR-EFT"}) {
+        "Programowanie i odczyt ustawień ECR-EFT",
+        "Odczyt numeru kontrolnego zaprogramowanych ulg "}) {
     dlg_->SearchButton()->click();
     EXPECT_EQ(dlg_->SelectedOperationName(), below);
   }
