@@ -1,0 +1,96 @@
+// Copyright (c) 2026 Kestra workbench developers.
+// Turns the link's traffic into rows a technician reads: each packet and
+// status byte with its mnemonic, Polish name and named fields, what the
+// printer reported, and how long the answer took.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "monitor/link_tap.h"
+
+namespace kestra::monitor {
+
+enum class TRowKind {
+  Command,      // a frame sent to the printer
+  Answer,       // a frame the printer sent
+  StatusQuery,  // a single control byte sent (ENQ, DLE, BEL)
+  StatusByte,   // the printer's one-byte answer to ENQ or DLE
+  Xml,          // a packet of the XML protocol
+  Damaged,      // bytes that do not make a whole packet
+  NoAnswer,     // a read that ended with nothing
+};
+
+struct TNamedField {
+  std::string name;
+  std::string value;  // UTF-8, control bytes in notation
+  bool operator==(const TNamedField&) const = default;
+};
+
+struct TMonitorRow {
+  std::uint64_t number = 0;  // of the tap record the row came from
+  TSteadyTime steady{};
+  TWallTime wall{};
+  link::TLinkDirection direction = link::TLinkDirection::Sent;
+  TRowKind kind = TRowKind::Damaged;
+  std::string raw;       // the bytes
+  std::string mnemonic;  // empty when not known: never guessed
+  std::string name;      // Polish
+  std::vector<TNamedField> fields;
+  std::string note;    // checksum, status bits, the printer's error and its description
+  bool error = false;  // damaged, a bad checksum, an error the printer reported
+  // Rows the printer sent: the time since the last command or status query.
+  std::optional<std::chrono::microseconds> answerDelay;
+};
+
+// Decodes one whole packet: a frame ESC P ... ESC \, an XML packet, a single
+// control byte sent, or (with `statusQuery` ENQ or DLE) the status byte that
+// answers it. Anything else is a damaged row.
+TMonitorRow DecodePacket(link::TLinkDirection direction, const std::string& bytes,
+                         char statusQuery = 0);
+
+// Decodes a stream of tap records. A frame split across several reads waits
+// for its end; one cut short by a failed read, a new command or the size
+// bound becomes a damaged row.
+class TTrafficDecoder {
+ public:
+  // The longest packet kept waiting for its end.
+  static constexpr std::size_t kMaxPending = 4u << 20;
+
+  void Feed(const TTapRecord& record, std::vector<TMonitorRow>& out);
+  // What still waits for its end, as damaged rows.
+  void Finish(std::vector<TMonitorRow>& out);
+
+ private:
+  struct TPending {
+    std::string bytes;
+    std::uint64_t number = 0;
+    TSteadyTime steady{};
+    TWallTime wall{};
+  };
+  void Split(link::TLinkDirection direction, std::vector<TMonitorRow>& out);
+  void Emit(link::TLinkDirection direction, TMonitorRow row, std::vector<TMonitorRow>& out);
+  void FlushPending(link::TLinkDirection direction, const std::string& why,
+                    std::vector<TMonitorRow>& out);
+  TPending pending_[2];
+  std::optional<TSteadyTime> lastCommand_;
+  char statusQuery_ = 0;  // the ENQ or DLE whose answer byte is awaited
+};
+
+// "->" for sent, "<-" for received.
+const char* DirectionArrow(link::TLinkDirection direction);
+// "12:30:05.123456" in local time.
+std::string TimeOfDay(TWallTime when);
+// The raw bytes in the short control-character notation, as UTF-8.
+std::string RawNotation(const std::string& bytes);
+// The decoded column: mnemonic and name, the named fields, the note.
+std::string DecodedText(const TMonitorRow& row);
+// The Δt column: "1.234 ms", empty for rows that are not answers.
+std::string DelayText(const TMonitorRow& row);
+// One trace line: time of day, direction, Δt, notation, decoding.
+std::string TraceLine(const TMonitorRow& row);
+
+}  // namespace kestra::monitor
