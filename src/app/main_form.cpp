@@ -53,6 +53,7 @@
 #include "link/communication_logger.h"
 #include "link/log_actions.h"
 #include "link/port_names.h"
+#include "monitor/monitor_form.h"
 #include "protocol/errors.h"
 #include "protocol/packet.h"
 #include "sequences/sequence_forms.h"
@@ -383,6 +384,8 @@ void TMainForm::BuildActions() {
 
   onTrigger(MakeAction("Seqac", "Sekwencje", Glyph(QColor(0x2e, 0x86, 0xc1), "≡")),
             [this] { NewSequencesWindow(); });
+  onTrigger(MakeAction("ActionTrafficMonitor", "Monitor transmisji"),
+            [this] { ShowTrafficMonitor(); });
   onTrigger(MakeAction("ActionCheckUpdates", "Sprawdź dostępność aktualizacji"),
             [this] { CheckForUpdates(); });
   onTrigger(MakeAction("ActionHelpContents", "&Zawartość"), [this] {
@@ -444,6 +447,7 @@ void TMainForm::BuildMenus() {
   tools->addAction(Action("ActionSettings"));
   tools->addAction(Action("ActionPrinetrOperations"));
   tools->addAction(Action("Seqac"));
+  tools->addAction(Action("ActionTrafficMonitor"));
   tools->addSeparator();
   QMenu* protocol = tools->addMenu("Ustaw protokół w drukarce");
   protocol->setObjectName("ProtocolMenu");
@@ -1193,6 +1197,20 @@ sequences::TSequetionForm* TMainForm::NewSequencesWindow() {
   window->show();
   mdi_->setActiveSubWindow(window);
   return form;
+}
+
+monitor::TMonitorForm* TMainForm::ShowTrafficMonitor() {
+  if (!kx_) {
+    throw EMainFormError("Sterownik drukarki nie jest gotowy.");
+  }
+  if (!monitor_) {
+    monitor_ = new monitor::TMonitorForm(*kx_, this);
+    Translator().Translate(monitor_);
+  }
+  monitor_->show();
+  monitor_->raise();
+  monitor_->activateWindow();
+  return monitor_;
 }
 
 documents::TReceiptForm* TMainForm::ActiveReceiptEditor() const {

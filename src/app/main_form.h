@@ -38,6 +38,9 @@ class TReceiptForm;
 namespace kestra::sequences {
 class TSequetionForm;
 }
+namespace kestra::monitor {
+class TMonitorForm;
+}
 namespace kestra::workspace {
 class TDocTypesDlg;
 }
@@ -71,6 +74,8 @@ class TMainForm : public QMainWindow {
   documents::TReceiptForm* NewReceiptEditor();
   // "Sekwencje": a new sequence window among the child windows.
   sequences::TSequetionForm* NewSequencesWindow();
+  // "Monitor transmisji": made on first use, shown and raised after.
+  monitor::TMonitorForm* ShowTrafficMonitor();
   // The active child window when it is a receipt editor, else none.
   documents::TReceiptForm* ActiveReceiptEditor() const;
   // Opens `fileName` as document type `type` (1 receipt); false when nothing opened.
@@ -181,6 +186,7 @@ class TMainForm : public QMainWindow {
   controller::TKX400* kx_ = nullptr;
   controller::IUserPrompts* prompts_ = nullptr;
   QPointer<TOptionsDlg> options_;
+  QPointer<monitor::TMonitorForm> monitor_;
   std::function<void()> openOperations_;
   TPortLister ports_;
   QMdiArea* mdi_;

@@ -27,7 +27,7 @@ constexpr TCommandDescription kTable[] = {
      "nazwa|ilość|recepta|PTU|cena|wartość|odpłatność"},
     {"^a", "Pozycja apteczna z opisem", "numer linii",
      "nazwa|opis|ilość|recepta|PTU|cena|wartość|odpłatność"},
-    {"$d", "Kaucja, szuflada lub wyświetlacz", "rodzaj", "wartość|numer kaucji|ilość"},
+    {"$d", "Kaucja, szuflada lub wyświetlacz", "rodzaj", "wartość|numer kaucji|ilość", false, true},
     {"$e", "Zakończenie lub anulowanie transakcji",
      "tryb|rabat|linie stopki|pozycja|znak rabatu|skrót", "kasjer|stopka|wpłata|total|rabat"},
     {"$x", "Zakończenie transakcji z formami płatności",

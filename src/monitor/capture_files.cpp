@@ -10,6 +10,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "controller/command_table.h"
+
 namespace kestra::monitor {
 
 namespace {
@@ -244,6 +246,15 @@ std::string PcapngCapture(const std::vector<TTapRecord>& records, const TCapture
     }
   }
   return out;
+}
+
+std::string DissectorCommandTable() {
+  std::string out = "local commands = {\n";
+  for (const controller::TCommandDescription& c : controller::CommandTable()) {
+    out += fmt::format("  {{\"{}\", \"{}\", {}, {}}},\n", c.mnemonic, c.name,
+                       c.answer ? "true" : "false", c.checksumOptional ? "true" : "false");
+  }
+  return out + "}\n";
 }
 
 }  // namespace kestra::monitor

@@ -43,4 +43,8 @@ inline constexpr std::uint16_t kWorkstationPort = 49152;
 // packet block per record with its direction flag and microsecond time).
 std::string PcapngCapture(const std::vector<TTapRecord>& records, const TCaptureLink& link);
 
+// The command table as the Wireshark dissector carries it: the lines between
+// its markers "-- BEGIN COMMAND TABLE" and "-- END COMMAND TABLE".
+std::string DissectorCommandTable();
+
 }  // namespace kestra::monitor

@@ -61,6 +61,15 @@ class DecodeTest : public ::testing::TestWithParam<TCase> {};
 TEST_P(DecodeTest, FramesBecomeRows) {
   const TCase& c = GetParam();
   const std::vector<TMonitorRow> rows = Decode(c.steps);
+  // Every byte shows in exactly one row: nothing lost, nothing twice.
+  std::string in, out;
+  for (const TStep& s : c.steps) {
+    in += s.bytes;
+  }
+  for (const TMonitorRow& r : rows) {
+    out += r.raw;
+  }
+  EXPECT_EQ(out, in) << c.what;
   ASSERT_EQ(rows.size(), c.rows.size()) << c.what;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string decoded = DecodedText(rows[i]);
