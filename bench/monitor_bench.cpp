@@ -44,17 +44,19 @@ std::unique_ptr<controller::TKX400> ConnectedController(controller::IUserPrompts
   return kx;
 }
 
-// Arg 0: the link alone; arg 1: with the monitor.
+// Arg 0: the link alone; arg 1: with the monitor; arg 2: the tap alone, never
+// emptied (it drops the oldest), to tell its cost from the decoding's.
 void BM_RoundTripWithMonitor(benchmark::State& state) {
   controller::TConsolePrompts prompts(true);
   auto kx = ConnectedController(prompts);
   const bool monitored = state.range(0) == 1;
+  const bool tapped = state.range(0) != 0;
   monitor::TLinkTap tap;
   monitor::TTrafficDecoder decoder;
   std::vector<monitor::TTapRecord> drained;
   std::vector<monitor::TMonitorRow> rows;
   std::size_t decoded = 0;
-  if (monitored) {
+  if (tapped) {
     kx->SetLinkObserver(&tap);
   }
   auto poll = [&] {
@@ -78,14 +80,15 @@ void BM_RoundTripWithMonitor(benchmark::State& state) {
   }
   if (monitored) {
     poll();
-    kx->SetLinkObserver(nullptr);
   }
+  kx->SetLinkObserver(nullptr);
   state.counters["rows"] = static_cast<double>(decoded);
   state.counters["dropped"] = static_cast<double>(tap.Dropped());
 }
 BENCHMARK(BM_RoundTripWithMonitor)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(50000)

@@ -213,7 +213,9 @@ const TCommandDescription* FindCommandAt(std::string_view body, std::size_t pos,
     if (entry.answer && !answer) {
       continue;
     }
-    if (!rest.starts_with(entry.mnemonic)) {
+    // The second character first: it tells most entries apart without a call.
+    if (entry.mnemonic.size() > rest.size() || entry.mnemonic[1] != rest[1] ||
+        !rest.starts_with(entry.mnemonic)) {
       continue;
     }
     // A longer mnemonic wins; at equal length an answer wins for an answer.
@@ -223,22 +225,6 @@ const TCommandDescription* FindCommandAt(std::string_view body, std::size_t pos,
     }
   }
   return found;
-}
-
-std::vector<std::string> SplitNames(std::string_view names) {
-  std::vector<std::string> out;
-  if (names.empty()) {
-    return out;
-  }
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t bar = names.find('|', start);
-    out.emplace_back(names.substr(start, bar == std::string_view::npos ? bar : bar - start));
-    if (bar == std::string_view::npos) {
-      return out;
-    }
-    start = bar + 1;
-  }
 }
 
 }  // namespace kestra::controller

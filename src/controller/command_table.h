@@ -5,9 +5,7 @@
 
 #include <cstddef>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace kestra::controller {
 
@@ -36,8 +34,5 @@ std::span<const TCommandDescription> CommandTable();
 // among the answers first, then among the commands (many answers repeat the
 // command's mnemonic); commands among the commands only.
 const TCommandDescription* FindCommandAt(std::string_view body, std::size_t pos, bool answer);
-
-// The "|"-separated names split into a list.
-std::vector<std::string> SplitNames(std::string_view names);
 
 }  // namespace kestra::controller

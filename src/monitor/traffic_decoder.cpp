@@ -74,30 +74,28 @@ void AddNote(TMonitorRow& row, const std::string& note) {
   row.note += note;
 }
 
-// Splits `text` into the fields ended by any of `ends`; a remainder without
-// its end is a last field.
-std::vector<std::string> Fields(std::string_view text, std::string_view ends) {
-  std::vector<std::string> out;
+// Names the fields of `text` ended by any of `ends` (a remainder without its
+// end is a last field) with the "|"-separated `names`, "<spare> n" where
+// there is none. The values stay raw: they are turned into text only when
+// shown, so the decoding keeps up with the link.
+void NameFields(std::string_view text, std::string_view ends, std::string_view names,
+                const char* spare, std::vector<TNamedField>& out) {
   std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of(ends, start);
+  std::size_t nameAt = 0;
+  for (std::size_t i = 0; start < text.size(); ++i) {
+    std::size_t end = text.find_first_of(ends, start);
     if (end == std::string_view::npos) {
-      out.emplace_back(text.substr(start));
-      break;
+      end = text.size();
     }
-    out.emplace_back(text.substr(start, end - start));
+    std::string_view name;
+    if (nameAt <= names.size()) {
+      const std::size_t bar = names.find('|', nameAt);
+      name = names.substr(nameAt, bar == std::string_view::npos ? bar : bar - nameAt);
+      nameAt = bar == std::string_view::npos ? names.size() + 1 : bar + 1;
+    }
+    out.push_back({name.empty() ? fmt::format("{} {}", spare, i + 1) : std::string(name),
+                   std::string(text.substr(start, end - start))});
     start = end + 1;
-  }
-  return out;
-}
-
-void NameFields(const std::vector<std::string>& values, std::string_view names, const char* spare,
-                std::vector<TNamedField>& out) {
-  const std::vector<std::string> named = controller::SplitNames(names);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    std::string name =
-        i < named.size() && !named[i].empty() ? named[i] : fmt::format("{} {}", spare, i + 1);
-    out.push_back({std::move(name), Shown(values[i])});
   }
 }
 
@@ -113,57 +111,54 @@ void DescribePrinterError(TMonitorRow& row, int code) {
 void DecodeFrame(TMonitorRow& row) {
   const bool received = row.direction == TLinkDirection::Received;
   row.kind = received ? TRowKind::Answer : TRowKind::Command;
-  const std::string inner = row.raw.substr(2, row.raw.size() - 4);
+  const std::string_view inner = std::string_view(row.raw).substr(2, row.raw.size() - 4);
   const std::size_t sign = inner.find_first_of(controller::kMnemonicSigns);
   const controller::TCommandDescription* entry =
       sign == std::string::npos ? nullptr : controller::FindCommandAt(inner, sign, received);
 
   // The checksum, when the packet carries one.
-  std::string body = inner;
+  std::string_view body = inner;
   const std::size_t n = inner.size();
   const bool optional = entry ? entry->checksumOptional : received;
   if (n >= 2 && IsHex(inner[n - 2]) && IsHex(inner[n - 1]) &&
       (sign == std::string::npos || n - 2 >= sign + (entry ? entry->mnemonic.size() : 1))) {
-    const std::string computed = protocol::PacketChecksum(inner.substr(0, n - 2));
-    const std::string got = protocol::AsciiUpper(inner.substr(n - 2));
-    if (got == computed) {
+    std::string computed = protocol::PacketChecksum(std::string(inner.substr(0, n - 2)));
+    std::string got = protocol::AsciiUpper(std::string(inner.substr(n - 2)));
+    if (got == computed || !optional) {
       body = inner.substr(0, n - 2);
-      AddNote(row, "suma kontrolna " + computed + " poprawna");
-    } else if (!optional) {
-      body = inner.substr(0, n - 2);
-      row.error = true;
-      AddNote(row, fmt::format("błędna suma kontrolna (jest {}, powinno być {})", got, computed));
+      row.checksum = got == computed ? TChecksum::Good : TChecksum::Bad;
+      row.error = row.error || row.checksum == TChecksum::Bad;
+      row.checksumSent = std::move(got);
+      row.checksumComputed = std::move(computed);
     }
   } else if (!optional) {
     row.error = true;
-    AddNote(row, "brak sumy kontrolnej");
+    row.checksum = TChecksum::Missing;
   }
 
   if (!entry) {
     row.name = received ? "nieznana odpowiedź" : "nieznana komenda";
     return;
   }
-  row.mnemonic = std::string(entry->mnemonic);
-  row.name = std::string(entry->name);
+  row.mnemonic = entry->mnemonic;
+  row.name = entry->name;
   if (sign > 0) {
-    NameFields(Fields(std::string_view(body).substr(0, sign), ";"), entry->params, "parametr",
-               row.fields);
+    NameFields(std::string_view(body).substr(0, sign), ";", entry->params, "parametr", row.fields);
   }
   const std::size_t after = sign + entry->mnemonic.size();
   if (after <= body.size()) {
-    NameFields(Fields(std::string_view(body).substr(after), "\r/"), entry->fields, "pole",
-               row.fields);
+    NameFields(std::string_view(body).substr(after), "\r/", entry->fields, "pole", row.fields);
   }
   if (!received) {
     return;
   }
   // What the printer reports about the last command.
   if (entry->mnemonic == "#Z") {
-    if (const auto parsed = protocol::ParseErrorCodeAnswer(body)) {
+    if (const auto parsed = protocol::ParseErrorCodeAnswer(std::string(body))) {
       DescribePrinterError(row, parsed->code);
     }
   } else if (entry->mnemonic == "#E") {
-    if (const auto code = protocol::ParseLastErrorAnswer(body)) {
+    if (const auto code = protocol::ParseLastErrorAnswer(std::string(body))) {
       DescribePrinterError(row, *code);
     }
   }
@@ -211,10 +206,11 @@ void DecodeStatusByte(TMonitorRow& row, char query) {
 
 }  // namespace
 
-TMonitorRow DecodePacket(TLinkDirection direction, const std::string& bytes, char statusQuery) {
+TMonitorRow DecodePacket(TLinkDirection direction, std::string raw, char statusQuery) {
   TMonitorRow row;
   row.direction = direction;
-  row.raw = bytes;
+  row.raw = std::move(raw);
+  const std::string& bytes = row.raw;
   const bool sent = direction == TLinkDirection::Sent;
   const std::size_t n = bytes.size();
   if (n >= 4 && bytes[0] == kEsc && bytes[1] == 'P' && bytes.compare(n - 2, 2, kFrameEnd) == 0 &&
@@ -223,7 +219,9 @@ TMonitorRow DecodePacket(TLinkDirection direction, const std::string& bytes, cha
   } else if (n == 1 && sent && (bytes[0] == kEnq || bytes[0] == kDle || bytes[0] == kBel)) {
     row.kind = TRowKind::StatusQuery;
     row.mnemonic = bytes[0] == kEnq ? "ENQ" : bytes[0] == kDle ? "DLE" : "BEL";
-    row.name = bytes[0] == kBel ? "Sygnał dźwiękowy" : "Pytanie o status " + row.mnemonic;
+    row.name = bytes[0] == kEnq   ? "Pytanie o status ENQ"
+               : bytes[0] == kDle ? "Pytanie o status DLE"
+                                  : "Sygnał dźwiękowy";
   } else if (n == 1 && !sent && (statusQuery == kEnq || statusQuery == kDle)) {
     DecodeStatusByte(row, statusQuery);
   } else if (bytes.starts_with(kXmlStart) && bytes.ends_with(kXmlEnd)) {
@@ -270,7 +268,7 @@ void TTrafficDecoder::FlushPending(TLinkDirection direction, const std::string& 
   if (p.bytes.empty()) {
     return;
   }
-  TMonitorRow row = DecodePacket(direction, p.bytes);
+  TMonitorRow row = DecodePacket(direction, std::move(p.bytes));
   row.number = p.number;
   row.steady = p.steady;
   row.wall = p.wall;
@@ -413,18 +411,41 @@ std::string RawNotation(const std::string& bytes) {
 }
 
 std::string DecodedText(const TMonitorRow& row) {
-  std::string text = row.mnemonic.empty() ? row.name : row.mnemonic + " " + row.name;
+  std::string text;
+  if (!row.mnemonic.empty()) {
+    text.append(row.mnemonic).append(" ");
+  }
+  text.append(row.name);
   if (row.mnemonic.empty() && (row.kind == TRowKind::Command || row.kind == TRowKind::Answer)) {
     text += ": " + Shown(row.raw);  // shown as it is, never guessed
   }
   if (!row.fields.empty()) {
     text += ":";
     for (std::size_t i = 0; i < row.fields.size(); ++i) {
-      text += fmt::format("{} {}={}", i == 0 ? "" : ",", row.fields[i].name, row.fields[i].value);
+      text += fmt::format("{} {}={}", i == 0 ? "" : ",", row.fields[i].name,
+                          Shown(row.fields[i].value));
     }
   }
+  std::string note;
+  switch (row.checksum) {
+    case TChecksum::None:
+      break;
+    case TChecksum::Good:
+      note = "suma kontrolna " + row.checksumSent + " poprawna";
+      break;
+    case TChecksum::Bad:
+      note = fmt::format("błędna suma kontrolna (jest {}, powinno być {})", row.checksumSent,
+                         row.checksumComputed);
+      break;
+    case TChecksum::Missing:
+      note = "brak sumy kontrolnej";
+      break;
+  }
   if (!row.note.empty()) {
-    text += " [" + row.note + "]";
+    note += (note.empty() ? "" : "; ") + row.note;
+  }
+  if (!note.empty()) {
+    text += " [" + note + "]";
   }
   return text;
 }

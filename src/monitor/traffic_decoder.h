@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "monitor/link_tap.h"
@@ -24,9 +25,17 @@ enum class TRowKind {
   NoAnswer,     // a read that ended with nothing
 };
 
+// What a frame's checksum told.
+enum class TChecksum {
+  None,     // not a frame, or one that goes without a checksum
+  Good,     //
+  Bad,      // digits that do not match
+  Missing,  // a frame that must carry one and does not
+};
+
 struct TNamedField {
   std::string name;
-  std::string value;  // UTF-8, control bytes in notation
+  std::string value;  // the bytes as sent, in the printer's character set
   bool operator==(const TNamedField&) const = default;
 };
 
@@ -36,12 +45,15 @@ struct TMonitorRow {
   TWallTime wall{};
   link::TLinkDirection direction = link::TLinkDirection::Sent;
   TRowKind kind = TRowKind::Damaged;
-  std::string raw;       // the bytes
-  std::string mnemonic;  // empty when not known: never guessed
-  std::string name;      // Polish
+  std::string raw;            // the bytes
+  std::string_view mnemonic;  // empty when not known: never guessed (static text)
+  std::string_view name;      // Polish (static text)
   std::vector<TNamedField> fields;
-  std::string note;    // checksum, status bits, the printer's error and its description
-  bool error = false;  // damaged, a bad checksum, an error the printer reported
+  TChecksum checksum = TChecksum::None;
+  std::string checksumSent;      // the two digits the frame carries
+  std::string checksumComputed;  // what they should be
+  std::string note;              // the printer's error and its description, what went wrong
+  bool error = false;            // damaged, a bad checksum, an error the printer reported
   // Rows the printer sent: the time since the last command or status query.
   std::optional<std::chrono::microseconds> answerDelay;
 };
@@ -49,8 +61,7 @@ struct TMonitorRow {
 // Decodes one whole packet: a frame ESC P ... ESC \, an XML packet, a single
 // control byte sent, or (with `statusQuery` ENQ or DLE) the status byte that
 // answers it. Anything else is a damaged row.
-TMonitorRow DecodePacket(link::TLinkDirection direction, const std::string& bytes,
-                         char statusQuery = 0);
+TMonitorRow DecodePacket(link::TLinkDirection direction, std::string bytes, char statusQuery = 0);
 
 // Decodes a stream of tap records. A frame split across several reads waits
 // for its end; one cut short by a failed read, a new command or the size

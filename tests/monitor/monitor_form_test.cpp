@@ -4,6 +4,7 @@
 // filter, search, pause and export.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "app/main_form.h"
 #include "documents/receipt_form.h"
 #include "frames/frames_fixture.h"
 #include "monitor/monitor_form.h"
@@ -168,6 +170,21 @@ TEST_F(MonitorFormTest, ClosingTheWindowDetachesItsTap) {
   form_.reset();
   EXPECT_EQ(kx_->LinkObserver(), nullptr);
   kx_->SetErrorHandlingMode(4);  // nothing left to call
+}
+
+TEST_F(MonitorFormTest, TheMainWindowOpensOneMonitorOnTheController) {
+  form_.reset();
+  app::TMainForm main(QStringLiteral("KestraPL"));
+  main.SetController(kx_.get(), &prompts_);
+  QAction* action = main.Action("ActionTrafficMonitor");
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  action->trigger();  // the same window again
+  const auto monitors = main.findChildren<TMonitorForm*>();
+  ASSERT_EQ(monitors.size(), 1);
+  EXPECT_TRUE(monitors.front()->isVisible());
+  EXPECT_EQ(monitors.front()->windowTitle(), "Monitor transmisji");
+  EXPECT_EQ(kx_->LinkObserver(), &monitors.front()->Tap());
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_P(MonitorReceiptTest, AReceiptShowsAsNamedCommandsWithAnswersAndTimings) {
     const TMonitorRow& row = rows[i];
     EXPECT_FALSE(row.error) << i << ": " << DecodedText(row);
     if (row.kind == TRowKind::Command) {
-      commands.push_back(row.mnemonic);
+      commands.emplace_back(row.mnemonic);
       EXPECT_FALSE(row.name.empty()) << row.mnemonic;
     }
     // Each question has its answer right after it, and the answer knows how
@@ -287,7 +287,7 @@ TEST_P(MonitorCaptureTest, TsharkShowsTheSameMnemonics) {
   std::vector<std::string> expected(records.size());
   for (const TMonitorRow& row : Rows(records)) {
     std::string& names = expected.at(row.number - records.front().number);
-    names += (names.empty() ? "" : ",") + row.mnemonic;
+    names.append(names.empty() ? "" : ",").append(row.mnemonic);
   }
   std::vector<std::string> mnemonics;
   for (const std::string& line : lines) {
