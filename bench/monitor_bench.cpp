@@ -1,8 +1,9 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The link's "#s" round trip through TKX400 to the emulator over loopback TCP,
-// without and with the traffic monitor: its tap on the link and, between the
-// exchanges on the same thread as the window would, the draining and decoding
-// every 100 ms. 50,000 exchanges are 100,000 packets through the monitor.
+// without and with the traffic monitor: its tap on the link, its decoding
+// thread, and the rows taken every 100 ms between the exchanges, on the link's
+// thread, as the window does. 50,000 exchanges are 100,000 packets through
+// the monitor.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
+#include "monitor/decoder_thread.h"
 #include "monitor/link_tap.h"
 #include "monitor/traffic_decoder.h"
 
@@ -44,29 +46,32 @@ std::unique_ptr<controller::TKX400> ConnectedController(controller::IUserPrompts
   return kx;
 }
 
-// Arg 0: the link alone; arg 1: with the monitor; arg 2: the tap alone, never
-// emptied (it drops the oldest), to tell its cost from the decoding's.
+// Arg 0: the link alone; arg 1: with the monitor as the window runs it; arg 2:
+// the tap alone, never emptied (it drops the oldest), to tell its cost from
+// the decoding's.
 void BM_RoundTripWithMonitor(benchmark::State& state) {
   controller::TConsolePrompts prompts(true);
   auto kx = ConnectedController(prompts);
   const bool monitored = state.range(0) == 1;
   const bool tapped = state.range(0) != 0;
   monitor::TLinkTap tap;
-  monitor::TTrafficDecoder decoder;
-  std::vector<monitor::TTapRecord> drained;
+  // The window's arrangement: a thread decodes, the link's thread takes the
+  // rows every 100 ms.
+  std::unique_ptr<monitor::TDecoderThread> decoding;
   std::vector<monitor::TMonitorRow> rows;
+  std::vector<monitor::TTapRecord> records;
   std::size_t decoded = 0;
   if (tapped) {
     kx->SetLinkObserver(&tap);
   }
+  if (monitored) {
+    decoding = std::make_unique<monitor::TDecoderThread>(tap, 200000);
+  }
   auto poll = [&] {
-    drained.clear();
-    tap.Drain(drained);
-    for (const auto& r : drained) {
-      decoder.Feed(r, rows);
-    }
+    decoding->Take(rows, records);
     decoded += rows.size();
     rows.clear();  // the window keeps them; their memory is not the point here
+    records.clear();
   };
   auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
   for (auto _ : state) {
@@ -79,6 +84,7 @@ void BM_RoundTripWithMonitor(benchmark::State& state) {
     }
   }
   if (monitored) {
+    decoding->CatchUp();
     poll();
   }
   kx->SetLinkObserver(nullptr);

@@ -137,7 +137,7 @@ bool TMonitorFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
 }
 
 TMonitorForm::TMonitorForm(controller::TKX400& kx, QWidget* parent)
-    : QWidget(parent, Qt::Window), kx_(kx) {
+    : QWidget(parent, Qt::Window), kx_(kx), decoding_(tap_, kMaxRows) {
   setObjectName("TrafficMonitor");
   setWindowTitle(QStringLiteral("Monitor transmisji"));
   model_ = new TMonitorRowsModel(kMaxRows, this);
@@ -252,12 +252,16 @@ TMonitorForm::~TMonitorForm() {
   }
 }
 
+void TMonitorForm::CatchUp() {
+  decoding_.CatchUp();
+  Poll();
+}
+
 void TMonitorForm::Poll() {
-  drained_.clear();
-  tap_.Drain(drained_);
   std::vector<TMonitorRow> rows;
-  for (TTapRecord& r : drained_) {
-    decoder_.Feed(r, rows);
+  std::vector<TTapRecord> records;
+  decoding_.Take(rows, records);
+  for (TTapRecord& r : records) {
     capture_.push_back(std::move(r));
   }
   while (capture_.size() > kMaxRows) {
@@ -292,7 +296,7 @@ void TMonitorForm::Poll() {
 }
 
 std::uint64_t TMonitorForm::LostRows() const {
-  return tap_.Dropped() + model_->Trimmed() + heldTrimmed_;
+  return tap_.Dropped() + decoding_.Dropped() + model_->Trimmed() + heldTrimmed_;
 }
 
 void TMonitorForm::UpdateCounter() {
@@ -326,6 +330,7 @@ void TMonitorForm::ShowError(const QString& text) {
 }
 
 bool TMonitorForm::ExportText(const QString& path) {
+  CatchUp();
   const std::string error = WriteFileAtomically(path.toStdString(), RowsAsText(VisibleRows()));
   if (!error.empty()) {
     ShowError(Q(error));
@@ -335,6 +340,7 @@ bool TMonitorForm::ExportText(const QString& path) {
 }
 
 bool TMonitorForm::ExportPcapng(const QString& path) {
+  CatchUp();
   TCaptureLink link;
   link.tcp = kx_.UseTCP();
   link.printerPort = static_cast<std::uint16_t>(kx_.TcpPort());

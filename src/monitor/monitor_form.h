@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "monitor/decoder_thread.h"
 #include "monitor/link_tap.h"
 #include "monitor/traffic_decoder.h"
 
@@ -78,8 +79,11 @@ class TMonitorForm : public QWidget {
   explicit TMonitorForm(controller::TKX400& kx, QWidget* parent = nullptr);
   ~TMonitorForm() override;
 
-  // Takes what the tap collected and shows it (a timer does it every 100 ms).
+  // Shows what the decoding thread has made of the traffic so far (a timer
+  // does it every 100 ms).
   void Poll();
+  // Decodes and shows everything the tap holds now.
+  void CatchUp();
   // The rows shown now, as the text export writes them.
   std::vector<TMonitorRow> VisibleRows() const;
   // Writes the rows shown / the whole capture; a failure is shown in a box.
@@ -100,8 +104,7 @@ class TMonitorForm : public QWidget {
 
   controller::TKX400& kx_;
   TLinkTap tap_;
-  TTrafficDecoder decoder_;
-  std::vector<TTapRecord> drained_;
+  TDecoderThread decoding_;         // after the tap it drains
   std::deque<TTapRecord> capture_;  // for the pcapng export, bounded as the rows
   std::uint64_t captureTrimmed_ = 0;
   std::vector<TMonitorRow> held_;  // decoded while paused

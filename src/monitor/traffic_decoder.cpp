@@ -75,14 +75,14 @@ void AddNote(TMonitorRow& row, const std::string& note) {
 }
 
 // Names the fields of `text` ended by any of `ends` (a remainder without its
-// end is a last field) with the "|"-separated `names`, "<spare> n" where
-// there is none. The values stay raw: they are turned into text only when
-// shown, so the decoding keeps up with the link.
+// end is a last field) with the "|"-separated `names`. The values stay raw
+// and the missing names are made only when shown, so the decoding keeps up
+// with the link.
 void NameFields(std::string_view text, std::string_view ends, std::string_view names,
-                const char* spare, std::vector<TNamedField>& out) {
+                bool parameter, std::vector<TNamedField>& out) {
   std::size_t start = 0;
   std::size_t nameAt = 0;
-  for (std::size_t i = 0; start < text.size(); ++i) {
+  for (int i = 1; start < text.size(); ++i) {
     std::size_t end = text.find_first_of(ends, start);
     if (end == std::string_view::npos) {
       end = text.size();
@@ -93,8 +93,7 @@ void NameFields(std::string_view text, std::string_view ends, std::string_view n
       name = names.substr(nameAt, bar == std::string_view::npos ? bar : bar - nameAt);
       nameAt = bar == std::string_view::npos ? names.size() + 1 : bar + 1;
     }
-    out.push_back({name.empty() ? fmt::format("{} {}", spare, i + 1) : std::string(name),
-                   std::string(text.substr(start, end - start))});
+    out.push_back({name, std::string(text.substr(start, end - start)), parameter, i});
     start = end + 1;
   }
 }
@@ -143,11 +142,11 @@ void DecodeFrame(TMonitorRow& row) {
   row.mnemonic = entry->mnemonic;
   row.name = entry->name;
   if (sign > 0) {
-    NameFields(std::string_view(body).substr(0, sign), ";", entry->params, "parametr", row.fields);
+    NameFields(body.substr(0, sign), ";", entry->params, true, row.fields);
   }
   const std::size_t after = sign + entry->mnemonic.size();
   if (after <= body.size()) {
-    NameFields(std::string_view(body).substr(after), "\r/", entry->fields, "pole", row.fields);
+    NameFields(body.substr(after), "\r/", entry->fields, false, row.fields);
   }
   if (!received) {
     return;
@@ -410,6 +409,13 @@ std::string RawNotation(const std::string& bytes) {
   return Shown(bytes);
 }
 
+std::string FieldName(const TNamedField& field) {
+  if (!field.name.empty()) {
+    return std::string(field.name);
+  }
+  return fmt::format("{} {}", field.parameter ? "parametr" : "pole", field.number);
+}
+
 std::string DecodedText(const TMonitorRow& row) {
   std::string text;
   if (!row.mnemonic.empty()) {
@@ -422,7 +428,7 @@ std::string DecodedText(const TMonitorRow& row) {
   if (!row.fields.empty()) {
     text += ":";
     for (std::size_t i = 0; i < row.fields.size(); ++i) {
-      text += fmt::format("{} {}={}", i == 0 ? "" : ",", row.fields[i].name,
+      text += fmt::format("{} {}={}", i == 0 ? "" : ",", FieldName(row.fields[i]),
                           Shown(row.fields[i].value));
     }
   }

@@ -34,10 +34,14 @@ enum class TChecksum {
 };
 
 struct TNamedField {
-  std::string name;
-  std::string value;  // the bytes as sent, in the printer's character set
+  std::string_view name;   // static text; empty: "parametr n" / "pole n" by `number`
+  std::string value;       // the bytes as sent, in the printer's character set
+  bool parameter = false;  // before the mnemonic
+  int number = 0;          // from 1 within the parameters or the fields
   bool operator==(const TNamedField&) const = default;
 };
+// The field's name as shown.
+std::string FieldName(const TNamedField& field);
 
 struct TMonitorRow {
   std::uint64_t number = 0;  // of the tap record the row came from

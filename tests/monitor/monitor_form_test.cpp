@@ -35,7 +35,7 @@ class MonitorFormTest : public testing::TPrinterFixture {
     kx_->SetErrorHandlingMode(4);
     form_ = std::make_unique<TMonitorForm>(*kx_);
     form_->show();
-    form_->Poll();
+    form_->CatchUp();
   }
   void TearDown() override {
     form_.reset();
@@ -72,7 +72,7 @@ class MonitorFormTest : public testing::TPrinterFixture {
 
 TEST_F(MonitorFormTest, AReceiptFromTheEditorShowsAsNamedCommandsWithAnswers) {
   SendReceiptFromTheEditor();
-  form_->Poll();
+  form_->CatchUp();
   QStringList commands;
   for (int i = 0; i < Shown(); ++i) {
     const QString decoded = Cell(i, TMonitorRowsModel::ColDecoded);
@@ -100,7 +100,7 @@ TEST_F(MonitorFormTest, FiltersPickRowsByMnemonicDirectionAndError) {
     kx_->Send({"1$lX\r1\rA/1.00/1.00/", protocol::kSendNormal});
   } catch (const std::exception&) {
   }
-  form_->Poll();
+  form_->CatchUp();
   const int all = Shown();
   ASSERT_GT(all, 6);
 
@@ -132,7 +132,7 @@ TEST_F(MonitorFormTest, PauseHoldsRowsBackUntilResumed) {
   QPushButton* pause = Child<QPushButton>("ButtonPause");
   pause->click();
   kx_->SetErrorHandlingMode(4);
-  form_->Poll();
+  form_->CatchUp();
   EXPECT_EQ(Shown(), 0);
   pause->click();  // resuming shows what came meanwhile
   ASSERT_EQ(Shown(), 2);
@@ -142,7 +142,7 @@ TEST_F(MonitorFormTest, PauseHoldsRowsBackUntilResumed) {
 
 TEST_F(MonitorFormTest, ExportWritesTheShownRowsAndTheCapture) {
   SendReceiptFromTheEditor();
-  form_->Poll();
+  form_->CatchUp();
   Child<QLineEdit>("FilterMnemonic")->setText("$h");
   QTemporaryDir dir;
   const QString text = dir.filePath("monitor.txt");

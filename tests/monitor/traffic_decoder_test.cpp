@@ -2,9 +2,12 @@
 // The decoding of link traffic into rows, and the tap's bounded queue.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "monitor/decoder_thread.h"
 #include "monitor/link_tap.h"
 #include "monitor/traffic_decoder.h"
 #include "protocol/packet.h"
@@ -213,6 +216,38 @@ TEST(LinkTapTest, AFullQueueDropsTheOldestAndCounts) {
   ASSERT_EQ(tap.Drain(out), 1u);
   EXPECT_EQ(out[0].bytes[0], 'y');
   EXPECT_EQ(out[0].number, 6u);
+}
+
+TEST(DecoderThreadTest, DecodesOnItsOwnAndKeepsItsBound) {
+  TLinkTap tap;
+  {
+    TDecoderThread decoding(tap, 100, std::chrono::milliseconds(1));
+    tap.Add(kSent, Framed("#n"));
+    tap.Add(kReceived, Framed("1#E0"));
+    std::vector<TMonitorRow> rows;
+    std::vector<TTapRecord> records;
+    // The thread gets to it without being asked (bounded wait, no timing asserted).
+    for (int i = 0; i < 5000 && rows.size() < 2; ++i) {
+      decoding.Take(rows, records);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].mnemonic, "#E");
+    EXPECT_TRUE(rows[1].answerDelay);
+    EXPECT_EQ(records.size(), 2u);
+  }
+  // Rows nobody takes are let go, oldest first, and counted.
+  TDecoderThread decoding(tap, 2, std::chrono::hours(1));
+  for (const char* body : {"#n", "#s", "#c"}) {
+    tap.Add(kSent, Framed(body));
+  }
+  decoding.CatchUp();
+  std::vector<TMonitorRow> rows;
+  std::vector<TTapRecord> records;
+  decoding.Take(rows, records);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].mnemonic, "#s");
+  EXPECT_EQ(decoding.Dropped(), 1u);
 }
 
 }  // namespace
