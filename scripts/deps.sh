@@ -16,6 +16,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libzint-dev
   # Tools the tests call: PDF checks, barcode reading, image checks.
   poppler-utils zbar-tools imagemagick pngcheck openssl
+  # The traffic monitor's capture export read back with its Wireshark dissector.
+  tshark
   # The one font of the offscreen GUI tests, and the font generator's source.
   fonts-dejavu-core
 )

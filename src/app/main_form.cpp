@@ -57,6 +57,7 @@
 #include "link/communication_logger.h"
 #include "link/log_actions.h"
 #include "link/port_names.h"
+#include "monitor/monitor_form.h"
 #include "protocol/errors.h"
 #include "protocol/packet.h"
 #include "sequences/sequence_forms.h"
@@ -416,6 +417,8 @@ void TMainForm::BuildActions() {
     CommercialEditor()->show();
     CommercialEditor()->raise();
   });
+  onTrigger(MakeAction("ActionTrafficMonitor", "Monitor transmisji"),
+            [this] { ShowTrafficMonitor(); });
   onTrigger(MakeAction("ActionCheckUpdates", "Sprawdź dostępność aktualizacji"),
             [this] { CheckForUpdates(); });
   onTrigger(MakeAction("ActionHelpContents", "&Zawartość"), [this] {
@@ -480,6 +483,7 @@ void TMainForm::BuildMenus() {
   tools->addAction(Action("ActionPrinetrOperations"));
   tools->addAction(Action("Seqac"));
   tools->addAction(Action("AdvEditor"));
+  tools->addAction(Action("ActionTrafficMonitor"));
   tools->addSeparator();
   QMenu* protocol = tools->addMenu("Ustaw protokół w drukarce");
   protocol->setObjectName("ProtocolMenu");
@@ -1254,6 +1258,20 @@ frames::TCommercialEditorForm* TMainForm::CommercialEditor() {
     Translator().Translate(commercialEditor_);
   }
   return commercialEditor_;
+}
+
+monitor::TMonitorForm* TMainForm::ShowTrafficMonitor() {
+  if (!kx_) {
+    throw EMainFormError("Sterownik drukarki nie jest gotowy.");
+  }
+  if (!monitor_) {
+    monitor_ = new monitor::TMonitorForm(*kx_, this);
+    Translator().Translate(monitor_);
+  }
+  monitor_->show();
+  monitor_->raise();
+  monitor_->activateWindow();
+  return monitor_;
 }
 
 documents::TReceiptForm* TMainForm::ActiveReceiptEditor() const {

@@ -43,6 +43,9 @@ class TSequetionForm;
 }
 namespace kestra::frames {
 class TCommercialEditorForm;
+}  // namespace kestra::frames
+namespace kestra::monitor {
+class TMonitorForm;
 }
 namespace kestra::workspace {
 class TDocTypesDlg;
@@ -85,6 +88,8 @@ class TMainForm : public QMainWindow {
   sequences::TSequetionForm* NewSequencesWindow();
   // "Edytor reklam": the advertisement editor, one for the whole run.
   frames::TCommercialEditorForm* CommercialEditor();
+  // "Monitor transmisji": made on first use, shown and raised after.
+  monitor::TMonitorForm* ShowTrafficMonitor();
   // The active child window when it is a receipt editor, else none.
   documents::TReceiptForm* ActiveReceiptEditor() const;
   // Opens `fileName` as document type `type` (1 receipt, 2 pharmacy receipt,
@@ -199,6 +204,7 @@ class TMainForm : public QMainWindow {
   controller::TKX400* kx_ = nullptr;
   controller::IUserPrompts* prompts_ = nullptr;
   QPointer<TOptionsDlg> options_;
+  QPointer<monitor::TMonitorForm> monitor_;
   std::function<void()> openOperations_;
   TPortLister ports_;
   QMdiArea* mdi_;

@@ -20,6 +20,7 @@
 #include "emulator/emulator_server.h"
 #include "graphics/picture_codec_qt.h"
 #include "hub/hub_client.h"
+#include "monitor/trace_observer.h"
 #include "protocol/code_page.h"
 #include "protocol/notation.h"
 #include "protocol/printer_errors.h"
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
   cli.add_option("--pty", pty, "Serial device path of the printer (same as PortName=PATH)");
   cli.add_flag("--emulator", useEmulator, "Run against an in-process printer emulator");
   cli.add_option("--timeout", timeoutMs, "Answer time-out in ms (default: the link's)");
+  bool trace = false;
+  cli.add_flag("--trace", trace, "Print each packet and status byte on the link to stderr");
 
   auto* send = cli.add_subcommand("send", "Send a command body and optionally read the answer");
   std::string body;
@@ -198,6 +201,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<emulator::TEmulatorServer> emu;
   controller::TConsolePrompts prompts;
+  std::unique_ptr<monitor::TTraceObserver> tracer;  // outlives the controller it watches
   std::unique_ptr<TKX400> kxHolder;
   try {
     if (useEmulator) {
@@ -216,6 +220,10 @@ int main(int argc, char** argv) {
 
     kxHolder = std::make_unique<TKX400>(prompts);
     TKX400& kx = *kxHolder;
+    if (trace) {
+      tracer = std::make_unique<monitor::TTraceObserver>(std::cerr);
+      kx.SetLinkObserver(tracer.get());
+    }
     controller::TKX400Settings base;
     base.currPC2Port = "Brak";
     kx.Start(base, settings);

@@ -764,6 +764,9 @@ bool TKX400::TransmitBuffer(TChannel channel) {
   const bool statusByte = lastCommand_.size() == 1;
   prompts_.Pump();
   const link::TLinkResult written = ch.link->Write(lastCommand_, kWriteTimeoutMs, WaitPump());
+  if (linkObserver_ && channel == TChannel::Main) {
+    linkObserver_->OnLinkTraffic(link::TLinkDirection::Sent, lastCommand_, written.end);
+  }
   prompts_.Pump();
   lastSendResult_ = CheckTransferResult(channel, written);
   // The printer error dialog names the packet that failed even when no trace
@@ -929,6 +932,9 @@ ByteString TKX400::ReceiveAnswer(const ByteString& terminator, std::size_t maxim
     try {
       const int timeout = AnswerTimeoutOf(ch);
       r = ch.link->Read(end, maximum, timeout > 0 ? timeout : kDefaultAnswerTimeoutMs, WaitPump());
+      if (linkObserver_ && channel == TChannel::Main && (!r.data.empty() || !r.Ok())) {
+        linkObserver_->OnLinkTraffic(link::TLinkDirection::Received, r.data, r.end);
+      }
     } catch (...) {
       if (!end.empty()) {
         prompts_.EndBusy();

@@ -200,6 +200,10 @@ class TKX400 : public QObject {
   std::function<void(const std::string&)> ReceivedPacketDisplay;
   std::function<void(const std::string&)> TimeDisplay;
   std::function<bool()> TimeDisplayVisible;
+  // Sees every write and read of the main channel, whatever link carries it
+  // (null to detach). Not owned.
+  void SetLinkObserver(link::ILinkObserver* observer) { linkObserver_ = observer; }
+  link::ILinkObserver* LinkObserver() const { return linkObserver_; }
   // 0 none, 1 ENQ, 2 DLE, 3 full status query after every send.
   int PostSendMeasurement = 0;
   // Clears the main window's progress bar, status panel and status text
@@ -268,6 +272,7 @@ class TKX400 : public QObject {
   void PostSendMeasure();
 
   IUserPrompts& prompts_;
+  link::ILinkObserver* linkObserver_ = nullptr;
   std::unique_ptr<Channel> main_;
   std::unique_ptr<Channel> pc2_;
   std::string tcpHost_;

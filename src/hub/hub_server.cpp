@@ -109,6 +109,7 @@ struct THubServer::TImpl {
     int fd = -1;
     std::string out;
     TClient* master = nullptr;
+    link::ILinkObserver* observer = nullptr;
   };
 
   std::vector<TChannel> channels;
@@ -335,6 +336,11 @@ struct THubServer::TImpl {
         }
         return;
       }
+      if (ch.observer) {
+        ch.observer->OnLinkTraffic(link::TLinkDirection::Sent,
+                                   ch.out.substr(0, static_cast<std::size_t>(n)),
+                                   link::TLinkEnd::Done);
+      }
       ch.out.erase(0, static_cast<std::size_t>(n));
     }
   }
@@ -364,6 +370,9 @@ struct THubServer::TImpl {
       return;
     }
     const std::string data(buffer, static_cast<std::size_t>(n));
+    if (ch.observer) {
+      ch.observer->OnLinkTraffic(link::TLinkDirection::Received, data, link::TLinkEnd::Done);
+    }
     const std::size_t index = static_cast<std::size_t>(&ch - channels.data());
     for (auto& c : clients) {
       if (c->fd >= 0 && c->linked && c->channel == index && !c->closing) {
@@ -392,7 +401,7 @@ THubServer::THubServer(std::vector<THubChannelSettings> channels, std::filesyste
                        std::function<void(const std::string&)> log)
     : impl_(std::make_unique<TImpl>()) {
   for (auto& s : channels) {
-    impl_->channels.push_back({std::move(s), -1, {}, nullptr});
+    impl_->channels.push_back({std::move(s), -1, {}, nullptr, nullptr});
   }
   impl_->socket = std::move(socket);
   impl_->log = std::move(log);
@@ -515,6 +524,14 @@ void THubServer::Run() {
     }
     // Dropped clients leave the list only here, so no pointer above dangles.
     std::erase_if(s.clients, [](const auto& c) { return c->fd < 0; });
+  }
+}
+
+void THubServer::SetTrafficObserver(int channel, link::ILinkObserver* observer) {
+  for (auto& ch : impl_->channels) {
+    if (ch.settings.number == channel) {
+      ch.observer = observer;
+    }
   }
 }
 

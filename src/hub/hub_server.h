@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hub/hub_settings.h"
+#include "link/printer_link.h"
 
 namespace kestra::hub {
 
@@ -29,6 +30,9 @@ class THubServer {
   void Run();
   // Safe from any thread and from a signal handler.
   void Stop();
+  // Shows `observer` every byte written to and read from the device of the
+  // channel numbered `channel` (a recording); before Run, not owned.
+  void SetTrafficObserver(int channel, link::ILinkObserver* observer);
 
  private:
   struct TImpl;

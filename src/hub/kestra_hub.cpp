@@ -8,6 +8,7 @@
 
 #include "hub/hub_server.h"
 #include "hub/hub_settings.h"
+#include "monitor/hub_recording.h"
 
 using namespace kestra;
 
@@ -30,10 +31,17 @@ int main(int argc, char** argv) {
   std::string socket = hub::HubSocketPath().string();
   cli.add_option("-c,--config", config, "Settings file")->capture_default_str();
   cli.add_option("--socket", socket, "Socket path")->capture_default_str();
+  std::vector<std::string> records;
+  cli.add_option("--record", records,
+                 "CHANNEL=FILE: record the traffic of a channel into a pcapng file, written when "
+                 "the hub stops");
   CLI11_PARSE(cli, argc, argv);
 
   try {
-    hub::THubServer server(hub::LoadHubSettings(config), socket);
+    const auto settings = hub::LoadHubSettings(config);
+    monitor::THubRecordings recordings(records, settings);
+    hub::THubServer server(settings, socket);
+    recordings.Attach(server);
     // Handlers first: a stop asked for as soon as the socket appears must
     // still take it away cleanly.
     g_server = &server;
@@ -43,6 +51,7 @@ int main(int argc, char** argv) {
     server.Listen();
     server.Run();
     g_server = nullptr;
+    recordings.Write(std::cerr);
     std::cerr << "kestra-hub zakończył pracę.\n";
     return 0;
   } catch (const std::exception& e) {

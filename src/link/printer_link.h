@@ -33,6 +33,20 @@ struct TLinkResult {
   bool Ok() const { return end == TLinkEnd::Done; }
 };
 
+// Which way bytes went on a link.
+enum class TLinkDirection { Sent, Received };
+
+// Sees every byte a printer link carries, e.g. a traffic monitor. Called on
+// the transferring thread right after each write or read with what went (a
+// read that ended early passes what came and how it ended); it must return
+// at once and never block the transfer.
+class ILinkObserver {
+ public:
+  virtual ~ILinkObserver() = default;
+  virtual void OnLinkTraffic(TLinkDirection direction, const std::string& bytes,
+                             TLinkEnd end) noexcept = 0;
+};
+
 // Called while a transfer waits (at least every few milliseconds) so that the
 // window can repaint; returning false breaks the transfer (TLinkEnd::UserBreak).
 using TLinkPump = std::function<bool()>;
