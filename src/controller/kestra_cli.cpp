@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "controller/cli_detect.h"
-#include "controller/cli_generate.h"
 #include "controller/cli_fiscal.h"
+#include "controller/cli_generate.h"
 #include "controller/cli_pages.h"
 #include "controller/cli_params.h"
 #include "controller/cli_play.h"

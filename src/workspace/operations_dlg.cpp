@@ -30,8 +30,8 @@
 
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
-#include "frames/headers_frames.h"
 #include "controller/kx400_settings.h"
+#include "frames/headers_frames.h"
 #include "frames/page_declaration.h"
 #include "frames/parameters_widgets.h"
 #include "frames/raw_pages.h"
