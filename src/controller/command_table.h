@@ -9,8 +9,8 @@
 
 namespace kestra::controller {
 
-// The signs a mnemonic begins with.
-inline constexpr std::string_view kMnemonicSigns = "$#^@?!>&";
+// The signs a mnemonic begins with ("*" only in the pharmacy's compounded drug order "*k").
+inline constexpr std::string_view kMnemonicSigns = "$#^@?!>&*";
 
 struct TCommandDescription {
   std::string_view mnemonic;

@@ -286,7 +286,8 @@ TEST_F(TFiscalMemoryTest, ADamagedStateFileIsRefusedWhole) {
   };
   for (const auto& [from, to] : damages) {
     std::string bad = good;
-    const auto at = bad.find(from);
+    // Other families keep fields of the same names ("time", "records"): damage this one's.
+    const auto at = bad.find(from, bad.find("\"fiscalMemory\""));
     ASSERT_NE(at, std::string::npos) << from;
     bad.replace(at, from.size(), to);
     TPrinterModel copy{[this] { return now; }};

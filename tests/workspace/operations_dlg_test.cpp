@@ -75,9 +75,9 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Kontrast, podświetlanie",
       "  Zmiana waluty",
       "  Tryb wydruku przeliczenia",
-      "  Programowanie animacji",
       "  Programowanie grafiki",
       "  Indeksy zaprogramowanych grafik",
+      "  Programowanie animacji",
       "Transakcje",
       "  Początek transakcji",
       "    Paragon",
@@ -213,9 +213,9 @@ TEST_F(TOperationsDlgTest, TreeHoldsTheBuiltOperationsInOrder) {
       "  Programowanie nagłówka wydruku",
       "  Programowanie certyfikatów",
       "  Programowanie i odczyt adresów serwerów",
+      "  Odczyt kluczy publicznych z TPM",
       "  Wydruki z pamięci chronionej",
       "  Wydruk danych dokumentu z pamięci chronionej",
-      "  Odczyt kluczy publicznych z TPM",
   };
 
   EXPECT_EQ(Items(), expected);
