@@ -28,6 +28,7 @@
 #include "controller/controller_errors.h"
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
+#include "documents/document_files.h"
 #include "frames/frame_base.h"
 #include "frames/page_declaration.h"
 #include "frames/page_definition.h"
@@ -443,35 +444,20 @@ bool TInvoiceForm::LoadFromFile(const QString& fileName) {
   }
   SetDocumentName(QFileInfo(fileName).absoluteFilePath());
   MarkSaved();
-  if (!read.warnings.empty()) {
-    std::string text = "Plik " + fileName.toStdString() + " wczytano z uwagami:";
-    for (const std::string& w : read.warnings) {
-      text += "\r\n" + w;
-    }
+  if (const std::string text = LoadWarningsText(fileName, read.warnings); !text.empty()) {
     frames::TFramePrompts::ShowMessage(window(), text);
   }
   return true;
 }
 
 QString TInvoiceForm::ChooseFileName(bool saveAs) {
-  const QString fresh = QString::fromUtf8(kNewInvoiceName);
-  if (saveAs || name_ == fresh) {
-    QString initial = name_;
-    if (name_ == fresh && StartFolder) {
-      initial =
-          QDir(StartFolder())
-              .filePath(name_ + QLatin1Char('.') + QString::fromLatin1(kInvoiceFileExtension));
-    }
-    QString chosen = ChooseSaveFile(this, initial);
-    if (!chosen.isEmpty()) {
-      if (QFileInfo(chosen).suffix().isEmpty()) {
-        chosen += QLatin1Char('.') + QString::fromLatin1(kInvoiceFileExtension);
-      }
-      SetDocumentName(QFileInfo(chosen).absoluteFilePath());
-      if (FolderUsed) {
-        FolderUsed(QFileInfo(chosen).absolutePath());
-      }
-    }
+  const QString chosen =
+      ChooseDocumentFile(this,
+                         {name_, QString::fromUtf8(kNewInvoiceName), kInvoiceFileExtension,
+                          ChooseSaveFile, StartFolder, FolderUsed},
+                         saveAs);
+  if (!chosen.isEmpty()) {
+    SetDocumentName(chosen);
   }
   return name_;
 }

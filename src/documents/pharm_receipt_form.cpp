@@ -24,6 +24,7 @@
 #include "controller/controller_errors.h"
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
+#include "documents/document_files.h"
 #include "frames/frame_base.h"
 #include "frames/frame_tools.h"
 
@@ -258,35 +259,20 @@ bool TPharmReceiptForm::LoadFromFile(const QString& fileName) {
   copies_->setText(Q(d.copyCount));
   SetDocumentName(QFileInfo(fileName).absoluteFilePath());
   MarkSaved();
-  if (!read.warnings.empty()) {
-    std::string text = "Plik " + fileName.toStdString() + " wczytano z uwagami:";
-    for (const std::string& w : read.warnings) {
-      text += "\r\n" + w;
-    }
+  if (const std::string text = LoadWarningsText(fileName, read.warnings); !text.empty()) {
     frames::TFramePrompts::ShowMessage(window(), text);
   }
   return true;
 }
 
 QString TPharmReceiptForm::ChooseFileName(bool saveAs) {
-  const QString fresh = QString::fromUtf8(kNewPharmacyReceiptName);
-  if (saveAs || name_ == fresh) {
-    QString initial = name_;
-    if (name_ == fresh && StartFolder) {
-      initial =
-          QDir(StartFolder())
-              .filePath(name_ + QLatin1Char('.') + QString::fromLatin1(kPharmacyFileExtension));
-    }
-    QString chosen = ChooseSaveFile(this, initial);
-    if (!chosen.isEmpty()) {
-      if (QFileInfo(chosen).suffix().isEmpty()) {
-        chosen += QLatin1Char('.') + QString::fromLatin1(kPharmacyFileExtension);
-      }
-      SetDocumentName(QFileInfo(chosen).absoluteFilePath());
-      if (FolderUsed) {
-        FolderUsed(QFileInfo(chosen).absolutePath());
-      }
-    }
+  const QString chosen =
+      ChooseDocumentFile(this,
+                         {name_, QString::fromUtf8(kNewPharmacyReceiptName), kPharmacyFileExtension,
+                          ChooseSaveFile, StartFolder, FolderUsed},
+                         saveAs);
+  if (!chosen.isEmpty()) {
+    SetDocumentName(chosen);
   }
   return name_;
 }

@@ -30,6 +30,7 @@
 #include "controller/controller_errors.h"
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
+#include "documents/document_files.h"
 #include "frames/frame_base.h"
 #include "frames/frame_tools.h"
 
@@ -720,36 +721,20 @@ bool TReceiptForm::LoadFromFile(const QString& fileName) {
 
   SetDocumentName(QFileInfo(fileName).absoluteFilePath());
   MarkSaved();
-  if (!warnings.empty()) {
-    std::string text = "Plik " + fileName.toStdString() + " wczytano z uwagami:";
-    for (const std::string& w : warnings) {
-      text += "\r\n" + w;
-    }
+  if (const std::string text = LoadWarningsText(fileName, warnings); !text.empty()) {
     ShowMessage(text);
   }
   return true;
 }
 
 QString TReceiptForm::ChooseFileName(bool saveAs) {
-  if (saveAs || name_ == QString::fromUtf8(kNewReceiptName)) {
-    // A document not saved yet starts in the folder used last, not wherever
-    // the program was started from.
-    QString initial = name_;
-    if (name_ == QString::fromUtf8(kNewReceiptName) && StartFolder) {
-      initial =
-          QDir(StartFolder())
-              .filePath(name_ + QLatin1Char('.') + QString::fromLatin1(kReceiptFileExtension));
-    }
-    QString chosen = ChooseSaveFile(this, initial);
-    if (!chosen.isEmpty()) {
-      if (QFileInfo(chosen).suffix().isEmpty()) {
-        chosen += QLatin1Char('.') + QString::fromLatin1(kReceiptFileExtension);
-      }
-      SetDocumentName(QFileInfo(chosen).absoluteFilePath());
-      if (FolderUsed) {
-        FolderUsed(QFileInfo(chosen).absolutePath());
-      }
-    }
+  const QString chosen =
+      ChooseDocumentFile(this,
+                         {name_, QString::fromUtf8(kNewReceiptName), kReceiptFileExtension,
+                          ChooseSaveFile, StartFolder, FolderUsed},
+                         saveAs);
+  if (!chosen.isEmpty()) {
+    SetDocumentName(chosen);
   }
   return name_;
 }

@@ -29,6 +29,7 @@
 #include "controller/command_builders.h"
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
+#include "documents/document_files.h"
 #include "documents/receipt_file.h"
 #include "documents/receipt_form.h"
 #include "frames/frame_base.h"
@@ -361,11 +362,7 @@ bool TReceiptGeneratorForm::LoadFromFile(const QString& fileName) {
   SetTable(read.document.items);
   SetDocumentName(QFileInfo(fileName).absoluteFilePath());
   MarkSaved();
-  if (!read.warnings.empty()) {
-    std::string text = "Plik " + fileName.toStdString() + " wczytano z uwagami:";
-    for (const std::string& w : read.warnings) {
-      text += "\r\n" + w;
-    }
+  if (const std::string text = LoadWarningsText(fileName, read.warnings); !text.empty()) {
     frames::TFramePrompts::ShowMessage(window(), text);
   }
   return true;
@@ -401,24 +398,13 @@ bool TReceiptGeneratorForm::ImportReceipt(const QString& fileName) {
 }
 
 QString TReceiptGeneratorForm::ChooseFileName(bool saveAs) {
-  const QString fresh = QString::fromUtf8(kNewGeneratorName);
-  if (saveAs || name_ == fresh) {
-    QString initial = name_;
-    if (name_ == fresh && StartFolder) {
-      initial =
-          QDir(StartFolder())
-              .filePath(name_ + QLatin1Char('.') + QString::fromLatin1(kGeneratorFileExtension));
-    }
-    QString chosen = ChooseSaveFile(this, initial);
-    if (!chosen.isEmpty()) {
-      if (QFileInfo(chosen).suffix().isEmpty()) {
-        chosen += QLatin1Char('.') + QString::fromLatin1(kGeneratorFileExtension);
-      }
-      SetDocumentName(QFileInfo(chosen).absoluteFilePath());
-      if (FolderUsed) {
-        FolderUsed(QFileInfo(chosen).absolutePath());
-      }
-    }
+  const QString chosen =
+      ChooseDocumentFile(this,
+                         {name_, QString::fromUtf8(kNewGeneratorName), kGeneratorFileExtension,
+                          ChooseSaveFile, StartFolder, FolderUsed},
+                         saveAs);
+  if (!chosen.isEmpty()) {
+    SetDocumentName(chosen);
   }
   return name_;
 }
