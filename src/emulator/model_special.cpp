@@ -1,6 +1,6 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// The emulated printer's answers to: the specialised families' pages: pharmacy, tickets, VRAD,
-// Kosowo, SDF-3, tunnelling and the second port.
+// The emulated printer's answers to the commands of the pharmacy, ticket, VRAD,
+// Kosowo and SDF-3 printers, the tunnel and the second port.
 #include <fmt/format.h>
 
 #include <algorithm>
