@@ -2,9 +2,9 @@
 // The command bodies of the pharmacy, ticket, VRAD, Kosowo and SDF-3 printers, the tunnel and
 // the second port. One plain function per command.
 //
-// Every body is laid out as the printer's other commands are: numeric parameters joined by ";", the mnemonic,
-// CR-ended texts (Windows-1250 in, converted to the printer's character set), then "/"-ended
-// amounts. Texts given to these functions are Windows-1250.
+// Every body is laid out as the printer's other commands are: numeric parameters joined by ";", the
+// mnemonic, CR-ended texts (Windows-1250 in, converted to the printer's character set), then
+// "/"-ended amounts. Texts given to these functions are Windows-1250.
 #pragma once
 
 #include <string>
