@@ -83,10 +83,30 @@ fs::path ProgramFolder() {
   return ec ? fs::current_path(ec) : self.parent_path();
 }
 
+std::vector<fs::path> RenderingLibraryCandidates(const fs::path& programFolder) {
+  const fs::path libraryFolder = (programFolder / KESTRA_LIBDIR_FROM_BINDIR).lexically_normal();
+  return {programFolder / kRenderingLibraryFile,
+          libraryFolder / (std::string(kRenderingLibraryFile) + "." KESTRA_RENDERING_SOVERSION),
+          libraryFolder / kRenderingLibraryFile};
+}
+
+fs::path FindRenderingLibrary(const fs::path& programFolder) {
+  const std::vector<fs::path> candidates = RenderingLibraryCandidates(programFolder);
+  for (const fs::path& file : candidates) {
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec)) {
+      return file;
+    }
+  }
+  return candidates.front();
+}
+
 fs::path RenderingLibraryPath() {
   std::lock_guard lock(folderLock);
-  const fs::path folder = FolderOverride().empty() ? ProgramFolder() : FolderOverride();
-  return folder / kRenderingLibraryFile;
+  if (!FolderOverride().empty()) {
+    return FolderOverride() / kRenderingLibraryFile;
+  }
+  return FindRenderingLibrary(ProgramFolder());
 }
 
 void SetRenderingLibraryFolder(const fs::path& folder) {

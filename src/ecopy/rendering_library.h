@@ -1,10 +1,11 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The printout rendering library loaded at run time, from the program's own
-// folder, for one rendering at a time.
+// folder (or, installed, the library folder beside it), for one rendering at a time.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "protocol/bytes.h"
 
@@ -17,8 +18,18 @@ inline constexpr const char* kRenderingLibraryFile = "libTRXPrintoutRendering.so
 
 // The folder of the running executable.
 std::filesystem::path ProgramFolder();
-// Where the library is looked for: the program's folder, unless a host (a
-// test) pointed elsewhere with SetRenderingLibraryFolder.
+// The files the library may be in, in the order they are tried: beside the
+// program (the build tree, or a copy the user put there), then the installed
+// library folder as seen from the program's folder (bin/../lib), versioned
+// name first.
+std::vector<std::filesystem::path> RenderingLibraryCandidates(
+    const std::filesystem::path& programFolder);
+// The first candidate of `programFolder` that exists, or the one beside the
+// program when none does, so that a missing library is named where it was
+// expected.
+std::filesystem::path FindRenderingLibrary(const std::filesystem::path& programFolder);
+// Where the library is looked for: FindRenderingLibrary(ProgramFolder()),
+// unless a host (a test) pointed elsewhere with SetRenderingLibraryFolder.
 std::filesystem::path RenderingLibraryPath();
 // An empty path goes back to the program's folder.
 void SetRenderingLibraryFolder(const std::filesystem::path& folder);

@@ -191,6 +191,46 @@ TEST(RenderingLibrary, LooksBesideTheProgramUnlessPointedElsewhere) {
   EXPECT_EQ(RenderingLibraryPath().parent_path(), ProgramFolder());
 }
 
+// Installed, the programs sit in bin/ and the library in lib/ beside it (a
+// symbolic link chain ending in the versioned file); in the build tree and in
+// a copied folder the library sits beside the program and wins.
+TEST(RenderingLibrary, FoundBesideTheProgramOrInTheInstalledLibraryFolder) {
+  const fs::path root = fs::temp_directory_path() / "ecopy_install_layout";
+  fs::remove_all(root);
+  const fs::path bin = root / "bin";
+  const fs::path lib = (bin / KESTRA_LIBDIR_FROM_BINDIR).lexically_normal();
+  fs::create_directories(bin);
+  fs::create_directories(lib);
+  const fs::path built = fs::path(KESTRA_RENDERING_LIBRARY_DIR) / kRenderingLibraryFile;
+  const std::string versioned = std::string(kRenderingLibraryFile) + "." KESTRA_RENDERING_SOVERSION;
+
+  // Nothing there: the place beside the program is named.
+  EXPECT_EQ(FindRenderingLibrary(bin), bin / kRenderingLibraryFile);
+
+  // Only the unversioned development link (a plain copy here) in lib/.
+  fs::copy_file(built, lib / kRenderingLibraryFile);
+  EXPECT_EQ(FindRenderingLibrary(bin), lib / kRenderingLibraryFile);
+
+  // The versioned file of the run-time package comes first.
+  fs::copy_file(built, lib / (versioned + ".1.0"));
+  fs::create_symlink(versioned + ".1.0", lib / versioned);
+  EXPECT_EQ(FindRenderingLibrary(bin), lib / versioned);
+
+  // A copy beside the program wins over the installed one.
+  fs::copy_file(built, bin / kRenderingLibraryFile);
+  EXPECT_EQ(FindRenderingLibrary(bin), bin / kRenderingLibraryFile);
+  fs::remove(bin / kRenderingLibraryFile);
+
+  // The library found through the installed layout really renders.
+  emulator::TDocumentBuilder b(emulator::TDocumentKind::NonFiscal, 1);
+  b.Center("RAPORT OKRESOWY");
+  const auto records = emulator::DocumentToRecordStream(b.Take(), true);
+  const TRenderOutcome drawn =
+      RenderRecordStream(ByteString(records.begin(), records.end()), FindRenderingLibrary(bin));
+  EXPECT_EQ(drawn.kind, TRenderOutcome::Kind::Png) << drawn.message;
+  fs::remove_all(root);
+}
+
 TEST(RenderingLibrary, RendersAPrintoutAndReportsWhatItCannot) {
   const fs::path library = fs::path(KESTRA_RENDERING_LIBRARY_DIR) / kRenderingLibraryFile;
   emulator::TDocumentBuilder b(emulator::TDocumentKind::NonFiscal, 1);
