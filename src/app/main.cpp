@@ -14,10 +14,17 @@
 #include "protocol/errors.h"
 
 int main(int argc, char* argv[]) {
-  // The page list needs no window, so no display either: answered before Qt starts.
+  // The page list and the usage need no window, so no display either (the
+  // manual page is made from the usage on a build machine without one):
+  // answered before Qt starts.
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--list-pages") {
+    const std::string_view arg(argv[i]);
+    if (arg == "--list-pages") {
       std::fputs(kestra::frames::PageListing().c_str(), stdout);
+      return 0;
+    }
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kestra::app::UsageText().toUtf8().constData(), stdout);
       return 0;
     }
   }

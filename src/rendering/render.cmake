@@ -68,7 +68,7 @@ Version: ${PROJECT_VERSION}
 Libs: -L\${libdir} -lTRXPrintoutRendering
 Cflags: -I\${includedir}
 " @ONLY)
-install(TARGETS TRXPrintoutRendering
+install(TARGETS TRXPrintoutRendering EXPORT TRXPrintoutRenderingTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${_kestra_pc} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
