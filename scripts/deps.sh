@@ -20,6 +20,9 @@ PACKAGES=(
   tshark
   # The one font of the offscreen GUI tests, and the font generator's source.
   fonts-dejavu-core
+  # Packaging: manual pages made from --help at build time, and the package's
+  # check (scripts/package-check.sh) with lintian.
+  help2man lintian
 )
 
 # Developer extras for fuzzing (clang with libFuzzer); not needed by the suite.
