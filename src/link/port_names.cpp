@@ -2,7 +2,13 @@
 // Port name rules, device path mapping and the scan of the machine's serial ports.
 #include "link/port_names.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -164,11 +170,48 @@ bool SamePort(const std::string& a, const std::string& b) {
   return !ea && !eb && da == db;
 }
 
+namespace {
+
+std::atomic<bool> permissionExplained{false};
+
+std::string AccountName() {
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name && *pw->pw_name)
+    return pw->pw_name;
+  return "NAZWA_UŻYTKOWNIKA";
+}
+
+}  // namespace
+
+std::string DeviceGroupName(const std::string& devicePath) {
+  struct stat st {};
+  if (::stat(devicePath.c_str(), &st) != 0 || st.st_gid == 0)
+    return "dialout";
+  const group* g = ::getgrgid(st.st_gid);
+  return g && g->gr_name && *g->gr_name ? std::string(g->gr_name) : "dialout";
+}
+
+std::string PermissionHint(const std::string& devicePath, const std::string& group,
+                           const std::string& user, bool full) {
+  if (!full)
+    return "Brak uprawnień do urządzenia " + devicePath + " (konto nie należy do grupy " + group +
+           ").";
+  return "Brak uprawnień do urządzenia " + devicePath + ". Z portu może korzystać tylko konto " +
+         "należące do grupy " + group +
+         ". Program nie potrzebuje uprawnień administratora i nie należy uruchamiać go jako "
+         "root: wystarczy, że administrator komputera doda konto " +
+         user + " do grupy " + group + " (polecenie: usermod -aG " + group + " " + user +
+         "). Zmiana działa po ponownym zalogowaniu się.";
+}
+
+void ForgetPermissionExplained() {
+  permissionExplained = false;
+}
+
 std::string PortOpenHint(const std::string& devicePath, int errorNumber) {
-  if (errorNumber == EACCES || errorNumber == EPERM)
-    return "Brak uprawnień do urządzenia " + devicePath +
-           ". Dodaj użytkownika do grupy dialout (sudo usermod -aG dialout $USER), "
-           "a następnie wyloguj się i zaloguj ponownie.";
+  if (errorNumber == EACCES || errorNumber == EPERM) {
+    const bool full = !permissionExplained.exchange(true);
+    return PermissionHint(devicePath, DeviceGroupName(devicePath), AccountName(), full);
+  }
   if (errorNumber == EBUSY || errorNumber == EWOULDBLOCK)
     return "Port " + devicePath + " jest używany przez inny program.";
   if (errorNumber == ENOENT || errorNumber == ENODEV || errorNumber == ENXIO)

@@ -55,8 +55,25 @@ std::vector<TSerialPortEntry> DescribeSerialPorts(const std::vector<std::string>
 // device it points at, "COM1" and /dev/ttyS0).
 bool SamePort(const std::string& a, const std::string& b);
 
-// Extra sentence for an open failure: for a missing permission it tells the
-// user how to get it (the dialout group); empty for other errors.
+// Extra sentence for an open failure; empty for errors it has nothing to add
+// to. A missing permission (EACCES, EPERM) is explained in full the first time
+// in a run of the program (PermissionHint with `full`), in one short sentence
+// after that: the technician reads it once, not in every box.
 std::string PortOpenHint(const std::string& devicePath, int errorNumber);
+
+// The group that owns the device file, the one the user must belong to:
+// "dialout" when the file cannot be read or belongs to root's group.
+std::string DeviceGroupName(const std::string& devicePath);
+
+// What a missing permission on `devicePath` means and how the user gets it: the
+// account joins `group` (done by whoever administers the machine, then a new
+// login). The program never needs, and never asks for, root's rights. `user`
+// is the account's name. `full` gives the whole explanation, otherwise one
+// sentence that names the group.
+std::string PermissionHint(const std::string& devicePath, const std::string& group,
+                           const std::string& user, bool full);
+
+// Makes the next permission failure explained in full again (tests).
+void ForgetPermissionExplained();
 
 }  // namespace kestra::link
