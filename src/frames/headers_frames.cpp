@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "controller/kx400.h"
+#include "controller/kx400_settings.h"
 #include "frames/answer_checks.h"
 #include "frames/headers_pages.h"
 #include "frames/headers_rtf.h"
@@ -129,11 +130,23 @@ void THeaderWizardDlg::SetValues(const THeaderWizardValues& v) {
   Edit("Additional")->setText(Q(v.additional));
 }
 
+QString THeaderWizardDlg::SettingsFileFor(const QString& programPath,
+                                          const QString& fallbackFolder) {
+  const QFileInfo program(programPath);
+  const QString name = program.completeBaseName() + ".ini";
+  const QFileInfo folder(program.absolutePath());
+  if (folder.isDir() && folder.isWritable())
+    return program.absolutePath() + "/" + name;
+  return fallbackFolder + "/" + name;
+}
+
 static QString WizardFile() {
   if (!THeaderWizardDlg::SettingsFile.isEmpty())
     return THeaderWizardDlg::SettingsFile;
-  const QFileInfo program(QCoreApplication::applicationFilePath());
-  return program.absolutePath() + "/" + program.completeBaseName() + ".ini";
+  // Installed, the program's folder is the system's: the file goes with the
+  // controller's settings file instead.
+  return THeaderWizardDlg::SettingsFileFor(QCoreApplication::applicationFilePath(),
+                                           kestra::controller::SettingsFolder());
 }
 
 void THeaderWizardDlg::LoadSettings() {

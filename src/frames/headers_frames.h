@@ -38,6 +38,9 @@ class THeaderWizardDlg : public QDialog {
   QLineEdit* Edit(const char* name) const;
   // The settings file: "<program>.ini" (tests point it elsewhere).
   static QString SettingsFile;
+  // "<program>.ini" beside the program when its folder can be written,
+  // otherwise (an installed program in /usr/bin) in `fallbackFolder`.
+  static QString SettingsFileFor(const QString& programPath, const QString& fallbackFolder);
 
  private:
   std::map<std::string, QLineEdit*> edits_;
