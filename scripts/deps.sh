@@ -20,9 +20,10 @@ PACKAGES=(
   tshark
   # The one font of the offscreen GUI tests, and the font generator's source.
   fonts-dejavu-core
-  # Packaging: manual pages made from --help at build time, and the package's
-  # check (scripts/package-check.sh) with lintian.
-  help2man lintian
+  # Packaging: manual pages made from --help at build time, the package's
+  # check (scripts/package-check.sh) with lintian, and make for the example
+  # program's pkg-config build (examples/Makefile).
+  help2man lintian make
 )
 
 # Developer extras for fuzzing (clang with libFuzzer); not needed by the suite.
