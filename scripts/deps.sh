@@ -21,9 +21,10 @@ PACKAGES=(
   # The one font of the offscreen GUI tests, and the font generator's source.
   fonts-dejavu-core
   # Packaging: manual pages made from --help at build time, the package's
-  # check (scripts/package-check.sh) with lintian, and make for the example
-  # program's pkg-config build (examples/Makefile).
-  help2man lintian make
+  # check (scripts/package-check.sh) with lintian, make for the example
+  # program's pkg-config build (examples/Makefile) and dpkg-shlibdeps for the
+  # package's dependencies.
+  help2man lintian make dpkg-dev
 )
 
 # Developer extras for fuzzing (clang with libFuzzer); not needed by the suite.
