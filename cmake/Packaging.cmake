@@ -37,7 +37,7 @@ if(CMAKE_LIBRARY_ARCHITECTURE)
 endif()
 
 # Manual pages, made from each program's --help when the programs are built
-# (help2man runs them; no display is needed), and the Debian documents.
+# (help2man runs them, without a display), and the Debian documents.
 set(_kestra_generated "")
 find_program(KESTRA_HELP2MAN help2man)
 find_program(KESTRA_GZIP gzip)
@@ -53,9 +53,10 @@ if(KESTRA_HELP2MAN AND KESTRA_GZIP AND NOT KESTRA_SANITIZE AND NOT KESTRA_BUILD_
     # defaults that name the user's folders are shown as placeholders, not as
     # the build machine's.
     add_custom_command(OUTPUT ${page}.gz
-      COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_CONFIG_HOME
+      COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_CONFIG_HOME --unset=DISPLAY
+              --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
               "PATH=$<TARGET_FILE_DIR:${program}>:/usr/bin:/bin" LC_ALL=C.UTF-8 "HOME=~"
-              "KESTRA_HUB_SOCKET=$XDG_RUNTIME_DIR/kestra-hub.sock" QT_QPA_PLATFORM=offscreen
+              "KESTRA_HUB_SOCKET=$XDG_RUNTIME_DIR/kestra-hub.sock"
               ${KESTRA_HELP2MAN} --no-info --no-discard-stderr --section=1 --locale=C.UTF-8
               --version-string=${PROJECT_VERSION} --name=${summary} --output=${page} ${program}
       COMMAND ${KESTRA_GZIP} -9nf ${page}

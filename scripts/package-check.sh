@@ -60,6 +60,9 @@ for p in "${programs[@]}"; do
   "$usr/bin/$p" --help >"$work/help.txt" 2>&1 || fail "$p --help failed: $(cat "$work/help.txt")"
   [[ -s "$work/help.txt" ]] || fail "$p --help printed nothing"
 done
+# The usage needs no display at all, not even the offscreen one.
+env -u QT_QPA_PLATFORM "$usr/bin/KestraPL" --help >"$work/help.txt" 2>&1 ||
+  fail "KestraPL --help without a display: $(cat "$work/help.txt")"
 
 step "kestra-cli --emulator status"
 "$usr/bin/kestra-cli" --emulator status >"$work/status.txt" || fail "kestra-cli --emulator status"
