@@ -110,7 +110,7 @@ void TPrinterModel::KeepInProtectedMemory(const TPrintedDocument& doc) {
   memory.push_back({doc.number, doc.kind, DateText(true), doc.lines});
 }
 
-std::string TPrinterModel::EcopyStateJson(const TPrinterState& s) {
+std::string TPrinterModel::EcopyStateJson(const TEcopyState& s) {
   using json = nlohmann::json;
   json docs = json::array();
   for (const auto& d : s.protectedMemory) {
@@ -130,7 +130,7 @@ std::string TPrinterModel::EcopyStateJson(const TPrinterState& s) {
   return json{{"protectedMemory", docs}}.dump();
 }
 
-void TPrinterModel::LoadEcopyStateJson(const std::string& text, TPrinterState& s) {
+void TPrinterModel::LoadEcopyStateJson(const std::string& text, TEcopyState& s) {
   using json = nlohmann::json;
   const json j = json::parse(text, nullptr, false);
   auto bad = [](const std::string& what) {

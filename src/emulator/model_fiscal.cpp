@@ -488,7 +488,7 @@ TPrinterModel::TResult TPrinterModel::FiscalMemoryReadout(const TCommand& c) {
 
 // ---------------------------------------------------------------- the state file
 
-std::string TPrinterModel::FiscalMemoryStateJson(const TPrinterState& s) {
+std::string TPrinterModel::FiscalMemoryStateJson(const TFiscalMemoryState& s) {
   using json = nlohmann::json;
   auto bytes = [](const std::string& text) {
     json a = json::array();
@@ -544,7 +544,7 @@ std::string TPrinterModel::FiscalMemoryStateJson(const TPrinterState& s) {
   return j.dump();
 }
 
-void TPrinterModel::LoadFiscalMemoryStateJson(const std::string& text, TPrinterState& s) {
+void TPrinterModel::LoadFiscalMemoryStateJson(const std::string& text, TFiscalMemoryState& s) {
   using json = nlohmann::json;
   const json j = json::parse(text);
   if (!j.is_object()) {
@@ -595,7 +595,7 @@ void TPrinterModel::LoadFiscalMemoryStateJson(const std::string& text, TPrinterS
       out[i] = a[i].get<std::int64_t>();
     }
   };
-  TPrinterState t = s;
+  TFiscalMemoryState t = s;
   t.fiscalMemory.clear();
   const json records = j.contains("records") ? j.at("records") : json::array();
   if (!records.is_array() || records.size() > kFiscalRecordsKept) {

@@ -33,7 +33,7 @@ constexpr long long kMaxHeaderFile = 64 * 1024;
 constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 24;
 
-graphics::TPrinterType TypeOf(const TPrinterState& s) {
+graphics::TPrinterType TypeOf(const TGraphicsState& s) {
   if (auto t = graphics::FindGraphicType(s.graphicType))
     return *t;
   return graphics::GraphicPrinterTypes().at(
@@ -223,7 +223,7 @@ void TPrinterModel::PrintGraphics(TDocumentBuilder& b) const {
   }
 }
 
-std::string TPrinterModel::GraphicsStateJson(const TPrinterState& s) {
+std::string TPrinterModel::GraphicsStateJson(const TGraphicsState& s) {
   using nlohmann::json;
   json j = json::object();
   j["type"] = s.graphicType;
@@ -243,7 +243,7 @@ std::string TPrinterModel::GraphicsStateJson(const TPrinterState& s) {
   return j.dump();
 }
 
-void TPrinterModel::LoadGraphicsStateJson(const std::string& text, TPrinterState& s) {
+void TPrinterModel::LoadGraphicsStateJson(const std::string& text, TGraphicsState& s) {
   using nlohmann::json;
   const auto bad = [](const std::string& why) { throw std::runtime_error("graphics: " + why); };
   const json j = json::parse(text);

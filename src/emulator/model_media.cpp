@@ -368,7 +368,7 @@ void TPrinterModel::NoteCustomerDisplay() {
   customerDisplayChanges_.push_back(std::move(now));
 }
 
-std::string TPrinterModel::MediaStateJson(const TPrinterState& s) {
+std::string TPrinterModel::MediaStateJson(const TMediaState& s) {
   using json = nlohmann::json;
   json animations = json::array();
   for (const auto& a : s.animations)
@@ -394,7 +394,7 @@ std::string TPrinterModel::MediaStateJson(const TPrinterState& s) {
   return j.dump();
 }
 
-void TPrinterModel::LoadMediaStateJson(const std::string& text, TPrinterState& s) {
+void TPrinterModel::LoadMediaStateJson(const std::string& text, TMediaState& s) {
   using json = nlohmann::json;
   const json j = json::parse(text);
   auto bad = [](const std::string& what) {
@@ -421,7 +421,7 @@ void TPrinterModel::LoadMediaStateJson(const std::string& text, TPrinterState& s
     }
     return e;
   };
-  TPrinterState t = s;
+  TMediaState t = s;
   t.animations.clear();
   std::size_t used = 0;
   const json animations = j.value("animations", json::array());

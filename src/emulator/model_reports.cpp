@@ -826,7 +826,7 @@ TPrinterModel::TResult TPrinterModel::TestAllPrintouts(const TCommand& c) {
 
 // ---------------------------------------------------------------- state file
 
-std::string TPrinterModel::ReportsStateJson(const TPrinterState& s) {
+std::string TPrinterModel::ReportsStateJson(const TReportsState& s) {
   using json = nlohmann::json;
   json j;
   json records = json::array();
@@ -878,7 +878,7 @@ std::string TPrinterModel::ReportsStateJson(const TPrinterState& s) {
   return j.dump();
 }
 
-void TPrinterModel::LoadReportsStateJson(const std::string& text, TPrinterState& s) {
+void TPrinterModel::LoadReportsStateJson(const std::string& text, TReportsState& s) {
   using json = nlohmann::json;
   const json j = json::parse(text);
   if (!j.is_object())
@@ -920,7 +920,7 @@ void TPrinterModel::LoadReportsStateJson(const std::string& text, TPrinterState&
     }
     return out;
   };
-  TPrinterState t = s;
+  TReportsState t = s;
   t.dailyRecords.clear();
   if (j.contains("dailyRecords")) {
     const json& records = j.at("dailyRecords");

@@ -1212,7 +1212,7 @@ TPrinterModel::TResult TPrinterModel::OnlineReadout(const TCommand& c) {
 
 // ---------------------------------------------------------------- state file
 
-std::string TPrinterModel::SpecialStateJson(const TPrinterState& s) {
+std::string TPrinterModel::SpecialStateJson(const TSpecialState& s) {
   using json = nlohmann::json;
   // Texts are printer code page bytes: kept as byte values.
   const auto bytes = [](const std::string& text) {
@@ -1285,7 +1285,7 @@ std::string TPrinterModel::SpecialStateJson(const TPrinterState& s) {
   return j.dump();
 }
 
-void TPrinterModel::LoadSpecialStateJson(const std::string& text, TPrinterState& s) {
+void TPrinterModel::LoadSpecialStateJson(const std::string& text, TSpecialState& s) {
   using json = nlohmann::json;
   const json j = json::parse(text);
   const auto bad = [](const std::string& what) -> void {
@@ -1328,7 +1328,7 @@ void TPrinterModel::LoadSpecialStateJson(const std::string& text, TPrinterState&
     return o.at(key).get<std::string>();
   };
   constexpr std::int64_t kMaxMoney = 999'999'999'99;
-  TPrinterState out = s;
+  TSpecialState out = s;
   out.concessions.clear();
   for (const auto& k : array("concessions"))
     out.concessions.push_back(

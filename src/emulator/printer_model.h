@@ -15,6 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "emulator/model_core_state.h"
+#include "emulator/model_device_state.h"
+#include "emulator/model_ecopy_state.h"
+#include "emulator/model_fiscal_state.h"
+#include "emulator/model_graphics_state.h"
+#include "emulator/model_headers_state.h"
+#include "emulator/model_media_state.h"
+#include "emulator/model_reports_state.h"
+#include "emulator/model_setup_state.h"
+#include "emulator/model_special_state.h"
 #include "emulator/paper_roll.h"
 #include "emulator/receipt_rules.h"
 #include "protocol/bytes.h"
@@ -23,261 +33,18 @@ namespace kestra::emulator {
 
 using protocol::ByteString;
 
-// One tax rate slot (A..G): a percentage in hundredths, exempt, or unused.
-struct TTaxRate {
-  enum class Kind { Percent, Exempt, Unused };
-  Kind kind = Kind::Unused;
-  int hundredths = 0;  // 2300 = 23.00 %
-};
-
-// The printer's lasting state: what a state file keeps between runs.
-struct TPrinterState {
-  // Seconds added to the computer's clock to get the printer's clock.
-  std::int64_t clockOffset = 0;
-  std::array<TTaxRate, kRateCount> rates{};
-  std::vector<std::string> header;  // Windows-1250 lines
-  bool fiscal = true;
-  std::string nip = "123-456-32-18";
-  std::string uniqueNumber = "EMU 00000001";
-  std::string modelName = "HALVERN EMU";
-  std::string softwareVersion = "1.00";
-  int printoutNumber = 0;  // every printed document
-  int receiptNumber = 0;   // fiscal receipts, never reset
-  int dailyReceipts = 0;   // since the last daily report
-  int dailyCancelled = 0;
-  std::array<std::int64_t, kRateCount> dailyTotals{};  // grosze per rate
-  std::int64_t cash = 0;                               // grosze in the drawer
-  int dailyReports = 0;                                // records in the fiscal memory
-  std::string lastRecordDate = "26;1;1";               // YY;MM;DD of the last fiscal record
-  int ramResets = 1;
-  std::map<int, std::string> config{{5, "0"}};  // configuration values; 5 selects the protocol
-  // Code page of the texts in commands: 0 Windows-1250, 1 ISO 8859-2,
-  // 2 Mazovia (the workbench's default), 3 CP852.
-  int characterSet = 2;
-  int errorMode = 0;  // the n of the last "n#e"
-  int lastError = 0;
-  bool lastCommandOk = true;
-  bool lastTransactionOk = true;
-  int drawerOpenings = 0;
-  int beeps = 0;
-
-  // The setting-up pages: clock, tax rates, currency, fiscalization, display, printing, network and
-  // online-service settings (model_setup.cpp).
-  bool training = false;  // fiscalized in RAM only: the training mode
-  bool readOnly = false;  // the fiscal mode ended: nothing fiscal is done any more
-  int rateChanges = 0;    // rate changes written to the fiscal memory
-  // Rates prepared to be programmed by the printer itself at `preparedAt` ("YY;MM;DD;HH;NN").
-  bool ratesPrepared = false;
-  std::string preparedAt;
-  std::array<TTaxRate, 6> preparedRates{};
-  // The other settings of the setting-up commands by name ("cutter", "server.1", ...).
-  std::map<std::string, std::string> settings;
-
-  // The printer parameter page and its catalogue (model_parameters.cpp).
-
-  // The printout header pages (model_headers.cpp).
-  // The structured header of the on-line printers ("#a"/"!a", read with "^h"):
-  // per line its alignment (0 left, 1 centre, 2 right), attribute bits (1
-  // bold, 2 double height, 4 double width, 8 inverse, 16/32 quadruple height
-  // and width) and fields of kinds 1..8, texts in Windows-1250. Which of the
-  // two headers is printed: the one programmed last.
-  struct THeaderField {
-    int kind = 8;
-    std::string text;
-  };
-  struct THeaderLine {
-    int alignment = 1;
-    int attributes = 0;
-    std::vector<THeaderField> fields;
-  };
-  std::vector<THeaderLine> structuredHeader = {
-      {1, 0, {{1, "KESTRA EMULATOR SP. Z O.O."}}},
-      {1, 0, {{7, "ul. Drukarska"}, {4, "1"}}},
-      {1, 0, {{2, "00-950"}, {3, "Warszawa"}}},
-  };
-  bool structuredHeaderTenLines = false;
-  bool structuredHeaderPrinted = false;
-
-  // The report, cash, cashier and article database pages (model_reports.cpp).
-  // One daily report as the fiscal memory keeps it: a periodic report sums these.
-  struct TDailyRecord {
-    int number = 0;
-    std::string date;  // YYYY-MM-DD
-    std::array<std::int64_t, kRateCount> totals{};
-    std::array<TTaxRate, kRateCount> rates{};
-    int receipts = 0;
-    int cancelled = 0;
-  };
-  std::vector<TDailyRecord> dailyRecords;  // the latest kDailyRecordsKept
-  std::int64_t recordedSales = 0;          // every daily record's sales together
-  // The event log: what the printer did, numbered; the latest kEventsKept.
-  struct TEvent {
-    int number = 0;
-    std::string time;            // YYYY-MM-DD HH:MM:SS
-    std::string text;            // UTF-8
-    int fiscalBit = -1;          // the bit of the fiscal memory selection, -1 none
-    int softwareKind = 0;        // the software events' item, 0 only under "all"
-    bool configuration = false;  // listed among the configuration changes
-  };
-  std::vector<TEvent> events;
-  int eventNumber = 0;
-  // Cashiers: the list (printer code page), who is logged in, the shift's start.
-  struct TCashier {
-    std::string name;
-    std::string password;
-  };
-  std::vector<TCashier> cashiers;
-  std::string cashier;  // empty: nobody logged in
-  std::string cashDesk;
-  std::int64_t shiftSalesStart = 0;  // recordedSales + the day's sales at the shift's start
-  int shiftReceiptsStart = 0;
-  std::int64_t shiftCashIn = 0;
-  std::int64_t shiftCashOut = 0;
-  int shiftNumber = 1;
-  std::string nextInspection;  // YYYY-MM-DD, empty until confirmed
-  std::string serviceman;
-
-  // The specialised families' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3, tunnelling and the
-  // second port (model_special.cpp).
-  // Concessions of the ticket printer; `sold` and `granted` (grosze) count the day's tickets
-  // until a daily report takes them into `reportConcessions`.
-  struct TConcession {
-    int index = 0;
-    int group = 0;
-    std::int64_t value = 0;  // hundredths of a percent, or grosze when `amount`
-    bool amount = false;
-    std::string name;  // printer code page
-    int sold = 0;
-    std::int64_t granted = 0;
-  };
-  std::vector<TConcession> concessions;
-  std::map<int, std::string> concessionGroups;
-  struct TReportConcession {
-    int tickets = 0;
-    std::int64_t granted = 0;
-  };
-  std::map<int, std::map<int, TReportConcession>> reportConcessions;  // report -> index -> sums
-  int concessionsDay = 0;  // the daily report the day's counts will belong to
-  // Pharmacy: remembered drug evaluations and descriptions, by name (printer code page).
-  struct TDrugEvaluation {
-    std::string form, package, ptu;
-    std::int64_t fee = 0, quantity = 0, price = 0, vat = 0;
-  };
-  std::map<std::string, TDrugEvaluation> drugEvaluations;
-  std::map<std::string, std::vector<std::string>> drugDescriptions;
-  // The article database ("$kP", checked by "?a"), by code or EAN.
-  struct TArticle {
-    std::string name, ptu;
-    std::int64_t price = 0;
-  };
-  std::map<std::string, TArticle> articles;
-  // Discount rules by EAN: validity (YYYY-MM-DD), price, promotion and its limit.
-  struct TDiscountRule {
-    std::string from, to, promotion;
-    std::int64_t price = 0, limit = 0;
-  };
-  std::map<std::string, TDiscountRule> discountRules;
-  // The other settings of these families by name ("serial2.density", "fwupd.state", ...).
-  std::map<std::string, std::string> specialSettings;
-
-  // The printer graphic pages: program, delete, show, hide, read back and checksum graphics, the
-  // graphic header and the list of programmed numbers (model_graphics.cpp).
-  // The type whose limits apply (a name of the graphic pages' device list).
-  std::string graphicType = "KORAL [80 mm]";
-  // The programmed graphics by number, as their graphic text; the hidden ones are not printed.
-  std::map<int, std::string> graphics;
-  std::set<int> hiddenGraphics;
-  // The graphic header: the bitmap file's bytes and its alignment (0 centre, 1 left, 2 right).
-  std::string graphicHeader;
-  int graphicHeaderAlignment = 0;
-
-  // The customer display pages: animations, adverts, play lists and the graphic display
-  // (model_media.cpp).
-  // Stored animations: the name as sent (printer code page) and the file's bytes.
-  struct TAnimation {
-    std::string name;
-    std::string data;
-  };
-  std::vector<TAnimation> animations;
-  std::string activeAnimation;  // empty: no animation is shown
-  // Advert pictures by object number, as the "@AO" picture text came.
-  std::map<int, std::string> advertPictures;
-  // Advert processes in the order they came: type, then the thirteen numbers of "@AP".
-  struct TAdvertProcess {
-    int type = 0;
-    std::array<std::int64_t, 13> values{};
-  };
-  std::vector<TAdvertProcess> advertProcesses;
-  // Play list entries by index: active, then the sixteen numbers of "@ALI" after the index;
-  // the settings of "@AL" the same way.
-  struct TPlayListEntry {
-    bool active = false;
-    std::array<std::int64_t, 16> values{};
-  };
-  std::map<int, TPlayListEntry> playList;
-  std::optional<TPlayListEntry> playListSettings;
-
-  // The fiscal memory readout (model_fiscal.cpp).
-  // One record of the fiscal memory: what the printer wrote there and when.
-  struct TFiscalRecord {
-    enum class Kind { DailyReport, Rates, RamReset, Service, CurrencySetting, CurrencyChange };
-    Kind kind = Kind::DailyReport;
-    int number = 0;    // from 1, in the order written
-    std::string time;  // YYYY-MM-DD HH:MM:SS
-    // The daily report's or the RAM reset's number; the service event's reason.
-    int counter = 0;
-    // A daily report: its day's counts, the printer's counters after it, and
-    // the time the day's sales began (the report before it).
-    int receipts = 0;
-    int cancelled = 0;
-    int printouts = 0;
-    int lastReceipt = 0;
-    int lastPrintout = 0;
-    int ramResets = 0;
-    std::array<std::int64_t, kRateCount> sales{};     // grosze per rate
-    std::array<std::int64_t, kRateCount> taxSoFar{};  // every report's VAT up to this one
-    std::int64_t salesSoFar = 0;
-    std::string salesFrom;  // YYYY-MM-DD HH:MM:SS
-    // A daily report's and a rate change's rates.
-    std::array<TTaxRate, kRateCount> rates{};
-    // A currency change: the new currency, when it takes effect
-    // ("YY;MM;DD;HH;NN") and its rate in ten-thousandths.
-    std::string currency;
-    std::string when;
-    std::int64_t exchangeRate = 0;
-  };
-  std::vector<TFiscalRecord> fiscalMemory;  // the latest kFiscalRecordsKept
-  int fiscalRecordNumber = 0;               // the number of the last record written
-  std::array<std::int64_t, kRateCount> fiscalTaxSoFar{};
-  std::int64_t fiscalSalesSoFar = 0;
-  bool currencyChangePending = false;  // the last currency setting has not yet taken effect
-
-  // The periodic report readout and the electronic copy and protected memory pages
-  // (model_ecopy.cpp).
-  // A printed document as the electronic copy and the protected memory keep it:
-  // its JPK id (the printout number here), when it was printed and its lines.
-  struct TStoredDocument {
-    int jpkId = 0;
-    TDocumentKind kind = TDocumentKind::Receipt;
-    std::string time;  // YYYY-MM-DD HH:MM:SS
-    std::vector<TPrintLine> lines;
-  };
-  std::vector<TStoredDocument> protectedMemory;  // the latest kProtectedMemoryKept
-
-  // The invoice and pharmacy receipt documents of the document editors and the generator
-  // (model_documents.cpp).
-
-  // The status, information and device control pages (model_device.cpp).
-  std::int64_t paperMm = 0;         // printed since the last "@p2/"
-  int paperCountedUpTo = 0;         // the printout number the paper count has reached
-  std::int64_t drawerOpenedAt = 0;  // printer clock of the last "1$d"; 0: closed
-  std::string onlineApiKey;         // the AES-256 key of "?NAAK" (base64), made at the first read
-  int certificateSize = 0;          // bytes of the server certificate "@NASCP" installed; 0: none
-  // The online-service settings as last programmed, by "<params><mnemonic>"
-  // ("1@EPAR"): the fields as they came.
-  std::map<std::string, std::string> onlineSettings;
-  int restarts = 0;
-};
+// The printer's lasting state: what a state file keeps between runs, each family's part a
+// struct of its own (persisted by its own functions of the state file).
+struct TPrinterState : TCoreState,
+                       TSetupState,
+                       THeadersState,
+                       TReportsState,
+                       TSpecialState,
+                       TGraphicsState,
+                       TMediaState,
+                       TFiscalMemoryState,
+                       TEcopyState,
+                       TDeviceState {};
 
 // One sale line of an open receipt.
 struct TSaleLine {
@@ -608,8 +375,8 @@ class TPrinterModel {
   static constexpr std::size_t kEventsKept = 1000;
   static constexpr std::size_t kMaxCashiers = 16;
   // The state of these pages as a JSON text, and back (std::runtime_error on a bad one).
-  static std::string ReportsStateJson(const TPrinterState& s);
-  static void LoadReportsStateJson(const std::string& json, TPrinterState& s);
+  static std::string ReportsStateJson(const TReportsState& s);
+  static void LoadReportsStateJson(const std::string& json, TReportsState& s);
 
  private:
   void LogEvent(const std::string& text, int fiscalBit = -1, int softwareKind = 0,
@@ -654,8 +421,8 @@ class TPrinterModel {
   static std::optional<TFamily> FamilyOfName(std::string_view name);
   void SetFamily(TFamily family);
   TFamily Family() const { return family_; }
-  static std::string SpecialStateJson(const TPrinterState& s);
-  static void LoadSpecialStateJson(const std::string& json, TPrinterState& s);
+  static std::string SpecialStateJson(const TSpecialState& s);
+  static void LoadSpecialStateJson(const std::string& json, TSpecialState& s);
   static constexpr std::size_t kMaxConcessions = 200;
   static constexpr std::size_t kMaxArticles = 10000;
   static constexpr std::size_t kMaxDrugEvaluations = 100;
@@ -691,8 +458,8 @@ class TPrinterModel {
   // graphic header and the list of programmed numbers (model_graphics.cpp).
  public:
   // The state of these pages as a JSON text, and back (std::runtime_error on a bad one).
-  static std::string GraphicsStateJson(const TPrinterState& s);
-  static void LoadGraphicsStateJson(const std::string& json, TPrinterState& s);
+  static std::string GraphicsStateJson(const TGraphicsState& s);
+  static void LoadGraphicsStateJson(const std::string& json, TGraphicsState& s);
 
  private:
   // "^f" and "^F" (the number after CR): program, delete, show, hide, checksum, read, and the
@@ -720,8 +487,8 @@ class TPrinterModel {
   static constexpr std::size_t kMaxAdvertProcesses = 40 * 4 * 8;
   static constexpr int kMaxPlayListEntries = 100;
   // The state of these pages as a JSON text, and back (std::runtime_error on a bad one).
-  static std::string MediaStateJson(const TPrinterState& s);
-  static void LoadMediaStateJson(const std::string& json, TPrinterState& s);
+  static std::string MediaStateJson(const TMediaState& s);
+  static void LoadMediaStateJson(const std::string& json, TMediaState& s);
   // What the graphic customer display shows, in one line (UTF-8).
   std::string CustomerDisplayText() const;
   // Every customer display state since the last call, oldest first (the latest
@@ -761,8 +528,8 @@ class TPrinterModel {
  public:
   static constexpr std::size_t kFiscalRecordsKept = 8192;
   // The state of the fiscal memory as a JSON text, and back (std::runtime_error on a bad one).
-  static std::string FiscalMemoryStateJson(const TPrinterState& s);
-  static void LoadFiscalMemoryStateJson(const std::string& json, TPrinterState& s);
+  static std::string FiscalMemoryStateJson(const TFiscalMemoryState& s);
+  static void LoadFiscalMemoryStateJson(const std::string& json, TFiscalMemoryState& s);
   // A RAM reset done at the printer's keyboard (service mode): the day's
   // totals and counters cleared and the reset written to the fiscal memory.
   // False (nothing done) while a receipt is open.
@@ -796,8 +563,8 @@ class TPrinterModel {
  public:
   static constexpr std::size_t kProtectedMemoryKept = 500;
   // The state of these pages as a JSON text, and back (std::runtime_error on a bad one).
-  static std::string EcopyStateJson(const TPrinterState& s);
-  static void LoadEcopyStateJson(const std::string& json, TPrinterState& s);
+  static std::string EcopyStateJson(const TEcopyState& s);
+  static void LoadEcopyStateJson(const std::string& json, TEcopyState& s);
 
  private:
   // Keeps a printed document in the electronic copy and protected memory.
