@@ -30,7 +30,7 @@ using detail::VatOf;
 
 // ---------------------------------------------------------------- cash and reports
 
-TPrinterModel::TResult TPrinterModel::CashInOut(const TCommand& c, bool in) {
+TModelCore::TResult TModelCore::CashInOut(const TCommand& c, bool in) {
   if (tx_.open)
     return {err::kInTransaction, {}};
   if (int e = CanPrint())
@@ -101,7 +101,7 @@ TPrinterModel::TResult TPrinterModel::CashInOut(const TCommand& c, bool in) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::DailyReport(const TCommand& c) {
+TModelCore::TResult TModelCore::DailyReport(const TCommand& c) {
   if (tx_.open)
     return {err::kInTransaction, {}};
   if (int e = CanPrint())
@@ -170,7 +170,7 @@ TPrinterModel::TResult TPrinterModel::DailyReport(const TCommand& c) {
   record.rates = state_.rates;
   record.receipts = state_.dailyReceipts;
   record.cancelled = state_.dailyCancelled;
-  if (state_.dailyRecords.size() >= kDailyRecordsKept)
+  if (state_.dailyRecords.size() >= TReportsCommands::kDailyRecordsKept)
     state_.dailyRecords.erase(state_.dailyRecords.begin());
   state_.dailyRecords.push_back(record);
   AppendDailyFiscalRecord(record);
@@ -184,7 +184,7 @@ TPrinterModel::TResult TPrinterModel::DailyReport(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::DatabaseCheck(const TCommand& c) {
+TModelCore::TResult TModelCore::DatabaseCheck(const TCommand& c) {
   int action = Param(c.params, 0);
   TFields f(c.rest);
   switch (action) {
@@ -222,7 +222,7 @@ TPrinterModel::TResult TPrinterModel::DatabaseCheck(const TCommand& c) {
   }
 }
 
-TPrinterModel::TResult TPrinterModel::NonFiscal(const TCommand& c) {
+TModelCore::TResult TModelCore::NonFiscal(const TCommand& c) {
   if (c.params.empty())
     return {err::kParameterCount, {}};
   int first = Param(c.params, 0);

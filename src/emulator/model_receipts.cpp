@@ -27,7 +27,7 @@ using detail::VatOf;
 
 // ---------------------------------------------------------------- receipts
 
-int TPrinterModel::CanPrint() const {
+int TModelCore::CanPrint() const {
   if (mechanismError_)
     return err::kNoMechanism;
   if (paperOut_)
@@ -38,7 +38,7 @@ int TPrinterModel::CanPrint() const {
   return 0;
 }
 
-TPrinterModel::TResult TPrinterModel::BeginReceipt(const TCommand& c) {
+TModelCore::TResult TModelCore::BeginReceipt(const TCommand& c) {
   if (tx_.open)
     return {err::kAlreadyStarted, {}};
   if (nonFiscal_)
@@ -68,7 +68,7 @@ TPrinterModel::TResult TPrinterModel::BeginReceipt(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ReceiptLine(const TCommand& c, bool depositRates) {
+TModelCore::TResult TModelCore::ReceiptLine(const TCommand& c, bool depositRates) {
   if (!tx_.open)
     return {err::kReceiptNotStarted, {}};
   if (!tx_.declaredPayments.empty())
@@ -149,7 +149,7 @@ TPrinterModel::TResult TPrinterModel::ReceiptLine(const TCommand& c, bool deposi
   });
 }
 
-TPrinterModel::TResult TPrinterModel::AddSaleLine(
+TModelCore::TResult TModelCore::AddSaleLine(
     TSaleLine line, bool storno,
     const std::function<bool(const TSaleLine& earlier, const TSaleLine& undo)>& undoes) {
   if (storno) {
@@ -162,7 +162,7 @@ TPrinterModel::TResult TPrinterModel::AddSaleLine(
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::DepositOrDrawer(const TCommand& c) {
+TModelCore::TResult TModelCore::DepositOrDrawer(const TCommand& c) {
   if (const auto kind = DepositKindOf(Param(c.params, 0))) {
     if (!tx_.open)
       return {err::kReceiptNotStarted, {}};
@@ -181,7 +181,7 @@ TPrinterModel::TResult TPrinterModel::DepositOrDrawer(const TCommand& c) {
   return DisplayCommand(c);
 }
 
-TPrinterModel::TResult TPrinterModel::PaymentForm(const TCommand& c) {
+TModelCore::TResult TModelCore::PaymentForm(const TCommand& c) {
   if (!tx_.open)
     return {err::kReceiptNotStarted, {}};
   if (c.params.size() < 2)
@@ -217,7 +217,7 @@ TPrinterModel::TResult TPrinterModel::PaymentForm(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::DiscountOrFiscalize(const TCommand& c) {
+TModelCore::TResult TModelCore::DiscountOrFiscalize(const TCommand& c) {
   TFields f(c.rest);
   if (tx_.open) {
     const auto kind = DiscountKindOf(Param(c.params, 0));
@@ -236,7 +236,7 @@ TPrinterModel::TResult TPrinterModel::DiscountOrFiscalize(const TCommand& c) {
   return Fiscalize(c);
 }
 
-std::array<std::int64_t, kRateCount> TPrinterModel::SubtotalByRate() const {
+std::array<std::int64_t, kRateCount> TModelCore::SubtotalByRate() const {
   std::array<std::int64_t, kRateCount> sums{};
   for (const auto& l : tx_.lines) {
     if (l.depositLine)
@@ -247,7 +247,7 @@ std::array<std::int64_t, kRateCount> TPrinterModel::SubtotalByRate() const {
   return sums;
 }
 
-TPrinterModel::TResult TPrinterModel::EndOrCancel(const TCommand& c) {
+TModelCore::TResult TModelCore::EndOrCancel(const TCommand& c) {
   int first = Param(c.params, 0);
   if (first == 0) {
     // "0$e", "0;M$e" or "0;M;1$e": M the end mode, the 1 announces the system
@@ -328,7 +328,7 @@ TPrinterModel::TResult TPrinterModel::EndOrCancel(const TCommand& c) {
   return {CloseReceipt(std::move(close)), {}};
 }
 
-TPrinterModel::TResult TPrinterModel::EndWithForms1(const TCommand& c) {
+TModelCore::TResult TModelCore::EndWithForms1(const TCommand& c) {
   if (!tx_.open)
     return {err::kEndNotStarted, {}};
   if (c.params.size() != 11)
@@ -402,7 +402,7 @@ TPrinterModel::TResult TPrinterModel::EndWithForms1(const TCommand& c) {
   return {e, {}};
 }
 
-std::optional<std::int64_t> TPrinterModel::RegisteredDeposits(bool taken) const {
+std::optional<std::int64_t> TModelCore::RegisteredDeposits(bool taken) const {
   bool any = false;
   std::int64_t net = 0;
   auto count = [&](TDepositKind kind, std::int64_t value) {
@@ -421,7 +421,7 @@ std::optional<std::int64_t> TPrinterModel::RegisteredDeposits(bool taken) const 
   return net;
 }
 
-TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
+TModelCore::TResult TModelCore::EndWithForms2(const TCommand& c) {
   if (!tx_.open)
     return {err::kEndNotStarted, {}};
   if (c.params.size() < 12)
@@ -523,8 +523,8 @@ TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
   return {e, {}};
 }
 
-int TPrinterModel::SaleFits(const std::array<std::int64_t, kRateCount>& byRate,
-                            std::int64_t cashIn) const {
+int TModelCore::SaleFits(const std::array<std::int64_t, kRateCount>& byRate,
+                         std::int64_t cashIn) const {
   std::int64_t sum = 0;
   for (auto v : byRate)
     sum += v;
@@ -543,8 +543,8 @@ int TPrinterModel::SaleFits(const std::array<std::int64_t, kRateCount>& byRate,
   return 0;
 }
 
-void TPrinterModel::CountSale(const std::array<std::int64_t, kRateCount>& byRate,
-                              std::int64_t cashIn) {
+void TModelCore::CountSale(const std::array<std::int64_t, kRateCount>& byRate,
+                           std::int64_t cashIn) {
   // An invoice carries its own number; the receipt counter counts receipts.
   if (tx_.kind != TTransaction::Kind::Invoice) {
     ++state_.receiptNumber;

@@ -40,8 +40,8 @@ constexpr std::size_t kMaxDescriptionLines = 20;
 constexpr std::size_t kMaxTextLines = 50;
 constexpr std::size_t kMaxLogLines = 50;
 
-TPrinterModel::TFamily FamilyOf(const std::string& mnemonic) {
-  using F = TPrinterModel::TFamily;
+TSpecialCommands::TFamily FamilyOf(const std::string& mnemonic) {
+  using F = TSpecialCommands::TFamily;
   static const std::pair<const char*, F> kOwners[] = {
       {"@W", F::Pharmacy}, {"@k", F::Pharmacy}, {"*k", F::Pharmacy}, {"@D", F::Pharmacy},
       {"@r", F::Pharmacy}, {"@P", F::Pharmacy}, {"@l", F::Pharmacy}, {"#y", F::Pharmacy},
@@ -61,11 +61,11 @@ TPrinterModel::TFamily FamilyOf(const std::string& mnemonic) {
 
 // A family's command on another printer: the pharmacy and ticket functions are "locked", the
 // rest unknown.
-int RefusalOf(TPrinterModel::TFamily owner) {
+int RefusalOf(TSpecialCommands::TFamily owner) {
   switch (owner) {
-    case TPrinterModel::TFamily::Pharmacy:
+    case TSpecialCommands::TFamily::Pharmacy:
       return kPharmacyLocked;
-    case TPrinterModel::TFamily::Ticket:
+    case TSpecialCommands::TFamily::Ticket:
       return kTicketsLocked;
     default:
       return err::kUnknownCommand;
@@ -138,7 +138,7 @@ std::string Hex(std::uint64_t seed, int bytes) {
 
 }  // namespace
 
-std::optional<TPrinterModel::TFamily> TPrinterModel::FamilyOfName(std::string_view name) {
+std::optional<TSpecialCommands::TFamily> TSpecialCommands::FamilyOfName(std::string_view name) {
   static const std::pair<const char*, TFamily> kNames[] = {
       {"none", TFamily::None}, {"pharmacy", TFamily::Pharmacy}, {"ticket", TFamily::Ticket},
       {"vrad", TFamily::Vrad}, {"kosowo", TFamily::Kosowo},     {"sdf3", TFamily::Sdf3},
@@ -149,12 +149,12 @@ std::optional<TPrinterModel::TFamily> TPrinterModel::FamilyOfName(std::string_vi
   return std::nullopt;
 }
 
-void TPrinterModel::SetFamily(TFamily family) {
+void TSpecialCommands::SetFamily(TFamily family) {
   family_ = family;
 }
 
-void TPrinterModel::PrintSpecialNote(const std::string& title,
-                                     const std::vector<std::string>& lines) {
+void TSpecialCommands::PrintSpecialNote(const std::string& title,
+                                        const std::vector<std::string>& lines) {
   TDocumentBuilder b(TDocumentKind::NonFiscal, state_.printoutNumber + 1);
   PrintHeader(b, title, kStyleDoubleWidth);
   for (const auto& l : lines)
@@ -166,7 +166,7 @@ void TPrinterModel::PrintSpecialNote(const std::string& title,
 
 // ---------------------------------------------------------------- dispatch
 
-TPrinterModel::TResult TPrinterModel::Special(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::Special(const TCommand& c) {
   const TFamily owner = FamilyOf(c.mnemonic);
   if (owner != TFamily::None && owner != family_)
     return {RefusalOf(owner), {}};
@@ -186,7 +186,7 @@ TPrinterModel::TResult TPrinterModel::Special(const TCommand& c) {
   return OnlineReadout(c);
 }
 
-std::optional<TPrinterModel::TResult> TPrinterModel::SpecialStatus(const TCommand& c) {
+std::optional<TModelCore::TResult> TSpecialCommands::SpecialStatus(const TCommand& c) {
   const int code = c.params.empty() ? -1 : Param(c.params, 0);
   if (code >= 110 && code <= 117) {
     if (family_ != TFamily::Ticket)
@@ -201,7 +201,7 @@ std::optional<TPrinterModel::TResult> TPrinterModel::SpecialStatus(const TComman
   return std::nullopt;
 }
 
-TPrinterModel::TResult TPrinterModel::TunnelWithSecondPort(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::TunnelWithSecondPort(const TCommand& c) {
   TResult r = TunnelCommand(c);
   // The family printers come with a loopback plug on the second port: what is written there
   // comes back to be read, so the tunnel tests have a partner.
@@ -218,7 +218,7 @@ TPrinterModel::TResult TPrinterModel::TunnelWithSecondPort(const TCommand& c) {
 
 // ---------------------------------------------------------------- tickets
 
-void TPrinterModel::SyncConcessionDay() {
+void TSpecialCommands::SyncConcessionDay() {
   const int current = state_.dailyReports + 1;
   if (state_.concessionsDay == 0)
     state_.concessionsDay = current;
@@ -236,7 +236,7 @@ void TPrinterModel::SyncConcessionDay() {
   state_.concessionsDay = current;
 }
 
-TPrinterModel::TResult TPrinterModel::TicketQuery(int code, const TCommand& c) {
+TModelCore::TResult TSpecialCommands::TicketQuery(int code, const TCommand& c) {
   SyncConcessionDay();
   auto& concessions = state_.concessions;
   const auto reportAnswer = [this](int report) {
@@ -317,7 +317,7 @@ TPrinterModel::TResult TPrinterModel::TicketQuery(int code, const TCommand& c) {
   }
 }
 
-TPrinterModel::TResult TPrinterModel::TicketLine(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::TicketLine(const TCommand& c) {
   SyncConcessionDay();
   const std::string& m = c.mnemonic;
   TFields f(c.rest);
@@ -545,7 +545,7 @@ TPrinterModel::TResult TPrinterModel::TicketLine(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::TicketReport(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::TicketReport(const TCommand& c) {
   if (family_ != TFamily::Ticket)
     return {kTicketsLocked, {}};
   SyncConcessionDay();
@@ -600,7 +600,7 @@ TPrinterModel::TResult TPrinterModel::TicketReport(const TCommand& c) {
 
 // ---------------------------------------------------------------- pharmacy
 
-TPrinterModel::TResult TPrinterModel::Pharmacy(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::Pharmacy(const TCommand& c) {
   const std::string& m = c.mnemonic;
   TFields f(c.rest);
   const int function = Param(c.params, 0);
@@ -806,7 +806,7 @@ TPrinterModel::TResult TPrinterModel::Pharmacy(const TCommand& c) {
 
 // ---------------------------------------------------------------- VRAD
 
-TPrinterModel::TResult TPrinterModel::DiscountRules(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::DiscountRules(const TCommand& c) {
   const std::string& m = c.mnemonic;
   TFields f(c.rest);
   if (m == "@sd") {
@@ -867,7 +867,7 @@ TPrinterModel::TResult TPrinterModel::DiscountRules(const TCommand& c) {
 
 // ---------------------------------------------------------------- Kosowo
 
-TPrinterModel::TResult TPrinterModel::ArticleDatabase(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::ArticleDatabase(const TCommand& c) {
   const std::string& m = c.mnemonic;
   TFields f(c.rest);
   auto& articles = state_.articles;
@@ -985,7 +985,7 @@ TPrinterModel::TResult TPrinterModel::ArticleDatabase(const TCommand& c) {
 
 // ---------------------------------------------------------------- SDF-3
 
-TPrinterModel::TResult TPrinterModel::ServiceGroup(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::ServiceGroup(const TCommand& c) {
   const std::string& m = c.mnemonic;
   auto& settings = state_.specialSettings;
   const int p = Param(c.params, 0);
@@ -1072,7 +1072,7 @@ TPrinterModel::TResult TPrinterModel::ServiceGroup(const TCommand& c) {
 
 // ---------------------------------------------------------------- second port
 
-TPrinterModel::TResult TPrinterModel::SecondPort(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::SecondPort(const TCommand& c) {
   const std::string& m = c.mnemonic;
   auto& settings = state_.specialSettings;
   TFields f(c.rest);
@@ -1138,7 +1138,7 @@ TPrinterModel::TResult TPrinterModel::SecondPort(const TCommand& c) {
 
 // ---------------------------------------------------------------- online readouts
 
-TPrinterModel::TResult TPrinterModel::OnlineReadout(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::OnlineReadout(const TCommand& c) {
   const std::string& m = c.mnemonic;
   auto& settings = state_.specialSettings;
   if (m == "@GKEY") {
@@ -1212,7 +1212,7 @@ TPrinterModel::TResult TPrinterModel::OnlineReadout(const TCommand& c) {
 
 // ---------------------------------------------------------------- state file
 
-std::string TPrinterModel::SpecialStateJson(const TSpecialState& s) {
+std::string TSpecialCommands::SpecialStateJson(const TSpecialState& s) {
   using json = nlohmann::json;
   // Texts are printer code page bytes: kept as byte values.
   const auto bytes = [](const std::string& text) {
@@ -1285,7 +1285,7 @@ std::string TPrinterModel::SpecialStateJson(const TSpecialState& s) {
   return j.dump();
 }
 
-void TPrinterModel::LoadSpecialStateJson(const std::string& text, TSpecialState& s) {
+void TSpecialCommands::LoadSpecialStateJson(const std::string& text, TSpecialState& s) {
   using json = nlohmann::json;
   const json j = json::parse(text);
   const auto bad = [](const std::string& what) -> void {
@@ -1386,5 +1386,55 @@ void TPrinterModel::LoadSpecialStateJson(const std::string& text, TSpecialState&
   }
   s = std::move(out);
 }
+
+// This family's rows of the command table.
+const TModelCore::TCommandEntry TSpecialCommands::kRows[] = {
+    {"@W", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@k", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"*k", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@D", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@r", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@P", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@l", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"#y", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@R", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@L", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@L3", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@L4", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@I", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@sd", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?r", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?dg", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?a", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kP", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kW", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kR", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kI", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kC", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$DRep", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$DLOG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?gsKey", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?si", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?vu", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?Cpdc", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?EPa", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?EFTa", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@SPRN", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@RUN", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"^m", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"^s", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"^r", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"^w", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@GKEY", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@LOG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"#LOG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"#XD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?FWUPD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"#FWUPD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?PROC", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+};
+const std::span<const TModelCore::TCommandEntry> TSpecialCommands::kCommands{kRows};
 
 }  // namespace kestra::emulator

@@ -31,7 +31,7 @@ const char* const kInvoiceDescriptions[] = {"", "ORYGINAŁ", "ORYGINAŁ I KOPIA"
 
 }  // namespace
 
-std::string TPrinterModel::ToPrinter(const std::string& utf8) const {
+std::string TModelCore::ToPrinter(const std::string& utf8) const {
   std::string cp1250 = Utf8ToCp1250(utf8);
   int set = state_.characterSet;
   if (set <= 0 || set > 3)
@@ -40,7 +40,7 @@ std::string TPrinterModel::ToPrinter(const std::string& utf8) const {
                                   kPrinterColumns[set]);
 }
 
-int TPrinterModel::OpenSaleError(bool beforePayments) const {
+int TModelCore::OpenSaleError(bool beforePayments) const {
   if (!tx_.open)
     return err::kReceiptNotStarted;
   if (tx_.kind == TTransaction::Kind::Pharmacy)
@@ -52,7 +52,7 @@ int TPrinterModel::OpenSaleError(bool beforePayments) const {
 
 // ---------------------------------------------------------------- openings
 
-TPrinterModel::TResult TPrinterModel::BeginInvoice(const TCommand& c) {
+TModelCore::TResult TModelCore::BeginInvoice(const TCommand& c) {
   // X;k;T;description;margin;form;copies;0;0;signatures;PL $h number CR, k
   // buyer lines, [buyer NIP CR], payment date CR, payment type CR, customer CR,
   // seller CR, system number CR, buyer CR. The invoice editor sends the buyer
@@ -126,7 +126,7 @@ TPrinterModel::TResult TPrinterModel::BeginInvoice(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::InvoiceOptions(const TCommand& c) {
+TModelCore::TResult TModelCore::InvoiceOptions(const TCommand& c) {
   // copies;buyer;seller;paid;YY;MM;DD;word;word;identifier;word[;label] @c
   // payment date CR, payment form CR, customer CR, seller CR, paid CR, system
   // number CR [, additional information CR, buyer CR].
@@ -167,7 +167,7 @@ TPrinterModel::TResult TPrinterModel::InvoiceOptions(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::BeginReceiptKenya(const TCommand& c) {
+TModelCore::TResult TModelCore::BeginReceiptKenya(const TCommand& c) {
   // N;k;0;<type>;<PL>;<kind>$hk (or N;k;0;0;0;<kind>$hk), the k lines, then
   // the customer id CR (a lone CR when none) and the reference number CR.
   if (tx_.open)
@@ -216,7 +216,7 @@ TPrinterModel::TResult TPrinterModel::BeginReceiptKenya(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::BeginReceiptCustomer(const TCommand& c) {
+TModelCore::TResult TModelCore::BeginReceiptCustomer(const TCommand& c) {
   // N;k;0;<type>;<PL>$h, the k lines, the customer id CR when a type is chosen.
   if (tx_.open)
     return {err::kAlreadyStarted, {}};
@@ -232,7 +232,7 @@ TPrinterModel::TResult TPrinterModel::BeginReceiptCustomer(const TCommand& c) {
   return BeginWithCustomer(c, k, customerType, TTransaction::Kind::Receipt);
 }
 
-TPrinterModel::TResult TPrinterModel::BeginPharmacy(const TCommand& c) {
+TModelCore::TResult TModelCore::BeginPharmacy(const TCommand& c) {
   // n;k[;0;<type>;<PL>]$s, the k lines (at most 3), the customer id CR when a
   // type is chosen.
   if (tx_.open)
@@ -252,8 +252,8 @@ TPrinterModel::TResult TPrinterModel::BeginPharmacy(const TCommand& c) {
   return BeginWithCustomer(c, k, customerType, TTransaction::Kind::Pharmacy);
 }
 
-TPrinterModel::TResult TPrinterModel::BeginWithCustomer(const TCommand& c, int k, int customerType,
-                                                        TTransaction::Kind kind) {
+TModelCore::TResult TModelCore::BeginWithCustomer(const TCommand& c, int k, int customerType,
+                                                  TTransaction::Kind kind) {
   TFields f(c.rest);
   TCommand open;
   open.params = {c.params[0], std::to_string(k)};
@@ -283,7 +283,7 @@ TPrinterModel::TResult TPrinterModel::BeginWithCustomer(const TCommand& c, int k
 
 // ---------------------------------------------------------------- lines
 
-TPrinterModel::TResult TPrinterModel::PharmacyLine(const TCommand& c) {
+TModelCore::TResult TModelCore::PharmacyLine(const TCommand& c) {
   // <line>$a name CR quantity CR prescription CR PTU/price/value/payment/;
   // "^a" adds the second name line after the name and may end with the
   // reimbursement text CR.
@@ -369,7 +369,7 @@ TPrinterModel::TResult TPrinterModel::PharmacyLine(const TCommand& c) {
       });
 }
 
-TPrinterModel::TResult TPrinterModel::SaleLine(const TCommand& c) {
+TModelCore::TResult TModelCore::SaleLine(const TCommand& c) {
   // "$l" and "@L1" (the same line for the ticket printer) carry one layout;
   // a pharmacy receipt takes only pharmacy lines.
   if (tx_.open && tx_.kind == TTransaction::Kind::Pharmacy)
@@ -397,7 +397,7 @@ TPrinterModel::TResult TPrinterModel::SaleLine(const TCommand& c) {
   return ReceiptLine(c);
 }
 
-TPrinterModel::TResult TPrinterModel::SaleLineCoded(const TCommand& c) {
+TModelCore::TResult TModelCore::SaleLineCoded(const TCommand& c) {
   // "^l" / "@L2": <line>;<kind>;<description number> name CR code CR quantity
   // CR PTU/price/gross/value/ description CR; a deposit line is <kind>^l name
   // CR [code CR] quantity CR P/price/gross/.
@@ -461,7 +461,7 @@ TPrinterModel::TResult TPrinterModel::SaleLineCoded(const TCommand& c) {
   return r;
 }
 
-TPrinterModel::TResult TPrinterModel::BuyerIdentifier(const TCommand& c) {
+TModelCore::TResult TModelCore::BuyerIdentifier(const TCommand& c) {
   // "100;<type>$z" NIP / REGON / PESEL, or "101$z" the purchase identifier (IDZ).
   if (!tx_.open)
     return {err::kReceiptNotStarted, {}};
@@ -486,7 +486,7 @@ TPrinterModel::TResult TPrinterModel::BuyerIdentifier(const TCommand& c) {
 
 // ---------------------------------------------------------------- closings
 
-TPrinterModel::TResult TPrinterModel::EndSales(const TCommand& c) {
+TModelCore::TResult TModelCore::EndSales(const TCommand& c) {
   // "0$e" cancels any document; a pharmacy receipt and the invoice's own
   // closing form take their own fields, everything else closes as a receipt.
   return AfterClose([&] {
@@ -500,11 +500,11 @@ TPrinterModel::TResult TPrinterModel::EndSales(const TCommand& c) {
   });
 }
 
-TPrinterModel::TResult TPrinterModel::EndWithForms(const TCommand& c, int variant) {
+TModelCore::TResult TModelCore::EndWithForms(const TCommand& c, int variant) {
   return AfterClose([&] { return variant == 1 ? EndWithForms1(c) : EndWithForms2(c); });
 }
 
-TPrinterModel::TResult TPrinterModel::AfterClose(const std::function<TResult()>& close) {
+TModelCore::TResult TModelCore::AfterClose(const std::function<TResult()>& close) {
   const int receiptsBefore = state_.receiptNumber;
   const std::int64_t cashback = tx_.cashback;
   TResult r = close();
@@ -522,7 +522,7 @@ TPrinterModel::TResult TPrinterModel::AfterClose(const std::function<TResult()>&
   return r;
 }
 
-TPrinterModel::TResult TPrinterModel::EndInvoice(const TCommand& c) {
+TModelCore::TResult TModelCore::EndInvoice(const TCommand& c) {
   // 1;R;k;0;0;0;<paid flag>;<buyer block>;<seller block>;0;0;0;0;0;<summary>$e
   // cashier CR, k lines, paid CR, buyer CR, seller CR, cash/total/.
   for (std::size_t i = 2; i < c.params.size(); ++i)
@@ -562,7 +562,7 @@ TPrinterModel::TResult TPrinterModel::EndInvoice(const TCommand& c) {
   return {CloseReceipt(std::move(close)), {}};
 }
 
-TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
+TModelCore::TResult TModelCore::EndPharmacy(const TCommand& c) {
   // "1$e", "1;0;k$e" or "1;0;k;$e": cashier CR, k lines (at most 3), cash/total/, and the
   // patients' payments sum/ when given. The total is the full value of the
   // drugs (taxed as such); the patient pays the payments sum, the rest is
@@ -653,7 +653,7 @@ TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
 
 // ---------------------------------------------------------------- payments
 
-TPrinterModel::TResult TPrinterModel::Payment(const TCommand& c) {
+TModelCore::TResult TModelCore::Payment(const TCommand& c) {
   // The form with authorization (op;form;0;0;flags...$b amount/name CR currency
   // CR currency amount/cashback/) has three "/" fields; the currency form
   // (1;form;0;0;change;precision$b rate/name CR currency amount CR amount/) two.
@@ -664,7 +664,7 @@ TPrinterModel::TResult TPrinterModel::Payment(const TCommand& c) {
   return PaymentForm(c);
 }
 
-TPrinterModel::TResult TPrinterModel::PaymentWithAuthorization(const TCommand& c) {
+TModelCore::TResult TModelCore::PaymentWithAuthorization(const TCommand& c) {
   if (!tx_.open)
     return {err::kReceiptNotStarted, {}};
   for (std::size_t i = 0; i < c.params.size(); ++i)
@@ -714,7 +714,7 @@ TPrinterModel::TResult TPrinterModel::PaymentWithAuthorization(const TCommand& c
 
 // ---------------------------------------------------------------- around the receipt
 
-TPrinterModel::TResult TPrinterModel::SubtotalDiscount(const TCommand& c) {
+TModelCore::TResult TModelCore::SubtotalDiscount(const TCommand& c) {
   // <kind>;<description number>$Y subtotal/value/ [description CR when the
   // number is above 15]: a discount or markup of the whole receipt, checked
   // against the subtotal the printer holds; the closing applies it. Kinds as
@@ -748,7 +748,7 @@ TPrinterModel::TResult TPrinterModel::SubtotalDiscount(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::RateGroupDiscount(const TCommand& c) {
+TModelCore::TResult TModelCore::RateGroupDiscount(const TCommand& c) {
   // <rate 0..6 = A..G>;<kind 1..4>;<description number>$L total/value/
   // [description CR when the number is above 15]: a discount or markup of
   // one rate's sales, checked against that rate's subtotal. It is printed and
@@ -788,7 +788,7 @@ TPrinterModel::TResult TPrinterModel::RateGroupDiscount(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::SingleLineReceipt(const TCommand& c) {
+TModelCore::TResult TModelCore::SingleLineReceipt(const TCommand& c) {
   // <payment form>>f name CR rate CR quantity/price/amount/payment/payment
   // description CR: a whole receipt of one line paid in one form. The
   // workbench reads an answer: 1>F<receipt number>/<change>/ with a checksum.
@@ -845,7 +845,7 @@ TPrinterModel::TResult TPrinterModel::SingleLineReceipt(const TCommand& c) {
   return {0, protocol::BuildPacket(body, protocol::kSendNormal)};
 }
 
-TPrinterModel::TResult TPrinterModel::Advance(const TCommand& c) {
+TModelCore::TResult TModelCore::Advance(const TCommand& c) {
   // <action>@z article CR rate CR amount/extra charge/; actions 0 an advance
   // taken, 1 an advance settled (deducted from this sale), 2 the storno of an
   // advance, 3 the storno of a settlement. Each is a line of the receipt at
@@ -917,7 +917,7 @@ TPrinterModel::TResult TPrinterModel::Advance(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::InvoiceKid(const TCommand& c) {
+TModelCore::TResult TModelCore::InvoiceKid(const TCommand& c) {
   // "@e" identifier CR: the transaction identifier (KID) of the open receipt
   // or invoice, for its electronic copy; printed under the header. The
   // receipt editor sends it right after opening the receipt.
@@ -934,7 +934,7 @@ TPrinterModel::TResult TPrinterModel::InvoiceKid(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::EftSlip(const TCommand& c, bool refund) {
+TModelCore::TResult TModelCore::EftSlip(const TCommand& c, bool refund) {
   // <no information>;<copy>#g (or #h) cash desk CR cashier CR receipt CR
   // customer CR terminal CR card name CR card number CR month CR year CR
   // authorization code CR amount/: the card terminal's slip, non-fiscal.
@@ -985,7 +985,7 @@ TPrinterModel::TResult TPrinterModel::EftSlip(const TCommand& c, bool refund) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::CashReturn(const TCommand& c, bool deposit) {
+TModelCore::TResult TModelCore::CashReturn(const TCommand& c, bool deposit) {
   // "#w" deposit value CR (its leading parameters are ignored) and "#z"
   // amount/: money handed back at the counter, out of the drawer.
   if (tx_.open)
@@ -1010,7 +1010,7 @@ TPrinterModel::TResult TPrinterModel::CashReturn(const TCommand& c, bool deposit
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::PrintoutAfterReceipt(const TCommand& c) {
+TModelCore::TResult TModelCore::PrintoutAfterReceipt(const TCommand& c) {
   // "1@ws" starts a definition, "2@ws" row CR text CR adds a row, "3@ws"
   // makes it the printout after every receipt; "4@ws" alone deletes it (and
   // starts a new definition when rows follow).
@@ -1063,7 +1063,7 @@ constexpr int kMaxAdditionalLines = 10;
 
 }  // namespace
 
-TPrinterModel::TResult TPrinterModel::AdditionalLines(const TCommand& c) {
+TModelCore::TResult TModelCore::AdditionalLines(const TCommand& c) {
   // <k>^t and k CR-ended lines (1 to 10): free text printed in the open
   // receipt under its sale lines.
   if (!tx_.open)
@@ -1085,7 +1085,7 @@ TPrinterModel::TResult TPrinterModel::AdditionalLines(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ItemDiscount(const TCommand& c) {
+TModelCore::TResult TModelCore::ItemDiscount(const TCommand& c) {
   // <kind 1..4>;<description number>^d name CR item value/discount value/
   // [description CR when the number is above 15]: a discount or markup of one
   // sale line of the open receipt, found by its name and value (the latest
@@ -1134,7 +1134,7 @@ TPrinterModel::TResult TPrinterModel::ItemDiscount(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::VerifyInvoice(const TCommand& c) {
+TModelCore::TResult TModelCore::VerifyInvoice(const TCommand& c) {
   // "0$j" and, for every line to check, name CR quantity CR PTU/gross/: the
   // lines are compared in order with the sale lines of the open invoice
   // (storno pairs and deposits left out). Answer 1$J<status>/<lines
@@ -1191,7 +1191,7 @@ TPrinterModel::TResult TPrinterModel::VerifyInvoice(const TCommand& c) {
 
 // ---------------------------------------------------------------- taxi receipt
 
-TPrinterModel::TResult TPrinterModel::Taxi(const TCommand& c) {
+TModelCore::TResult TModelCore::Taxi(const TCommand& c) {
   // <tariff 1..4>@th registration number CR driver CR opens a taxi receipt;
   // <line>@tl has the fields of a "$l" line; @te driver CR cash/total/ closes
   // it as a receipt; @tc [names] cancels it.

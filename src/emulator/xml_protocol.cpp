@@ -31,7 +31,7 @@ using detail::VatOf;
 // sets configuration values (all or none). A packet that is no XML is
 // invalid data (1005); a value the printer does not keep is a parameter
 // error (4); any other request is not recognised (1022).
-void TPrinterModel::HandleXml(const ByteString& packet, std::vector<TAnswer>& out) {
+void TModelCore::HandleXml(const ByteString& packet, std::vector<TAnswer>& out) {
   auto answer = [&out](const std::string& inner) {
     out.push_back({TAnswer::Kind::Xml, "<pakiet>" + inner + "</pakiet>"});
   };
