@@ -19,15 +19,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::PaymentFormName;
-using detail::PercentText;
-using detail::TFields;
-using detail::ToInt;
-using detail::VatOf;
-
 // ---------------------------------------------------------------- cash and reports
 
 TModelCore::TResult TModelCore::CashInOut(const TCommand& c, bool in) {
@@ -82,9 +73,11 @@ TModelCore::TResult TModelCore::CashInOut(const TCommand& c, bool in) {
     b.Columns(label, FromPrinter(tail[i]), kStyleNonFiscal);
   }
   // Cash is the plain case; another payment form is named.
-  const std::string formName = form == 0    ? std::string()
-                               : form == 99 ? " - Waluta EUR"
-                                            : " - " + std::string(PaymentFormName(form));
+  const auto paymentForm = static_cast<TPaymentForm>(form);
+  const std::string formName = paymentForm == TPaymentForm::Cash ? std::string()
+                               : paymentForm == TPaymentForm::EuroCash
+                                   ? " - Waluta EUR"
+                                   : " - " + std::string(PaymentFormName(paymentForm));
   b.Columns(std::string(in ? "Wpłata" : "Wypłata") + formName, Money(*amount), kStyleNonFiscal);
   if (second)
     b.Columns((in ? "Wpłata " : "Wypłata ") + FromPrinter(secondCurrency), Money(*second),

@@ -81,7 +81,7 @@ struct TDeposit {
 
 // A payment of a receipt (cash or another form).
 struct TPayment {
-  int form = 0;      // 0 cash, other payment form numbers
+  TPaymentForm form = TPaymentForm::Cash;
   std::string name;  // UTF-8
   std::int64_t amount = 0;
 };
@@ -293,7 +293,7 @@ class TModelCore {
   // does, else the error (none open, a pharmacy receipt, or with
   // `beforePayments` payments already declared).
   int OpenSaleError(bool beforePayments) const;
-  // Sales commands beyond the plain receipt (printer_model_sales.cpp).
+  // Sales commands beyond the plain receipt (sales_documents.cpp, sales_closings.cpp).
   TResult BeginInvoice(const TCommand& c);
   TResult InvoiceOptions(const TCommand& c);
   TResult BeginReceiptKenya(const TCommand& c);
@@ -301,7 +301,8 @@ class TModelCore {
   TResult BeginPharmacy(const TCommand& c);
   // Opens a receipt of `kind` with the `k` lines of `c` and, for a customer
   // type 1..3, the customer id that follows them, printed with its label.
-  TResult BeginWithCustomer(const TCommand& c, int k, int customerType, TTransaction::Kind kind);
+  TResult BeginWithCustomer(const TCommand& c, int k, TCustomerId customerId,
+                            TTransaction::Kind kind);
   TResult PharmacyLine(const TCommand& c);
   TResult SaleLine(const TCommand& c);
   TResult SaleLineCoded(const TCommand& c);
@@ -384,7 +385,7 @@ class TModelCore {
   // A text of a command (printer code page) as UTF-8 for the printout.
   std::string FromPrinter(const std::string& text) const;
   // A payment form's printed name, followed by the command's text for it (if any).
-  std::string PaymentName(int form, const std::string& text) const;
+  std::string PaymentName(TPaymentForm form, const std::string& text) const;
 
   std::function<std::time_t()> now_;
   TPrinterState state_;

@@ -24,11 +24,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Param;
-using detail::TFields;
-using detail::ToInt;
-
 namespace {
 
 // "2026-01-31" for the fiscal memory's "26;1;31".
@@ -397,7 +392,7 @@ TModelCore::TResult TDeviceCommands::LastReceiptData(const TCommand& c) {
         return {0, AnswerPacket(k + "0/0/0/\r0/\r\r\r0/0/0/0.00/", true)};
       std::int64_t cash = 0;
       for (const auto& p : tx.declaredPayments)
-        if (p.form == 0)
+        if (p.form == TPaymentForm::Cash)
           cash += p.amount;
       std::string b = k + std::to_string(lastReceipt_.state) + "/" +
                       (tx.kind == TTransaction::Kind::Pharmacy  ? "2"
@@ -459,7 +454,8 @@ TModelCore::TResult TDeviceCommands::LastReceiptData(const TCommand& c) {
       if (i >= tx.declaredPayments.size())
         return none();
       const TPayment& p = tx.declaredPayments[i];
-      return {0, AnswerPacket(k + std::to_string(index + 1) + "/" + std::to_string(p.form) + "/" +
+      return {0, AnswerPacket(k + std::to_string(index + 1) + "/" +
+                                  std::to_string(static_cast<int>(p.form)) + "/" +
                                   FormatAmount(p.amount) + "/" + ToPrinter(p.name) + "\r",
                               true)};
     }

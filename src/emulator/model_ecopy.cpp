@@ -17,11 +17,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::TFields;
-
 namespace {
 
 constexpr int kNoData = 1025;  // "Brak danych raportu w podanym zakresie"

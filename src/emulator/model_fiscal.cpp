@@ -20,10 +20,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Param;
-using detail::ToInt;
-using detail::VatOf;
 using TRecord = TPrinterState::TFiscalRecord;
 
 namespace {

@@ -12,10 +12,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::TFields;
-using detail::ToInt;
-
 namespace {
 
 // Fields a line may announce: a bound on what a command makes the printer hold.

@@ -12,10 +12,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::TFields;
-using detail::ToInt;
-
 namespace {
 
 // Whether the printer takes `value` for parameter `number`: a parameter it

@@ -18,15 +18,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::PaymentFormName;
-using detail::PercentText;
-using detail::TFields;
-using detail::ToInt;
-using detail::VatOf;
-
 // ---------------------------------------------------------------- queries
 
 TModelCore::TResult TModelCore::LastError(const TCommand&) {

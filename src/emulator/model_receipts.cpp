@@ -16,15 +16,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::PaymentFormName;
-using detail::PercentText;
-using detail::TFields;
-using detail::ToInt;
-using detail::VatOf;
-
 // ---------------------------------------------------------------- receipts
 
 int TModelCore::CanPrint() const {
@@ -187,12 +178,13 @@ TModelCore::TResult TModelCore::PaymentForm(const TCommand& c) {
   if (c.params.size() < 2)
     return {err::kParameterCount, {}};
   int action = Param(c.params, 0);
-  int form = Param(c.params, 1);
-  if ((action != 1 && action != 2) || form < 0 || form > 10)
+  const int number = Param(c.params, 1);
+  if ((action != 1 && action != 2) || number < 0 || number > 10)
     return {err::kParameter, {}};
   TFields f(c.rest);
   std::optional<std::int64_t> amount;
   std::string name;
+  const auto form = static_cast<TPaymentForm>(number);
   if (c.params.size() > 2) {  // currency form: rate / name CR currency amount CR amount /
     f.Value();
     name = f.Line().value_or("");
@@ -320,11 +312,11 @@ TModelCore::TResult TModelCore::EndOrCancel(const TCommand& c) {
     close.discountValue = value.value_or(0);
   }
   if (paid > 0)
-    close.payments.push_back({0, PaymentFormName(0), paid});
+    close.payments.push_back({TPaymentForm::Cash, PaymentFormName(TPaymentForm::Cash), paid});
   // The Macedonian form ends with the cash paid in the other currency (W),
   // reckoned in the receipt's own units.
   if (auto secondCash = f.Amount(); secondCash && *secondCash > 0)
-    close.payments.push_back({0, detail::kSecondCash, *secondCash});
+    close.payments.push_back({TPaymentForm::Cash, detail::kSecondCash, *secondCash});
   return {CloseReceipt(std::move(close)), {}};
 }
 
@@ -361,7 +353,8 @@ TModelCore::TResult TModelCore::EndWithForms1(const TCommand& c) {
   }
   close.total = amounts[0];
   close.discountValue = amounts[1];
-  static const int kForms[4] = {0, 1, 2, 3};
+  static const TPaymentForm kForms[4] = {TPaymentForm::Cash, TPaymentForm::Card,
+                                         TPaymentForm::Cheque, TPaymentForm::Coupon};
   for (int i = 0; i < 4; ++i) {
     if (!used[i] || amounts[2 + i] == 0)
       continue;
@@ -373,7 +366,7 @@ TModelCore::TResult TModelCore::EndWithForms1(const TCommand& c) {
   // The Macedonian version adds the cash paid in the other currency after the
   // nine amounts (then the currencies of the forms, CR-ended).
   if (auto secondCash = f.Amount(); secondCash && *secondCash > 0)
-    close.payments.push_back({0, detail::kSecondCash, *secondCash});
+    close.payments.push_back({TPaymentForm::Cash, detail::kSecondCash, *secondCash});
   // The closing's deposit amounts describe the receipt's deposits. Those
   // already registered by "$d" commands or "P" lines are the same deposits,
   // so the amounts must agree with them; without any, the closing registers
@@ -438,12 +431,12 @@ TModelCore::TResult TModelCore::EndWithForms2(const TCommand& c) {
     return {err::kParameter, {}};
   if (c.params.size() != static_cast<std::size_t>(12 + p))
     return {err::kParameterCount, {}};
-  std::vector<int> forms;
+  std::vector<TPaymentForm> forms;
   for (int i = 0; i < p; ++i) {
     int form = Param(c.params, 11 + i);
     if (form < 0 || form > 10)
       return {err::kParameter, {}};
-    forms.push_back(form);
+    forms.push_back(static_cast<TPaymentForm>(form));
   }
   bool descriptionFlag = Param(c.params, 11 + p) == 1;
   TFields f(c.rest);
@@ -488,7 +481,7 @@ TModelCore::TResult TModelCore::EndWithForms2(const TCommand& c) {
   close.total = *total;
   close.discountValue = *discount;
   if (cashUsed && *cash > 0)
-    close.payments.push_back({0, PaymentFormName(0), *cash});
+    close.payments.push_back({TPaymentForm::Cash, PaymentFormName(TPaymentForm::Cash), *cash});
   for (int i = 0; i < p; ++i) {
     auto amount = f.Amount();
     if (!amount)

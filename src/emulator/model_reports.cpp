@@ -16,13 +16,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::PercentText;
-using detail::TFields;
-using detail::VatOf;
-
 namespace {
 
 // Printer error numbers of these commands.
@@ -439,7 +432,8 @@ TModelCore::TResult TReportsCommands::Descriptors(const TCommand& c, bool query)
   if (query) {
     std::string text = "#J";
     for (int i = 0; i < kForms; ++i)
-      text += fmt::format("{} {}\r", i, ToPrinter(detail::PaymentFormName(i)));
+      text += fmt::format("{} {}\r", i,
+                          ToPrinter(detail::PaymentFormName(static_cast<TPaymentForm>(i))));
     return {0, AnswerPacket(text, true)};
   }
   if (Param(c.params, 0) != 1)
@@ -452,7 +446,8 @@ TModelCore::TResult TReportsCommands::Descriptors(const TCommand& c, bool query)
   PrintHeader(b, "NIEFISKALNY", kStyleNonFiscal);
   b.Center("RAPORT DESKRYPTORÓW", kStyleDoubleWidth | kStyleNonFiscal);
   for (int i = 0; i < kForms; ++i)
-    b.Columns(fmt::format("Forma płatności {}", i), detail::PaymentFormName(i), kStyleNonFiscal);
+    b.Columns(fmt::format("Forma płatności {}", i),
+              detail::PaymentFormName(static_cast<TPaymentForm>(i)), kStyleNonFiscal);
   b.Center("NIEFISKALNY", kStyleNonFiscal);
   Print(b.Take());
   return {};

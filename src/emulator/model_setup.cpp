@@ -18,11 +18,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Param;
-using detail::TFields;
-using detail::ToInt;
-
 namespace {
 
 constexpr std::size_t kMaxSettingText = 128;

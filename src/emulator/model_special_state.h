@@ -1,6 +1,6 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The printer state of the specialised families' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3,
-// tunnelling and the second port (model_special.cpp).
+// tunnelling and the second port (model_special*.cpp).
 #pragma once
 
 #include <cstdint>

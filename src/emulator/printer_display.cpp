@@ -12,8 +12,6 @@
 
 namespace kestra::emulator {
 
-using detail::Param;
-
 namespace {
 
 // A form feed before a display text clears the display first.

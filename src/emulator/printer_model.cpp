@@ -21,14 +21,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::PaymentFormName;
-using detail::TFields;
-using detail::ToInt;
-using detail::VatOf;
-
 namespace ctl = protocol::ctl;
 
 namespace {
@@ -113,7 +105,7 @@ std::string TModelCore::FromPrinter(const std::string& text) const {
       protocol::ConvertCharset(text, kColumns[set], protocol::CharsetColumn::Windows1250));
 }
 
-std::string TModelCore::PaymentName(int form, const std::string& text) const {
+std::string TModelCore::PaymentName(TPaymentForm form, const std::string& text) const {
   std::string name = PaymentFormName(form);
   if (!text.empty())
     name += " " + FromPrinter(text);

@@ -12,9 +12,6 @@
 
 namespace kestra::emulator {
 
-using detail::TFields;
-using detail::ToInt;
-
 namespace {
 
 // Notification bits: data waiting on the console (99) and on the second port

@@ -55,7 +55,7 @@ int TModelCore::CloseReceipt(TClose close) {
     payments.push_back(p);
   for (const auto& p : payments) {
     terms.paid += p.amount;
-    if (p.form == 0)
+    if (p.form == TPaymentForm::Cash)
       terms.cashPaid += p.amount;
   }
   terms.anyPayment = !payments.empty();
@@ -65,7 +65,7 @@ int TModelCore::CloseReceipt(TClose close) {
   if (sums.error != 0)
     return sums.error;
   if (sums.exactCash)
-    payments.push_back({0, PaymentFormName(0), sums.toPay});
+    payments.push_back({TPaymentForm::Cash, PaymentFormName(TPaymentForm::Cash), sums.toPay});
   if (int e = SaleFits(sums.after, sums.CashIn()))
     return e;
   CountSale(sums.after, sums.CashIn());

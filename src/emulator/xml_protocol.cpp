@@ -17,15 +17,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::PaymentFormName;
-using detail::PercentText;
-using detail::TFields;
-using detail::ToInt;
-using detail::VatOf;
-
 // One "<pakiet>" packet, read as XML: "<dle_pl/>" asks the device status,
 // "<konfiguracja akcja="ustaw">" with "<ustaw identyfikator="n">value</ustaw>"
 // sets configuration values (all or none). A packet that is no XML is
