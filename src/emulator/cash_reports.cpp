@@ -19,18 +19,9 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::PaymentFormName;
-using detail::PercentText;
-using detail::TFields;
-using detail::ToInt;
-using detail::VatOf;
-
 // ---------------------------------------------------------------- cash and reports
 
-TPrinterModel::TResult TPrinterModel::CashInOut(const TCommand& c, bool in) {
+TModelCore::TResult TModelCore::CashInOut(const TCommand& c, bool in) {
   if (tx_.open)
     return {err::kInTransaction, {}};
   if (int e = CanPrint())
@@ -82,9 +73,11 @@ TPrinterModel::TResult TPrinterModel::CashInOut(const TCommand& c, bool in) {
     b.Columns(label, FromPrinter(tail[i]), kStyleNonFiscal);
   }
   // Cash is the plain case; another payment form is named.
-  const std::string formName = form == 0    ? std::string()
-                               : form == 99 ? " - Waluta EUR"
-                                            : " - " + std::string(PaymentFormName(form));
+  const auto paymentForm = static_cast<TPaymentForm>(form);
+  const std::string formName = paymentForm == TPaymentForm::Cash ? std::string()
+                               : paymentForm == TPaymentForm::EuroCash
+                                   ? " - Waluta EUR"
+                                   : " - " + std::string(PaymentFormName(paymentForm));
   b.Columns(std::string(in ? "Wpłata" : "Wypłata") + formName, Money(*amount), kStyleNonFiscal);
   if (second)
     b.Columns((in ? "Wpłata " : "Wypłata ") + FromPrinter(secondCurrency), Money(*second),
@@ -101,7 +94,7 @@ TPrinterModel::TResult TPrinterModel::CashInOut(const TCommand& c, bool in) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::DailyReport(const TCommand& c) {
+TModelCore::TResult TModelCore::DailyReport(const TCommand& c) {
   if (tx_.open)
     return {err::kInTransaction, {}};
   if (int e = CanPrint())
@@ -170,7 +163,7 @@ TPrinterModel::TResult TPrinterModel::DailyReport(const TCommand& c) {
   record.rates = state_.rates;
   record.receipts = state_.dailyReceipts;
   record.cancelled = state_.dailyCancelled;
-  if (state_.dailyRecords.size() >= kDailyRecordsKept)
+  if (state_.dailyRecords.size() >= TReportsCommands::kDailyRecordsKept)
     state_.dailyRecords.erase(state_.dailyRecords.begin());
   state_.dailyRecords.push_back(record);
   AppendDailyFiscalRecord(record);
@@ -184,7 +177,7 @@ TPrinterModel::TResult TPrinterModel::DailyReport(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::DatabaseCheck(const TCommand& c) {
+TModelCore::TResult TModelCore::DatabaseCheck(const TCommand& c) {
   int action = Param(c.params, 0);
   TFields f(c.rest);
   switch (action) {
@@ -222,7 +215,7 @@ TPrinterModel::TResult TPrinterModel::DatabaseCheck(const TCommand& c) {
   }
 }
 
-TPrinterModel::TResult TPrinterModel::NonFiscal(const TCommand& c) {
+TModelCore::TResult TModelCore::NonFiscal(const TCommand& c) {
   if (c.params.empty())
     return {err::kParameterCount, {}};
   int first = Param(c.params, 0);

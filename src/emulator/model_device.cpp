@@ -24,11 +24,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Param;
-using detail::TFields;
-using detail::ToInt;
-
 namespace {
 
 // "2026-01-31" for the fiscal memory's "26;1;31".
@@ -70,18 +65,18 @@ constexpr int kEDocumentWaits = 2;
 
 }  // namespace
 
-TPrinterModel::TResult TPrinterModel::StatusOrReport(const TCommand& c, bool markersU) {
+TModelCore::TResult TDeviceCommands::StatusOrReport(const TCommand& c, bool markersU) {
   const std::string first = c.params.empty() ? "" : c.params.front();
   if (!markersU && (first == "101" || first == "102"))
     return LastDailyReport(first);
   if (!markersU && first == "210")
     return ProtectedMemoryState();
-  if (!markersU && IsFiscalMemoryCode(first))
+  if (!markersU && TFiscalMemoryCommands::IsFiscalMemoryCode(first))
     return FiscalMemoryReadout(c);
   return CashStatus(c, markersU);
 }
 
-TPrinterModel::TResult TPrinterModel::CashStatus(const TCommand& c, bool markersU) {
+TModelCore::TResult TModelCore::CashStatus(const TCommand& c, bool markersU) {
   ApplyDuePreparedRates();
   std::string first = c.params.empty() ? "1" : c.params.front();
   if (!markersU && (first == "24" || first == "50" || first == "51"))
@@ -110,7 +105,7 @@ TPrinterModel::TResult TPrinterModel::CashStatus(const TCommand& c, bool markers
   return {0, AnswerPacket(body, checksum)};
 }
 
-TPrinterModel::TResult TPrinterModel::CashCounters(const std::string& kind) {
+TModelCore::TResult TModelCore::CashCounters(const std::string& kind) {
   std::string body = kind + "#X";
   const std::string docs = std::to_string(state_.printoutNumber);
   const std::string receipts = std::to_string(state_.receiptNumber);
@@ -155,11 +150,11 @@ TPrinterModel::TResult TPrinterModel::CashCounters(const std::string& kind) {
   return {0, AnswerPacket(body, true)};
 }
 
-TPrinterModel::TResult TPrinterModel::Version(const TCommand&) {
+TModelCore::TResult TModelCore::Version(const TCommand&) {
   return {0, AnswerPacket("1#R" + state_.modelName + "/" + state_.softwareVersion, false)};
 }
 
-TPrinterModel::TResult TPrinterModel::VersionHalvern(const TCommand& c) {
+TModelCore::TResult TModelCore::VersionHalvern(const TCommand& c) {
   if (Param(c.params, 0) != 1)
     return {err::kParameter, {}};
   return {0, AnswerPacket("1#V" + state_.softwareVersion + "/" + state_.softwareVersion +
@@ -167,7 +162,7 @@ TPrinterModel::TResult TPrinterModel::VersionHalvern(const TCommand& c) {
                           true)};
 }
 
-TPrinterModel::TResult TPrinterModel::Info(const TCommand& c) {
+TModelCore::TResult TModelCore::Info(const TCommand& c) {
   int kind = Param(c.params, 0);
   std::string body = std::to_string(kind) + "$I";
   auto line = [&body](const std::string& s) { body += s + "\r"; };
@@ -308,7 +303,7 @@ TPrinterModel::TResult TPrinterModel::Info(const TCommand& c) {
   return {0, AnswerPacket(body, true)};
 }
 
-TPrinterModel::TResult TPrinterModel::ExtendedStatus() {
+TModelCore::TResult TModelCore::ExtendedStatus() {
   std::uint32_t word = 0;
   if (paperOut_)
     word |= 1u << 2;
@@ -328,7 +323,7 @@ TPrinterModel::TResult TPrinterModel::ExtendedStatus() {
 
 // --- Reports and receipts ------------------------------------------------------
 
-TPrinterModel::TResult TPrinterModel::LastDailyReport(const std::string& kind) {
+TModelCore::TResult TDeviceCommands::LastDailyReport(const std::string& kind) {
   // "101#X" whatever the version: the second one carries the pharmacy invoice
   // fees as well.
   std::string body = "101#X" + state_.uniqueNumber + "\r" + IsoDate(state_.lastRecordDate) +
@@ -358,14 +353,14 @@ TPrinterModel::TResult TPrinterModel::LastDailyReport(const std::string& kind) {
   return {0, AnswerPacket(body, true)};
 }
 
-TPrinterModel::TResult TPrinterModel::ProtectedMemoryState() {
+TModelCore::TResult TDeviceCommands::ProtectedMemoryState() {
   return {0, AnswerPacket(fmt::format("210#X1;PM-{}\r{};{};{};{};", state_.uniqueNumber,
                                       state_.printoutNumber, state_.dailyReports > 0 ? 1 : 0,
                                       8388608 - state_.printoutNumber * 512, 8388608),
                           true)};
 }
 
-void TPrinterModel::RememberLastReceipt(int receiptState, std::int64_t total) {
+void TDeviceCommands::RememberLastReceipt(int receiptState, std::int64_t total) {
   lastReceipt_.any = true;
   lastReceipt_.state = receiptState;
   lastReceipt_.number = state_.receiptNumber;
@@ -377,7 +372,7 @@ void TPrinterModel::RememberLastReceipt(int receiptState, std::int64_t total) {
 
 // "<kind>;<index>?l": the last receipt's summary, lines, deposits, payments
 // and payment transaction; an index past the end answers "?l" alone.
-TPrinterModel::TResult TPrinterModel::LastReceiptData(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::LastReceiptData(const TCommand& c) {
   if (c.params.size() != 2)
     return {err::kParameterCount, {}};
   const int kind = Param(c.params, 0);
@@ -397,7 +392,7 @@ TPrinterModel::TResult TPrinterModel::LastReceiptData(const TCommand& c) {
         return {0, AnswerPacket(k + "0/0/0/\r0/\r\r\r0/0/0/0.00/", true)};
       std::int64_t cash = 0;
       for (const auto& p : tx.declaredPayments)
-        if (p.form == 0)
+        if (p.form == TPaymentForm::Cash)
           cash += p.amount;
       std::string b = k + std::to_string(lastReceipt_.state) + "/" +
                       (tx.kind == TTransaction::Kind::Pharmacy  ? "2"
@@ -459,7 +454,8 @@ TPrinterModel::TResult TPrinterModel::LastReceiptData(const TCommand& c) {
       if (i >= tx.declaredPayments.size())
         return none();
       const TPayment& p = tx.declaredPayments[i];
-      return {0, AnswerPacket(k + std::to_string(index + 1) + "/" + std::to_string(p.form) + "/" +
+      return {0, AnswerPacket(k + std::to_string(index + 1) + "/" +
+                                  std::to_string(static_cast<int>(p.form)) + "/" +
                                   FormatAmount(p.amount) + "/" + ToPrinter(p.name) + "\r",
                               true)};
     }
@@ -484,7 +480,7 @@ struct TEvent {
 };
 }  // namespace
 
-TPrinterModel::TResult TPrinterModel::Events(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::Events(const TCommand& c) {
   std::vector<TEvent> events = {{11, "2026-01-01"}};
   if (state_.fiscal)
     events.push_back({12, "2026-01-01"});
@@ -530,7 +526,7 @@ TPrinterModel::TResult TPrinterModel::Events(const TCommand& c) {
 
 // --- Small queries ---------------------------------------------------------------------
 
-TPrinterModel::TResult TPrinterModel::SalePossibility(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::SalePossibility(const TCommand& c) {
   TFields f(c.rest);
   const auto name = f.Line();
   const auto rate = f.Value();
@@ -545,7 +541,7 @@ TPrinterModel::TResult TPrinterModel::SalePossibility(const TCommand& c) {
   return {0, AnswerPacket("1$G" + blocked + "/" + RateAnswerText(r, true) + "/", true)};
 }
 
-TPrinterModel::TResult TPrinterModel::ExchangeRateQuery(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::ExchangeRateQuery(const TCommand& c) {
   TFields f(c.rest);
   const auto currency = f.Line();
   if (!currency)
@@ -562,13 +558,13 @@ TPrinterModel::TResult TPrinterModel::ExchangeRateQuery(const TCommand& c) {
                           true)};
 }
 
-TPrinterModel::TResult TPrinterModel::EftAuthorization(const TCommand&) {
+TModelCore::TResult TDeviceCommands::EftAuthorization(const TCommand&) {
   return {0, AnswerPacket(fmt::format("1#A{}/0/EMU-TERM-01/{}/{}/", eftState_, eftAmount_,
                                       eftState_ == 2 ? "A1B2C3" : ""),
                           true)};
 }
 
-std::int64_t TPrinterModel::PrintedPaperMm() {
+std::int64_t TDeviceCommands::PrintedPaperMm() {
   for (const auto& doc : roll_) {
     if (doc.number > state_.paperCountedUpTo) {
       state_.paperMm += static_cast<std::int64_t>(doc.lines.size()) * kLineMm;
@@ -578,7 +574,7 @@ std::int64_t TPrinterModel::PrintedPaperMm() {
   return state_.paperMm;
 }
 
-TPrinterModel::TResult TPrinterModel::PrintedPaper(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::PrintedPaper(const TCommand& c) {
   const auto action = TFields(c.rest).Value();
   if (!action || (*action != "1" && *action != "2"))
     return {err::kParameter, {}};
@@ -588,13 +584,13 @@ TPrinterModel::TResult TPrinterModel::PrintedPaper(const TCommand& c) {
   return {0, AnswerPacket(fmt::format("@p{}/", *action == "2" ? 0 : mm), true)};
 }
 
-bool TPrinterModel::DrawerOpen() const {
+bool TDeviceCommands::DrawerOpen() const {
   const std::int64_t now = static_cast<std::int64_t>(PrinterTime());
   return state_.drawerOpenedAt != 0 && now - state_.drawerOpenedAt < kDrawerOpenSeconds &&
          now >= state_.drawerOpenedAt;
 }
 
-TPrinterModel::TResult TPrinterModel::DrawerCounter(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::DrawerCounter(const TCommand& c) {
   const auto action = TFields(c.rest).Value();
   if (action == "1")
     return {0, AnswerPacket(fmt::format("@dc{}/", state_.drawerOpenings), true)};
@@ -605,7 +601,7 @@ TPrinterModel::TResult TPrinterModel::DrawerCounter(const TCommand& c) {
   return {err::kParameter, {}};
 }
 
-TPrinterModel::TResult TPrinterModel::ConnectedDisplays(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::ConnectedDisplays(const TCommand& c) {
   const int kind = Param(c.params, 0);
   if (kind != 0 && kind != 1)
     return {err::kParameter, {}};
@@ -613,14 +609,14 @@ TPrinterModel::TResult TPrinterModel::ConnectedDisplays(const TCommand& c) {
   return {0, AnswerPacket(kind == 0 ? "0?D1/0/0/0/" : "1?D1/0/0/0/", true)};
 }
 
-TPrinterModel::TResult TPrinterModel::DeviceId(bool shortId) {
+TModelCore::TResult TDeviceCommands::DeviceId(bool shortId) {
   const std::string id = shortId
                              ? "EMU" + std::to_string(state_.uniqueNumber.size() * 7919 % 100000)
                              : "HALVERN-EMU-" + state_.uniqueNumber;
   return {0, AnswerPacket((shortId ? "?ShortID" : "?DevID") + id + "\r", true)};
 }
 
-TPrinterModel::TResult TPrinterModel::NetworkInterfaces(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::NetworkInterfaces(const TCommand& c) {
   static const char* const kInterfaces[] = {
       "eth0/02:00:00:4B:45:53/192.168.1.100/255.255.255.0/"
       "192.168.1.1/1/",
@@ -635,7 +631,7 @@ TPrinterModel::TResult TPrinterModel::NetworkInterfaces(const TCommand& c) {
   return {0, AnswerPacket(std::string("$if") + kInterfaces[networkCursor_++], true)};
 }
 
-TPrinterModel::TResult TPrinterModel::NetworkInterfaceState(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::NetworkInterfaceState(const TCommand& c) {
   switch (Param(c.params, 0)) {
     case 0:
       return {0, AnswerPacket("$ifieth0/1/1/192.168.1.100/100/\r", true)};
@@ -648,11 +644,11 @@ TPrinterModel::TResult TPrinterModel::NetworkInterfaceState(const TCommand& c) {
   }
 }
 
-TPrinterModel::TResult TPrinterModel::Dns(const TCommand&) {
+TModelCore::TResult TDeviceCommands::Dns(const TCommand&) {
   return {0, AnswerPacket("$dns192.168.1.1/8.8.8.8/", true)};
 }
 
-TPrinterModel::TResult TPrinterModel::ProcessState(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::ProcessState(const TCommand& c) {
   const auto id = TFields(c.rest).Value();
   if (!id)
     return {err::kParameter, {}};
@@ -669,7 +665,7 @@ TPrinterModel::TResult TPrinterModel::ProcessState(const TCommand& c) {
   return {0, AnswerPacket(body, true)};
 }
 
-TPrinterModel::TResult TPrinterModel::SelfTest(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::SelfTest(const TCommand& c) {
   const int test = Param(c.params, 0);
   if (test <= 0)
     return {0, AnswerPacket("#T", false)};
@@ -678,7 +674,7 @@ TPrinterModel::TResult TPrinterModel::SelfTest(const TCommand& c) {
   return {0, AnswerPacket(failed ? "#T0" : "#T1", false)};
 }
 
-TPrinterModel::TResult TPrinterModel::PaperFeed(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::PaperFeed(const TCommand& c) {
   const int lines = Param(c.params, 0);
   if (c.params.empty() || lines < 0 || lines > 255 || c.params.size() > 2)
     return {err::kParameter, {}};
@@ -688,11 +684,11 @@ TPrinterModel::TResult TPrinterModel::PaperFeed(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::EnterMenu(const TCommand&) {
+TModelCore::TResult TDeviceCommands::EnterMenu(const TCommand&) {
   return tx_.open ? TResult{err::kInTransaction, {}} : TResult{};
 }
 
-TPrinterModel::TResult TPrinterModel::Restart(const TCommand&) {
+TModelCore::TResult TDeviceCommands::Restart(const TCommand&) {
   if (tx_.open)
     return {err::kInTransaction, {}};
   state_.restarts = std::min(state_.restarts + 1, limits::kMaxCounter);
@@ -700,7 +696,7 @@ TPrinterModel::TResult TPrinterModel::Restart(const TCommand&) {
   return {};
 }
 
-void TPrinterModel::LogTransmission(const ByteString& body) try {
+void TDeviceCommands::LogTransmission(const ByteString& body) try {
   if (body.rfind("?m", 0) == 0 || body.find("?m") != std::string::npos)
     return;  // reading the log is not logged
   std::string line = "-> ";
@@ -719,7 +715,7 @@ void TPrinterModel::LogTransmission(const ByteString& body) try {
   // A log line is not worth a command: the command itself still runs.
 }
 
-TPrinterModel::TResult TPrinterModel::DeviceLog(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::DeviceLog(const TCommand& c) {
   const int from = std::max(0, ToInt(TFields(c.rest).Value().value_or("0")).value_or(0));
   std::string body = "?m";
   for (std::size_t i = static_cast<std::size_t>(from); i < transmissionLog_.size(); ++i)
@@ -729,14 +725,14 @@ TPrinterModel::TResult TPrinterModel::DeviceLog(const TCommand& c) {
 
 // --- E-receipts and e-documents --------------------------------------------------------
 
-TPrinterModel::TResult TPrinterModel::EReceiptState(const TCommand&) {
+TModelCore::TResult TDeviceCommands::EReceiptState(const TCommand&) {
   // Sent (bit 0) and printed (bit 1) when the e-receipt service is set up.
   const bool service = state_.onlineSettings.count("@EPAR") > 0;
   const int mask = lastReceipt_.any ? (service ? 3 : 6) : 0;
   return {0, AnswerPacket(fmt::format("?e{}/{}/", mask, lastReceipt_.printout), true)};
 }
 
-TPrinterModel::TResult TPrinterModel::EDocument(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::EDocument(const TCommand& c) {
   TFields f(c.rest);
   const auto request = f.Value();
   const auto numberKind = f.Value();
@@ -837,7 +833,7 @@ TPrinterModel::TResult TPrinterModel::EDocument(const TCommand& c) {
   return r;
 }
 
-TPrinterModel::TResult TPrinterModel::EDocumentDatabase(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::EDocumentDatabase(const TCommand& c) {
   const int status = Param(c.params, 0);
   if (status < 0 || status > 2)
     return {err::kParameter, {}};
@@ -859,7 +855,7 @@ TPrinterModel::TResult TPrinterModel::EDocumentDatabase(const TCommand& c) {
   return {0, AnswerPacket(body, true)};
 }
 
-TPrinterModel::TResult TPrinterModel::RemoveRejectedEDocument(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::RemoveRejectedEDocument(const TCommand& c) {
   const auto id = TFields(c.rest).Value();
   if (!id || !ToInt(*id))
     return {err::kParameter, {}};
@@ -884,7 +880,7 @@ const std::map<std::string, std::string> kDefaultSettings = {
 constexpr std::size_t kMaxSettingsText = 1024;
 }  // namespace
 
-TPrinterModel::TResult TPrinterModel::OnlineSettings(const TCommand& c, bool program) {
+TModelCore::TResult TDeviceCommands::OnlineSettings(const TCommand& c, bool program) {
   std::string params;
   for (std::size_t i = 0; i < c.params.size(); ++i)
     params += (i ? ";" : "") + c.params[i];
@@ -903,7 +899,7 @@ TPrinterModel::TResult TPrinterModel::OnlineSettings(const TCommand& c, bool pro
                  true)};
 }
 
-TPrinterModel::TResult TPrinterModel::OnlineApiKey(const TCommand&) {
+TModelCore::TResult TDeviceCommands::OnlineApiKey(const TCommand&) {
   if (state_.onlineApiKey.empty()) {
     std::random_device random;
     std::string key(32, '\0');
@@ -914,7 +910,7 @@ TPrinterModel::TResult TPrinterModel::OnlineApiKey(const TCommand&) {
   return {0, AnswerPacket("@NAAK" + state_.onlineApiKey + "\r", true)};
 }
 
-TPrinterModel::TResult TPrinterModel::OnlineApiCertificate(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::OnlineApiCertificate(const TCommand& c) {
   TFields f(c.rest);
   const auto pfx = f.Line();
   const auto password = f.Line();
@@ -937,7 +933,7 @@ TPrinterModel::TResult TPrinterModel::OnlineApiCertificate(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::EftPayment(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::EftPayment(const TCommand& c) {
   TFields f(c.rest);
   if (Param(c.params, 0, -1) == 2) {
     eftState_ = 4;
@@ -962,7 +958,7 @@ TPrinterModel::TResult TPrinterModel::EftPayment(const TCommand& c) {
   return {err::kParameter, {}};
 }
 
-TPrinterModel::TResult TPrinterModel::EftPaymentState(const TCommand& c) {
+TModelCore::TResult TDeviceCommands::EftPaymentState(const TCommand& c) {
   const int kind = Param(c.params, 0);
   if (kind != 1 && kind != 2)
     return {err::kParameter, {}};
@@ -971,5 +967,44 @@ TPrinterModel::TResult TPrinterModel::EftPaymentState(const TCommand& c) {
                                       eftState_ == 2 ? "**** **** **** 1234" : ""),
                           true)};
 }
+
+// This family's rows of the command table.
+const TModelCore::TCommandEntry TDeviceCommands::kRows[] = {
+    {"?l", [](TPrinterModel& p, const TCommand& c) { return p.LastReceiptData(c); }},
+    {"$g", [](TPrinterModel& p, const TCommand& c) { return p.SalePossibility(c); }},
+    {"#A", [](TPrinterModel& p, const TCommand& c) { return p.EftAuthorization(c); }},
+    {"@p", [](TPrinterModel& p, const TCommand& c) { return p.PrintedPaper(c); }},
+    {"?D", [](TPrinterModel& p, const TCommand& c) { return p.ConnectedDisplays(c); }},
+    {"?DevID", [](TPrinterModel& p, const TCommand&) { return p.DeviceId(false); }},
+    {"?ShortID", [](TPrinterModel& p, const TCommand&) { return p.DeviceId(true); }},
+    {"?if", [](TPrinterModel& p, const TCommand& c) { return p.NetworkInterfaces(c); }},
+    {"?ifi", [](TPrinterModel& p, const TCommand& c) { return p.NetworkInterfaceState(c); }},
+    {"?dns", [](TPrinterModel& p, const TCommand& c) { return p.Dns(c); }},
+    {"@PROC", [](TPrinterModel& p, const TCommand& c) { return p.ProcessState(c); }},
+    {"$t", [](TPrinterModel& p, const TCommand& c) { return p.SelfTest(c); }},
+    {"#l", [](TPrinterModel& p, const TCommand& c) { return p.PaperFeed(c); }},
+    {"$m", [](TPrinterModel& p, const TCommand& c) { return p.EnterMenu(c); }},
+    {"@SRP", [](TPrinterModel& p, const TCommand& c) { return p.Restart(c); }},
+    {"?m", [](TPrinterModel& p, const TCommand& c) { return p.DeviceLog(c); }},
+    {"?e", [](TPrinterModel& p, const TCommand& c) { return p.EReceiptState(c); }},
+    {"!e", [](TPrinterModel& p, const TCommand& c) { return p.EDocument(c); }},
+    {"?EDB", [](TPrinterModel& p, const TCommand& c) { return p.EDocumentDatabase(c); }},
+    {"!EDB", [](TPrinterModel& p, const TCommand& c) { return p.RemoveRejectedEDocument(c); }},
+    {"@EPAR", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
+    {"?EPAR", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
+    {"@EMF", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
+    {"?EMF", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
+    {"@EPNG", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
+    {"?EPNG", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
+    {"@NA", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
+    {"?NA", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
+    {"@EFT", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
+    {"?EFT", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
+    {"?NAAK", [](TPrinterModel& p, const TCommand& c) { return p.OnlineApiKey(c); }},
+    {"@NASCP", [](TPrinterModel& p, const TCommand& c) { return p.OnlineApiCertificate(c); }},
+    {"^q", [](TPrinterModel& p, const TCommand& c) { return p.EftPayment(c); }},
+    {"?q", [](TPrinterModel& p, const TCommand& c) { return p.EftPaymentState(c); }},
+};
+const std::span<const TModelCore::TCommandEntry> TDeviceCommands::kCommands{kRows};
 
 }  // namespace kestra::emulator

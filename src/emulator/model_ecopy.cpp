@@ -17,11 +17,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::TFields;
-
 namespace {
 
 constexpr int kNoData = 1025;  // "Brak danych raportu w podanym zakresie"
@@ -103,14 +98,14 @@ std::string DocumentText(const TStored& d) {
 
 // --- State ------------------------------------------------------------------------------------
 
-void TPrinterModel::KeepInProtectedMemory(const TPrintedDocument& doc) {
+void TEcopyCommands::KeepInProtectedMemory(const TPrintedDocument& doc) {
   auto& memory = state_.protectedMemory;
   if (memory.size() >= kProtectedMemoryKept)
     memory.erase(memory.begin(), memory.begin() + (memory.size() - kProtectedMemoryKept + 1));
   memory.push_back({doc.number, doc.kind, DateText(true), doc.lines});
 }
 
-std::string TPrinterModel::EcopyStateJson(const TPrinterState& s) {
+std::string TEcopyCommands::EcopyStateJson(const TEcopyState& s) {
   using json = nlohmann::json;
   json docs = json::array();
   for (const auto& d : s.protectedMemory) {
@@ -130,7 +125,7 @@ std::string TPrinterModel::EcopyStateJson(const TPrinterState& s) {
   return json{{"protectedMemory", docs}}.dump();
 }
 
-void TPrinterModel::LoadEcopyStateJson(const std::string& text, TPrinterState& s) {
+void TEcopyCommands::LoadEcopyStateJson(const std::string& text, TEcopyState& s) {
   using json = nlohmann::json;
   const json j = json::parse(text, nullptr, false);
   auto bad = [](const std::string& what) {
@@ -181,7 +176,7 @@ void TPrinterModel::LoadEcopyStateJson(const std::string& text, TPrinterState& s
 
 // --- The periodic report ("!r") ----------------------------------------------------------------
 
-std::uint32_t TPrinterModel::PeriodicReportStatusBits() {
+std::uint32_t TEcopyCommands::PeriodicReportStatusBits() {
   if (periodic_.active && periodic_.preparing > 0) {
     --periodic_.preparing;
     return 1u << 17;
@@ -189,11 +184,11 @@ std::uint32_t TPrinterModel::PeriodicReportStatusBits() {
   return 0;
 }
 
-std::optional<TPrintedDocument> TPrinterModel::PeriodicReportDocument(int type, int selector,
-                                                                      bool byNumbers,
-                                                                      const std::string& from,
-                                                                      const std::string& to,
-                                                                      std::string* jsonText) {
+std::optional<TPrintedDocument> TEcopyCommands::PeriodicReportDocument(int type, int selector,
+                                                                       bool byNumbers,
+                                                                       const std::string& from,
+                                                                       const std::string& to,
+                                                                       std::string* jsonText) {
   static const char* const kTitles[] = {"RAPORT OKRESOWY PEŁNY",
                                         "PODSUMOWANIE SPRZEDAŻY",
                                         "RAPORT MIESIĘCZNY PEŁNY",
@@ -291,7 +286,7 @@ std::optional<TPrintedDocument> TPrinterModel::PeriodicReportDocument(int type, 
   return b.Take();
 }
 
-TPrinterModel::TResult TPrinterModel::PeriodicReportData(const TCommand& c) {
+TModelCore::TResult TEcopyCommands::PeriodicReportData(const TCommand& c) {
   auto answer = [](int status, int format, std::size_t total, std::size_t position,
                    const std::string& data) {
     return TResult{
@@ -352,7 +347,7 @@ TPrinterModel::TResult TPrinterModel::PeriodicReportData(const TCommand& c) {
 
 // --- The electronic copy readout ("@EP") -------------------------------------------------------
 
-TPrinterModel::TResult TPrinterModel::ElectronicCopyRead(const TCommand& c) {
+TModelCore::TResult TEcopyCommands::ElectronicCopyRead(const TCommand& c) {
   TFields f(c.rest);
   const int action = detail::ToInt(f.Take('/').value_or("")).value_or(-1);
   const int range = detail::ToInt(f.Take('/').value_or("")).value_or(-1);
@@ -406,7 +401,7 @@ TPrinterModel::TResult TPrinterModel::ElectronicCopyRead(const TCommand& c) {
 
 // --- The protected memory by JPK number ("@PMI") -----------------------------------------------
 
-TPrinterModel::TResult TPrinterModel::ProtectedMemoryRead(const TCommand& c) {
+TModelCore::TResult TEcopyCommands::ProtectedMemoryRead(const TCommand& c) {
   auto answer = [](int status, int type, std::size_t size, std::size_t position, int jpk,
                    const std::string& data) {
     return TResult{0, AnswerPacket(fmt::format("@PMD{}/{}/{}/{}/{}\r\r{}\r", status, type, size,
@@ -460,7 +455,7 @@ TPrinterModel::TResult TPrinterModel::ProtectedMemoryRead(const TCommand& c) {
 
 // --- Printing stored documents again ("@ER", "@PR", "@PML", "@PMR") -----------------------------
 
-TPrinterModel::TResult TPrinterModel::PrintCopies(const std::vector<const TStored*>& found) {
+TModelCore::TResult TEcopyCommands::PrintCopies(const std::vector<const TStored*>& found) {
   if (tx_.open)
     return {err::kInTransaction, {}};
   if (found.empty())
@@ -486,7 +481,7 @@ TPrinterModel::TResult TPrinterModel::PrintCopies(const std::vector<const TStore
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ElectronicCopyPrintouts(const TCommand& c) {
+TModelCore::TResult TEcopyCommands::ElectronicCopyPrintouts(const TCommand& c) {
   TFields f(c.rest);
   const int range = detail::ToInt(f.Take('/').value_or("")).value_or(-1);
   const int code = detail::ToInt(f.Take('/').value_or("")).value_or(-1);
@@ -513,7 +508,7 @@ TPrinterModel::TResult TPrinterModel::ElectronicCopyPrintouts(const TCommand& c)
   return PrintCopies(found);
 }
 
-TPrinterModel::TResult TPrinterModel::ProtectedMemoryPrintouts(const TCommand& c, bool lastOnly) {
+TModelCore::TResult TEcopyCommands::ProtectedMemoryPrintouts(const TCommand& c, bool lastOnly) {
   const int mode = Param(c.params, 0, 0);
   if (mode < 0 || mode > 1)
     return {err::kParameter, {}};
@@ -578,7 +573,7 @@ TPrinterModel::TResult TPrinterModel::ProtectedMemoryPrintouts(const TCommand& c
   return PrintCopies(found);
 }
 
-TPrinterModel::TResult TPrinterModel::ProtectedMemoryReport(const TCommand& c) {
+TModelCore::TResult TEcopyCommands::ProtectedMemoryReport(const TCommand& c) {
   TFields f(c.rest);
   const int range = detail::ToInt(f.Take('/').value_or("")).value_or(-1);
   const auto mask = detail::ToInt(f.Take('/').value_or(""));
@@ -618,5 +613,19 @@ TPrinterModel::TResult TPrinterModel::ProtectedMemoryReport(const TCommand& c) {
   Print(doc.Take());
   return {};
 }
+
+// This family's rows of the command table.
+const TModelCore::TCommandEntry TEcopyCommands::kRows[] = {
+    {"!r", [](TPrinterModel& p, const TCommand& c) { return p.PeriodicReportData(c); }},
+    {"@EP", [](TPrinterModel& p, const TCommand& c) { return p.ElectronicCopyRead(c); }},
+    {"@PMI", [](TPrinterModel& p, const TCommand& c) { return p.ProtectedMemoryRead(c); }},
+    {"@ER", [](TPrinterModel& p, const TCommand& c) { return p.ElectronicCopyPrintouts(c); }},
+    {"@PR",
+     [](TPrinterModel& p, const TCommand& c) { return p.ProtectedMemoryPrintouts(c, false); }},
+    {"@PML",
+     [](TPrinterModel& p, const TCommand& c) { return p.ProtectedMemoryPrintouts(c, true); }},
+    {"@PMR", [](TPrinterModel& p, const TCommand& c) { return p.ProtectedMemoryReport(c); }},
+};
+const std::span<const TModelCore::TCommandEntry> TEcopyCommands::kCommands{kRows};
 
 }  // namespace kestra::emulator

@@ -20,10 +20,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Param;
-using detail::ToInt;
-using detail::VatOf;
 using TRecord = TPrinterState::TFiscalRecord;
 
 namespace {
@@ -273,7 +269,7 @@ const char* KindName(TRecord::Kind kind) {
 
 // ---------------------------------------------------------------- writing records
 
-bool TPrinterModel::IsFiscalMemoryCode(const std::string& code) {
+bool TFiscalMemoryCommands::IsFiscalMemoryCode(const std::string& code) {
   const auto n = ToInt(code);
   return n &&
          (std::find(std::begin(kStartCodes), std::end(kStartCodes), *n) != std::end(kStartCodes) ||
@@ -281,11 +277,11 @@ bool TPrinterModel::IsFiscalMemoryCode(const std::string& code) {
               std::end(kReadingCodes));
 }
 
-bool TPrinterModel::WritesFiscalMemory() const {
+bool TFiscalMemoryCommands::WritesFiscalMemory() const {
   return state_.fiscal && !state_.training && !state_.readOnly;
 }
 
-TRecord& TPrinterModel::NewFiscalRecord(TRecord::Kind kind) {
+TRecord& TFiscalMemoryCommands::NewFiscalRecord(TRecord::Kind kind) {
   auto& memory = state_.fiscalMemory;
   if (memory.size() >= kFiscalRecordsKept) {
     // The oldest go; a readout in progress keeps its place among the rest.
@@ -301,7 +297,7 @@ TRecord& TPrinterModel::NewFiscalRecord(TRecord::Kind kind) {
   return memory.back();
 }
 
-void TPrinterModel::ApplyDueCurrencyChange() {
+void TFiscalMemoryCommands::ApplyDueCurrencyChange() {
   if (!state_.currencyChangePending) {
     return;
   }
@@ -331,7 +327,7 @@ void TPrinterModel::ApplyDueCurrencyChange() {
   MarkChanged();
 }
 
-void TPrinterModel::AppendDailyFiscalRecord(const TPrinterState::TDailyRecord& report) {
+void TFiscalMemoryCommands::AppendDailyFiscalRecord(const TPrinterState::TDailyRecord& report) {
   if (!WritesFiscalMemory()) {
     return;
   }
@@ -365,7 +361,7 @@ void TPrinterModel::AppendDailyFiscalRecord(const TPrinterState::TDailyRecord& r
   r.salesSoFar = state_.fiscalSalesSoFar;
 }
 
-void TPrinterModel::AppendRatesFiscalRecord() {
+void TFiscalMemoryCommands::AppendRatesFiscalRecord() {
   if (!WritesFiscalMemory()) {
     return;
   }
@@ -374,15 +370,15 @@ void TPrinterModel::AppendRatesFiscalRecord() {
   r.rates = state_.rates;
 }
 
-void TPrinterModel::AppendServiceFiscalRecord(int reason) {
+void TFiscalMemoryCommands::AppendServiceFiscalRecord(int reason) {
   if (!WritesFiscalMemory()) {
     return;
   }
   NewFiscalRecord(TRecord::Kind::Service).counter = reason;
 }
 
-void TPrinterModel::AppendCurrencyFiscalRecord(const std::string& when, const std::string& name,
-                                               std::int64_t rate) {
+void TFiscalMemoryCommands::AppendCurrencyFiscalRecord(const std::string& when,
+                                                       const std::string& name, std::int64_t rate) {
   if (!WritesFiscalMemory()) {
     return;
   }
@@ -393,7 +389,7 @@ void TPrinterModel::AppendCurrencyFiscalRecord(const std::string& when, const st
   state_.currencyChangePending = true;
 }
 
-bool TPrinterModel::ResetRam(int reason) {
+bool TFiscalMemoryCommands::ResetRam(int reason) {
   if (tx_.open) {
     return false;
   }
@@ -412,7 +408,7 @@ bool TPrinterModel::ResetRam(int reason) {
 
 // ---------------------------------------------------------------- the readout
 
-TPrinterModel::TResult TPrinterModel::FiscalMemoryReadout(const TCommand& c) {
+TModelCore::TResult TFiscalMemoryCommands::FiscalMemoryReadout(const TCommand& c) {
   const int code = Param(c.params, 0);
   const auto& memory = state_.fiscalMemory;
   ApplyDueCurrencyChange();
@@ -488,7 +484,7 @@ TPrinterModel::TResult TPrinterModel::FiscalMemoryReadout(const TCommand& c) {
 
 // ---------------------------------------------------------------- the state file
 
-std::string TPrinterModel::FiscalMemoryStateJson(const TPrinterState& s) {
+std::string TFiscalMemoryCommands::FiscalMemoryStateJson(const TFiscalMemoryState& s) {
   using json = nlohmann::json;
   auto bytes = [](const std::string& text) {
     json a = json::array();
@@ -544,7 +540,8 @@ std::string TPrinterModel::FiscalMemoryStateJson(const TPrinterState& s) {
   return j.dump();
 }
 
-void TPrinterModel::LoadFiscalMemoryStateJson(const std::string& text, TPrinterState& s) {
+void TFiscalMemoryCommands::LoadFiscalMemoryStateJson(const std::string& text,
+                                                      TFiscalMemoryState& s) {
   using json = nlohmann::json;
   const json j = json::parse(text);
   if (!j.is_object()) {
@@ -595,7 +592,7 @@ void TPrinterModel::LoadFiscalMemoryStateJson(const std::string& text, TPrinterS
       out[i] = a[i].get<std::int64_t>();
     }
   };
-  TPrinterState t = s;
+  TFiscalMemoryState t = s;
   t.fiscalMemory.clear();
   const json records = j.contains("records") ? j.at("records") : json::array();
   if (!records.is_array() || records.size() > kFiscalRecordsKept) {
@@ -680,5 +677,8 @@ void TPrinterModel::LoadFiscalMemoryStateJson(const std::string& text, TPrinterS
   }
   s = std::move(t);
 }
+
+// This family has no rows of its own: its readout answers "#s" (see StatusOrReport).
+const std::span<const TModelCore::TCommandEntry> TFiscalMemoryCommands::kCommands{};
 
 }  // namespace kestra::emulator

@@ -33,7 +33,7 @@ constexpr long long kMaxHeaderFile = 64 * 1024;
 constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 24;
 
-graphics::TPrinterType TypeOf(const TPrinterState& s) {
+graphics::TPrinterType TypeOf(const TGraphicsState& s) {
   if (auto t = graphics::FindGraphicType(s.graphicType))
     return *t;
   return graphics::GraphicPrinterTypes().at(
@@ -55,7 +55,7 @@ std::optional<long long> Number(const std::optional<std::string>& text) {
 
 }  // namespace
 
-TPrinterModel::TResult TPrinterModel::Graphic(const TCommand& c, bool longForm) {
+TModelCore::TResult TGraphicsCommands::Graphic(const TCommand& c, bool longForm) {
   const int op = Param(c.params, 0, -1);
   TFields f(c.rest);
   const auto first = Number(f.Value());
@@ -186,14 +186,14 @@ TPrinterModel::TResult TPrinterModel::Graphic(const TCommand& c, bool longForm) 
   }
 }
 
-TPrinterModel::TResult TPrinterModel::ProgrammedGraphics(const TCommand&) {
+TModelCore::TResult TGraphicsCommands::ProgrammedGraphics(const TCommand&) {
   std::string body = "?F";
   for (const auto& [number, text] : state_.graphics)
     body += std::to_string(number) + "/";
   return {0, AnswerPacket(body, true)};
 }
 
-void TPrinterModel::PrintGraphics(TDocumentBuilder& b) const {
+void TGraphicsCommands::PrintGraphics(TDocumentBuilder& b) const {
   for (const auto& [number, text] : state_.graphics) {
     if (state_.hiddenGraphics.count(number) != 0)
       continue;
@@ -223,7 +223,7 @@ void TPrinterModel::PrintGraphics(TDocumentBuilder& b) const {
   }
 }
 
-std::string TPrinterModel::GraphicsStateJson(const TPrinterState& s) {
+std::string TGraphicsCommands::GraphicsStateJson(const TGraphicsState& s) {
   using nlohmann::json;
   json j = json::object();
   j["type"] = s.graphicType;
@@ -243,7 +243,7 @@ std::string TPrinterModel::GraphicsStateJson(const TPrinterState& s) {
   return j.dump();
 }
 
-void TPrinterModel::LoadGraphicsStateJson(const std::string& text, TPrinterState& s) {
+void TGraphicsCommands::LoadGraphicsStateJson(const std::string& text, TGraphicsState& s) {
   using nlohmann::json;
   const auto bad = [](const std::string& why) { throw std::runtime_error("graphics: " + why); };
   const json j = json::parse(text);

@@ -12,10 +12,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::TFields;
-using detail::ToInt;
-
 namespace {
 
 // Fields a line may announce: a bound on what a command makes the printer hold.
@@ -113,7 +109,7 @@ void PrintAligned(TDocumentBuilder& b, int alignment, const std::string& utf8,
 
 }  // namespace
 
-TPrinterModel::TResult TPrinterModel::Header(const TCommand& c) {
+TModelCore::TResult TModelCore::Header(const TCommand& c) {
   if (tx_.open)
     return {err::kInTransaction, {}};
   std::string text = c.rest;
@@ -153,7 +149,7 @@ TPrinterModel::TResult TPrinterModel::Header(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ReadHeader(const TCommand&) {
+TModelCore::TResult TModelCore::ReadHeader(const TCommand&) {
   // The header goes back in Mazovia, lines ended by CR, as the header page reads it.
   std::string text;
   for (const auto& l : state_.header)
@@ -163,7 +159,7 @@ TPrinterModel::TResult TPrinterModel::ReadHeader(const TCommand&) {
   return {0, AnswerPacket("#U" + text, false)};
 }
 
-TPrinterModel::TResult TPrinterModel::StructuredHeader(const TCommand& c, bool tenLines) {
+TModelCore::TResult THeadersCommands::StructuredHeader(const TCommand& c, bool tenLines) {
   if (tx_.open)
     return {err::kInTransaction, {}};
   // "L;f1;...;fL#a", then per line "<alignment>/<attributes>/<kinds>/" and
@@ -210,7 +206,7 @@ TPrinterModel::TResult TPrinterModel::StructuredHeader(const TCommand& c, bool t
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ReadStructuredHeader(const TCommand&) {
+TModelCore::TResult THeadersCommands::ReadStructuredHeader(const TCommand&) {
   // The header goes back as it was programmed, texts in the printer's code page.
   const auto& lines = state_.structuredHeader;
   std::string body = std::to_string(lines.size());
@@ -227,7 +223,7 @@ TPrinterModel::TResult TPrinterModel::ReadStructuredHeader(const TCommand&) {
   return {0, AnswerPacket(body, true)};
 }
 
-void TPrinterModel::PrintHeaderLines(TDocumentBuilder& b) const {
+void THeadersCommands::PrintHeaderLines(TDocumentBuilder& b) const {
   if (state_.structuredHeaderPrinted) {
     for (const auto& l : state_.structuredHeader) {
       std::string text;
@@ -257,5 +253,27 @@ void TPrinterModel::PrintHeaderLines(TDocumentBuilder& b) const {
     PrintAligned(b, alignment, Cp1250ToUtf8(text), kStylePlain);
   }
 }
+
+// This family's rows of the command table.
+const TModelCore::TCommandEntry THeadersCommands::kRows[] = {
+    // "<mask>#a" alone sets the options of the non-fiscal printouts; with the
+    // field counts after the line count it programs the structured header.
+    {"#a",
+     [](TPrinterModel& p, const TCommand& c) {
+       if (c.params.size() == 1 && c.rest.empty()) {
+         const std::string& mask = c.params.front();
+         if (mask.empty() || mask.size() > 9 ||
+             mask.find_first_not_of("0123456789") != std::string::npos) {
+           return TResult{err::kParameter, {}};
+         }
+         p.state_.settings["nonfiscal.options"] = mask;
+         return TResult{};
+       }
+       return p.StructuredHeader(c, false);
+     }},
+    {"!a", [](TPrinterModel& p, const TCommand& c) { return p.StructuredHeader(c, true); }},
+    {"^h", [](TPrinterModel& p, const TCommand& c) { return p.ReadStructuredHeader(c); }},
+};
+const std::span<const TModelCore::TCommandEntry> THeadersCommands::kCommands{kRows};
 
 }  // namespace kestra::emulator

@@ -163,14 +163,30 @@ inline std::int64_t VatOf(std::int64_t gross, const TTaxRate& rate) {
   return MulDivRound(gross, rate.hundredths, 10000 + rate.hundredths);
 }
 
-// The printed name of a payment form (0 cash); "Inna" for a number no form has.
-inline const char* PaymentFormName(int form) {
+// The printed name of a payment form; "Inna" for a number no form has.
+inline const char* PaymentFormName(TPaymentForm paymentForm) {
+  const int form = static_cast<int>(paymentForm);
   static const char* const kNames[] = {"Gotówka", "Karta",   "Czek",          "Bon",
                                        "Inna",    "Kredyt",  "Konto klienta", "Waluta",
                                        "Przelew", "Mobilna", "Voucher"};
   if (form >= 0 && form < static_cast<int>(std::size(kNames)))
     return kNames[form];
   return "Inna";
+}
+
+// The label printed before a customer identifier of that kind.
+inline const char* CustomerIdLabel(TCustomerId kind) {
+  switch (kind) {
+    case TCustomerId::Nip:
+      return "NIP nabywcy: ";
+    case TCustomerId::Regon:
+      return "REGON nabywcy: ";
+    case TCustomerId::Pesel:
+      return "PESEL nabywcy: ";
+    case TCustomerId::None:
+      break;
+  }
+  return "Nabywca: ";
 }
 
 // A discount or markup as the discount commands ("$L", "^d", "$Y") and the
@@ -261,3 +277,16 @@ inline int TakeCashAndTotal(TFields& f, std::int64_t& cash, std::int64_t& total)
 }
 
 }  // namespace kestra::emulator::detail
+
+// The helpers every file of the printer's commands uses, by their short names.
+namespace kestra::emulator {
+using detail::AnswerPacket;
+using detail::Money;
+using detail::Param;
+using detail::PaymentFormName;
+using detail::PercentText;
+using detail::TDiscount;
+using detail::TFields;
+using detail::ToInt;
+using detail::VatOf;
+}  // namespace kestra::emulator

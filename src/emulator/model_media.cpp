@@ -103,7 +103,7 @@ int BlackDots(const std::string& displayBytes) {
 
 // "@A": the stored animations. "0;1@A" and "1;1@A" carry an upload's blocks; the others
 // "<code>;0@A0/0/<name>" CR CR.
-TPrinterModel::TResult TPrinterModel::Animation(const TCommand& c) {
+TModelCore::TResult TMediaCommands::Animation(const TCommand& c) {
   if (c.params.size() >= 2 && c.params[1] == "1")
     return AnimationUpload(c);
   TFields f(c.rest);
@@ -155,7 +155,7 @@ TPrinterModel::TResult TPrinterModel::Animation(const TCommand& c) {
 }
 
 // "<0 first, 1 later>;1@A<size>/<encoded length>/<name>" CR <base64> CR.
-TPrinterModel::TResult TPrinterModel::AnimationUpload(const TCommand& c) {
+TModelCore::TResult TMediaCommands::AnimationUpload(const TCommand& c) {
   const bool first = Param(c.params, 0, -1) == 0;
   TFields f(c.rest);
   const auto size = ToInt(f.Value().value_or(""));
@@ -205,7 +205,7 @@ TPrinterModel::TResult TPrinterModel::AnimationUpload(const TCommand& c) {
 }
 
 // "0;<object>@AO0/<total>/<offset>/<length>/<block>" CR: a piece of an advert picture's text.
-TPrinterModel::TResult TPrinterModel::AdvertPicture(const TCommand& c) {
+TModelCore::TResult TMediaCommands::AdvertPicture(const TCommand& c) {
   const int object = Param(c.params, 1, -1);
   if (object < 0 || object >= kAdvertObjects)
     return {err::kParameter, {}};
@@ -241,7 +241,7 @@ TPrinterModel::TResult TPrinterModel::AdvertPicture(const TCommand& c) {
 
 // "<type>@AP" and thirteen "/"-ended numbers: number, clip, start, stop, pause, repetitions,
 // start x, start y, end x, end y (dots × 1000), steps, object, attributes.
-TPrinterModel::TResult TPrinterModel::AdvertProcess(const TCommand& c) {
+TModelCore::TResult TMediaCommands::AdvertProcess(const TCommand& c) {
   TFields f(c.rest);
   const auto values = Numbers<13>(f);
   if (!values)
@@ -257,7 +257,7 @@ TPrinterModel::TResult TPrinterModel::AdvertProcess(const TCommand& c) {
 }
 
 // "1@AC" removes the adverts' processes, "2@AC" the play list's entries.
-TPrinterModel::TResult TPrinterModel::AdvertClear(const TCommand& c) {
+TModelCore::TResult TMediaCommands::AdvertClear(const TCommand& c) {
   switch (Param(c.params, 0, -1)) {
     case 1:
       state_.advertProcesses.clear();
@@ -273,7 +273,7 @@ TPrinterModel::TResult TPrinterModel::AdvertClear(const TCommand& c) {
 }
 
 // "<active>@ALI<index>/" and sixteen "/"-ended numbers.
-TPrinterModel::TResult TPrinterModel::PlayListEntry(const TCommand& c) {
+TModelCore::TResult TMediaCommands::PlayListEntry(const TCommand& c) {
   TFields f(c.rest);
   const auto index = ToInt(f.Value().value_or(""));
   const auto values = Numbers<16>(f);
@@ -287,7 +287,7 @@ TPrinterModel::TResult TPrinterModel::PlayListEntry(const TCommand& c) {
 }
 
 // "<active>@AL" and sixteen "/"-ended numbers.
-TPrinterModel::TResult TPrinterModel::PlayListSettings(const TCommand& c) {
+TModelCore::TResult TMediaCommands::PlayListSettings(const TCommand& c) {
   TFields f(c.rest);
   const auto values = Numbers<16>(f);
   if (!values)
@@ -297,7 +297,7 @@ TPrinterModel::TResult TPrinterModel::PlayListSettings(const TCommand& c) {
   return {};
 }
 
-void TPrinterModel::CustomerDisplayCommand(int kind, const TCommand& c) {
+void TMediaCommands::CustomerDisplayCommand(int kind, const TCommand& c) {
   TFields f(c.rest);
   switch (kind) {
     case 4:
@@ -333,7 +333,7 @@ void TPrinterModel::CustomerDisplayCommand(int kind, const TCommand& c) {
   NoteCustomerDisplay();
 }
 
-std::string TPrinterModel::CustomerDisplayText() const {
+std::string TMediaCommands::CustomerDisplayText() const {
   std::string text;
   switch (customerMode_) {
     case TCustomerMode::Text:
@@ -358,7 +358,7 @@ std::string TPrinterModel::CustomerDisplayText() const {
   return text;
 }
 
-void TPrinterModel::NoteCustomerDisplay() {
+void TMediaCommands::NoteCustomerDisplay() {
   std::string now = CustomerDisplayText();
   if (now == customerShown_)
     return;
@@ -368,7 +368,7 @@ void TPrinterModel::NoteCustomerDisplay() {
   customerDisplayChanges_.push_back(std::move(now));
 }
 
-std::string TPrinterModel::MediaStateJson(const TPrinterState& s) {
+std::string TMediaCommands::MediaStateJson(const TMediaState& s) {
   using json = nlohmann::json;
   json animations = json::array();
   for (const auto& a : s.animations)
@@ -394,7 +394,7 @@ std::string TPrinterModel::MediaStateJson(const TPrinterState& s) {
   return j.dump();
 }
 
-void TPrinterModel::LoadMediaStateJson(const std::string& text, TPrinterState& s) {
+void TMediaCommands::LoadMediaStateJson(const std::string& text, TMediaState& s) {
   using json = nlohmann::json;
   const json j = json::parse(text);
   auto bad = [](const std::string& what) {
@@ -421,7 +421,7 @@ void TPrinterModel::LoadMediaStateJson(const std::string& text, TPrinterState& s
     }
     return e;
   };
-  TPrinterState t = s;
+  TMediaState t = s;
   t.animations.clear();
   std::size_t used = 0;
   const json animations = j.value("animations", json::array());

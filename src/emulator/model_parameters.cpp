@@ -12,10 +12,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::TFields;
-using detail::ToInt;
-
 namespace {
 
 // Whether the printer takes `value` for parameter `number`: a parameter it
@@ -31,7 +27,7 @@ bool ParameterAccepted(int number, const std::string& value) {
 // "^c" reads every parameter, "0;1^c<from>/<to>/" a range of them; both
 // answer "^c" and number CR value CR pairs. "<count>^c" with count pairs of
 // number CR value CR programs them, all or none.
-TPrinterModel::TResult TPrinterModel::Configuration(const TCommand& c) {
+TModelCore::TResult TModelCore::Configuration(const TCommand& c) {
   TFields f(c.rest);
   const bool rangeRead = c.params.size() == 2 && c.params[0] == "0" && c.params[1] == "1";
   if ((c.params.empty() && f.Rest().empty()) || rangeRead) {

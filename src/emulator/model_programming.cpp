@@ -18,22 +18,13 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::PaymentFormName;
-using detail::PercentText;
-using detail::TFields;
-using detail::ToInt;
-using detail::VatOf;
-
 // ---------------------------------------------------------------- queries
 
-TPrinterModel::TResult TPrinterModel::LastError(const TCommand&) {
+TModelCore::TResult TModelCore::LastError(const TCommand&) {
   return {0, AnswerPacket("1#E" + std::to_string(state_.lastError), false)};
 }
 
-TPrinterModel::TResult TPrinterModel::ErrorMode(const TCommand& c) {
+TModelCore::TResult TModelCore::ErrorMode(const TCommand& c) {
   if (c.params.size() != 1)
     return {err::kParameterCount, {}};
   int mode = Param(c.params, 0);
@@ -43,7 +34,7 @@ TPrinterModel::TResult TPrinterModel::ErrorMode(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::SetClock(const TCommand& c) {
+TModelCore::TResult TModelCore::SetClock(const TCommand& c) {
   if (tx_.open)
     return {err::kInTransaction, {}};
   if (c.params.size() != 6)
@@ -78,7 +69,7 @@ TPrinterModel::TResult TPrinterModel::SetClock(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ReadClock(const TCommand&) {
+TModelCore::TResult TModelCore::ReadClock(const TCommand&) {
   std::time_t t = PrinterTime();
   std::tm tm{};
   localtime_r(&t, &tm);
@@ -87,7 +78,7 @@ TPrinterModel::TResult TPrinterModel::ReadClock(const TCommand&) {
                           true)};
 }
 
-TPrinterModel::TResult TPrinterModel::SetRates(const TCommand& c) {
+TModelCore::TResult TModelCore::SetRates(const TCommand& c) {
   if (tx_.open)
     return {err::kInTransaction, {}};
   TFields f(c.rest);

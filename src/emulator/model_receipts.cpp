@@ -16,18 +16,9 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::PaymentFormName;
-using detail::PercentText;
-using detail::TFields;
-using detail::ToInt;
-using detail::VatOf;
-
 // ---------------------------------------------------------------- receipts
 
-int TPrinterModel::CanPrint() const {
+int TModelCore::CanPrint() const {
   if (mechanismError_)
     return err::kNoMechanism;
   if (paperOut_)
@@ -38,7 +29,7 @@ int TPrinterModel::CanPrint() const {
   return 0;
 }
 
-TPrinterModel::TResult TPrinterModel::BeginReceipt(const TCommand& c) {
+TModelCore::TResult TModelCore::BeginReceipt(const TCommand& c) {
   if (tx_.open)
     return {err::kAlreadyStarted, {}};
   if (nonFiscal_)
@@ -68,7 +59,7 @@ TPrinterModel::TResult TPrinterModel::BeginReceipt(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ReceiptLine(const TCommand& c, bool depositRates) {
+TModelCore::TResult TModelCore::ReceiptLine(const TCommand& c, bool depositRates) {
   if (!tx_.open)
     return {err::kReceiptNotStarted, {}};
   if (!tx_.declaredPayments.empty())
@@ -149,7 +140,7 @@ TPrinterModel::TResult TPrinterModel::ReceiptLine(const TCommand& c, bool deposi
   });
 }
 
-TPrinterModel::TResult TPrinterModel::AddSaleLine(
+TModelCore::TResult TModelCore::AddSaleLine(
     TSaleLine line, bool storno,
     const std::function<bool(const TSaleLine& earlier, const TSaleLine& undo)>& undoes) {
   if (storno) {
@@ -162,7 +153,7 @@ TPrinterModel::TResult TPrinterModel::AddSaleLine(
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::DepositOrDrawer(const TCommand& c) {
+TModelCore::TResult TModelCore::DepositOrDrawer(const TCommand& c) {
   if (const auto kind = DepositKindOf(Param(c.params, 0))) {
     if (!tx_.open)
       return {err::kReceiptNotStarted, {}};
@@ -181,18 +172,19 @@ TPrinterModel::TResult TPrinterModel::DepositOrDrawer(const TCommand& c) {
   return DisplayCommand(c);
 }
 
-TPrinterModel::TResult TPrinterModel::PaymentForm(const TCommand& c) {
+TModelCore::TResult TModelCore::PaymentForm(const TCommand& c) {
   if (!tx_.open)
     return {err::kReceiptNotStarted, {}};
   if (c.params.size() < 2)
     return {err::kParameterCount, {}};
   int action = Param(c.params, 0);
-  int form = Param(c.params, 1);
-  if ((action != 1 && action != 2) || form < 0 || form > 10)
+  const int number = Param(c.params, 1);
+  if ((action != 1 && action != 2) || number < 0 || number > 10)
     return {err::kParameter, {}};
   TFields f(c.rest);
   std::optional<std::int64_t> amount;
   std::string name;
+  const auto form = static_cast<TPaymentForm>(number);
   if (c.params.size() > 2) {  // currency form: rate / name CR currency amount CR amount /
     f.Value();
     name = f.Line().value_or("");
@@ -217,7 +209,7 @@ TPrinterModel::TResult TPrinterModel::PaymentForm(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::DiscountOrFiscalize(const TCommand& c) {
+TModelCore::TResult TModelCore::DiscountOrFiscalize(const TCommand& c) {
   TFields f(c.rest);
   if (tx_.open) {
     const auto kind = DiscountKindOf(Param(c.params, 0));
@@ -236,7 +228,7 @@ TPrinterModel::TResult TPrinterModel::DiscountOrFiscalize(const TCommand& c) {
   return Fiscalize(c);
 }
 
-std::array<std::int64_t, kRateCount> TPrinterModel::SubtotalByRate() const {
+std::array<std::int64_t, kRateCount> TModelCore::SubtotalByRate() const {
   std::array<std::int64_t, kRateCount> sums{};
   for (const auto& l : tx_.lines) {
     if (l.depositLine)
@@ -247,7 +239,7 @@ std::array<std::int64_t, kRateCount> TPrinterModel::SubtotalByRate() const {
   return sums;
 }
 
-TPrinterModel::TResult TPrinterModel::EndOrCancel(const TCommand& c) {
+TModelCore::TResult TModelCore::EndOrCancel(const TCommand& c) {
   int first = Param(c.params, 0);
   if (first == 0) {
     // "0$e", "0;M$e" or "0;M;1$e": M the end mode, the 1 announces the system
@@ -320,15 +312,15 @@ TPrinterModel::TResult TPrinterModel::EndOrCancel(const TCommand& c) {
     close.discountValue = value.value_or(0);
   }
   if (paid > 0)
-    close.payments.push_back({0, PaymentFormName(0), paid});
+    close.payments.push_back({TPaymentForm::Cash, PaymentFormName(TPaymentForm::Cash), paid});
   // The Macedonian form ends with the cash paid in the other currency (W),
   // reckoned in the receipt's own units.
   if (auto secondCash = f.Amount(); secondCash && *secondCash > 0)
-    close.payments.push_back({0, detail::kSecondCash, *secondCash});
+    close.payments.push_back({TPaymentForm::Cash, detail::kSecondCash, *secondCash});
   return {CloseReceipt(std::move(close)), {}};
 }
 
-TPrinterModel::TResult TPrinterModel::EndWithForms1(const TCommand& c) {
+TModelCore::TResult TModelCore::EndWithForms1(const TCommand& c) {
   if (!tx_.open)
     return {err::kEndNotStarted, {}};
   if (c.params.size() != 11)
@@ -361,7 +353,8 @@ TPrinterModel::TResult TPrinterModel::EndWithForms1(const TCommand& c) {
   }
   close.total = amounts[0];
   close.discountValue = amounts[1];
-  static const int kForms[4] = {0, 1, 2, 3};
+  static const TPaymentForm kForms[4] = {TPaymentForm::Cash, TPaymentForm::Card,
+                                         TPaymentForm::Cheque, TPaymentForm::Coupon};
   for (int i = 0; i < 4; ++i) {
     if (!used[i] || amounts[2 + i] == 0)
       continue;
@@ -373,7 +366,7 @@ TPrinterModel::TResult TPrinterModel::EndWithForms1(const TCommand& c) {
   // The Macedonian version adds the cash paid in the other currency after the
   // nine amounts (then the currencies of the forms, CR-ended).
   if (auto secondCash = f.Amount(); secondCash && *secondCash > 0)
-    close.payments.push_back({0, detail::kSecondCash, *secondCash});
+    close.payments.push_back({TPaymentForm::Cash, detail::kSecondCash, *secondCash});
   // The closing's deposit amounts describe the receipt's deposits. Those
   // already registered by "$d" commands or "P" lines are the same deposits,
   // so the amounts must agree with them; without any, the closing registers
@@ -402,7 +395,7 @@ TPrinterModel::TResult TPrinterModel::EndWithForms1(const TCommand& c) {
   return {e, {}};
 }
 
-std::optional<std::int64_t> TPrinterModel::RegisteredDeposits(bool taken) const {
+std::optional<std::int64_t> TModelCore::RegisteredDeposits(bool taken) const {
   bool any = false;
   std::int64_t net = 0;
   auto count = [&](TDepositKind kind, std::int64_t value) {
@@ -421,7 +414,7 @@ std::optional<std::int64_t> TPrinterModel::RegisteredDeposits(bool taken) const 
   return net;
 }
 
-TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
+TModelCore::TResult TModelCore::EndWithForms2(const TCommand& c) {
   if (!tx_.open)
     return {err::kEndNotStarted, {}};
   if (c.params.size() < 12)
@@ -438,12 +431,12 @@ TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
     return {err::kParameter, {}};
   if (c.params.size() != static_cast<std::size_t>(12 + p))
     return {err::kParameterCount, {}};
-  std::vector<int> forms;
+  std::vector<TPaymentForm> forms;
   for (int i = 0; i < p; ++i) {
     int form = Param(c.params, 11 + i);
     if (form < 0 || form > 10)
       return {err::kParameter, {}};
-    forms.push_back(form);
+    forms.push_back(static_cast<TPaymentForm>(form));
   }
   bool descriptionFlag = Param(c.params, 11 + p) == 1;
   TFields f(c.rest);
@@ -488,7 +481,7 @@ TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
   close.total = *total;
   close.discountValue = *discount;
   if (cashUsed && *cash > 0)
-    close.payments.push_back({0, PaymentFormName(0), *cash});
+    close.payments.push_back({TPaymentForm::Cash, PaymentFormName(TPaymentForm::Cash), *cash});
   for (int i = 0; i < p; ++i) {
     auto amount = f.Amount();
     if (!amount)
@@ -523,8 +516,8 @@ TPrinterModel::TResult TPrinterModel::EndWithForms2(const TCommand& c) {
   return {e, {}};
 }
 
-int TPrinterModel::SaleFits(const std::array<std::int64_t, kRateCount>& byRate,
-                            std::int64_t cashIn) const {
+int TModelCore::SaleFits(const std::array<std::int64_t, kRateCount>& byRate,
+                         std::int64_t cashIn) const {
   std::int64_t sum = 0;
   for (auto v : byRate)
     sum += v;
@@ -543,8 +536,8 @@ int TPrinterModel::SaleFits(const std::array<std::int64_t, kRateCount>& byRate,
   return 0;
 }
 
-void TPrinterModel::CountSale(const std::array<std::int64_t, kRateCount>& byRate,
-                              std::int64_t cashIn) {
+void TModelCore::CountSale(const std::array<std::int64_t, kRateCount>& byRate,
+                           std::int64_t cashIn) {
   // An invoice carries its own number; the receipt counter counts receipts.
   if (tx_.kind != TTransaction::Kind::Invoice) {
     ++state_.receiptNumber;

@@ -16,13 +16,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::PercentText;
-using detail::TFields;
-using detail::VatOf;
-
 namespace {
 
 // Printer error numbers of these commands.
@@ -83,8 +76,8 @@ bool FitsText(const std::string& text, std::size_t limit) {
 
 // ---------------------------------------------------------------- helpers
 
-void TPrinterModel::LogEvent(const std::string& text, int fiscalBit, int softwareKind,
-                             bool configuration) {
+void TReportsCommands::LogEvent(const std::string& text, int fiscalBit, int softwareKind,
+                                bool configuration) {
   TPrinterState::TEvent e;
   state_.eventNumber = state_.eventNumber >= limits::kMaxCounter ? 1 : state_.eventNumber + 1;
   e.number = state_.eventNumber;
@@ -99,21 +92,21 @@ void TPrinterModel::LogEvent(const std::string& text, int fiscalBit, int softwar
   state_.events.push_back(std::move(e));
 }
 
-std::int64_t TPrinterModel::SalesSoFar() const {
+std::int64_t TReportsCommands::SalesSoFar() const {
   return state_.recordedSales + Sum(state_.dailyTotals);
 }
 
-void TPrinterModel::StartShift() {
+void TReportsCommands::StartShift() {
   state_.shiftSalesStart = SalesSoFar();
   state_.shiftReceiptsStart = state_.receiptNumber;
   state_.shiftCashIn = 0;
   state_.shiftCashOut = 0;
 }
 
-void TPrinterModel::PrintSums(TDocumentBuilder& b,
-                              const std::array<std::int64_t, kRateCount>& totals,
-                              const std::array<TTaxRate, kRateCount>& rates, int receipts,
-                              int cancelled, std::uint32_t style) const {
+void TReportsCommands::PrintSums(TDocumentBuilder& b,
+                                 const std::array<std::int64_t, kRateCount>& totals,
+                                 const std::array<TTaxRate, kRateCount>& rates, int receipts,
+                                 int cancelled, std::uint32_t style) const {
   std::int64_t total = 0, vatTotal = 0;
   for (int i = 0; i < kRateCount; ++i) {
     const TTaxRate& r = rates[i];
@@ -140,7 +133,7 @@ void TPrinterModel::PrintSums(TDocumentBuilder& b,
 
 // ---------------------------------------------------------------- cash and shift reports
 
-TPrinterModel::TResult TPrinterModel::CashStateReport(const TCommand& c) {
+TModelCore::TResult TReportsCommands::CashStateReport(const TCommand& c) {
   const int type = Param(c.params, 0);
   if (c.params.size() != 1 || (type != 0 && type != 1))
     return {err::kParameter, {}};
@@ -169,7 +162,7 @@ TPrinterModel::TResult TPrinterModel::CashStateReport(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ShiftReport(const TCommand& c) {
+TModelCore::TResult TReportsCommands::ShiftReport(const TCommand& c) {
   const int kind = Param(c.params, 0);
   if (c.params.size() != 1 || (kind != 0 && kind != 23))
     return {err::kParameter, {}};
@@ -213,7 +206,7 @@ TPrinterModel::TResult TPrinterModel::ShiftReport(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ShiftFormsReport(const TCommand& c, bool second) {
+TModelCore::TResult TReportsCommands::ShiftFormsReport(const TCommand& c, bool second) {
   // The sales system worked the values out; the printer prints them as given.
   TFields f(c.rest);
   std::size_t forms = 0;
@@ -275,7 +268,7 @@ TPrinterModel::TResult TPrinterModel::ShiftFormsReport(const TCommand& c, bool s
 
 // ---------------------------------------------------------------- periodic reports
 
-TPrinterModel::TResult TPrinterModel::PrintPeriodic(const std::string& title, bool fiscal,
+TModelCore::TResult TReportsCommands::PrintPeriodic(const std::string& title, bool fiscal,
                                                     bool listRecords, const std::string& range,
                                                     std::vector<const TRecord*> records) {
   if (tx_.open)
@@ -323,7 +316,7 @@ TPrinterModel::TResult TPrinterModel::PrintPeriodic(const std::string& title, bo
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::PeriodicReport(const TCommand& c) {
+TModelCore::TResult TReportsCommands::PeriodicReport(const TCommand& c) {
   struct TKind {
     int code;
     const char* title;
@@ -383,7 +376,7 @@ TPrinterModel::TResult TPrinterModel::PeriodicReport(const TCommand& c) {
   return {err::kParameter, {}};
 }
 
-TPrinterModel::TResult TPrinterModel::MonthlyReport(const TCommand& c) {
+TModelCore::TResult TReportsCommands::MonthlyReport(const TCommand& c) {
   if (c.params.size() != 2)
     return {err::kParameterCount, {}};
   const std::string first = DayText(Param(c.params, 0), Param(c.params, 1), 1);
@@ -398,7 +391,7 @@ TPrinterModel::TResult TPrinterModel::MonthlyReport(const TCommand& c) {
                        std::move(records));
 }
 
-TPrinterModel::TResult TPrinterModel::SettlementReport(const TCommand& c) {
+TModelCore::TResult TReportsCommands::SettlementReport(const TCommand& c) {
   if (c.params.size() != 6)
     return {err::kParameterCount, {}};
   const std::string from = DayText(Param(c.params, 0), Param(c.params, 1), Param(c.params, 2));
@@ -415,7 +408,7 @@ TPrinterModel::TResult TPrinterModel::SettlementReport(const TCommand& c) {
                        std::move(records));
 }
 
-TPrinterModel::TResult TPrinterModel::NonResettingDailyReport(const TCommand& c) {
+TModelCore::TResult TReportsCommands::NonResettingDailyReport(const TCommand& c) {
   if (c.rest.empty() || c.rest[0] != 'X')
     return {err::kParameter, {}};
   if (tx_.open)
@@ -433,13 +426,14 @@ TPrinterModel::TResult TPrinterModel::NonResettingDailyReport(const TCommand& c)
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::Descriptors(const TCommand& c, bool query) {
+TModelCore::TResult TReportsCommands::Descriptors(const TCommand& c, bool query) {
   // The descriptors are the printer's names of its payment forms.
   static const int kForms = 11;
   if (query) {
     std::string text = "#J";
     for (int i = 0; i < kForms; ++i)
-      text += fmt::format("{} {}\r", i, ToPrinter(detail::PaymentFormName(i)));
+      text += fmt::format("{} {}\r", i,
+                          ToPrinter(detail::PaymentFormName(static_cast<TPaymentForm>(i))));
     return {0, AnswerPacket(text, true)};
   }
   if (Param(c.params, 0) != 1)
@@ -452,7 +446,8 @@ TPrinterModel::TResult TPrinterModel::Descriptors(const TCommand& c, bool query)
   PrintHeader(b, "NIEFISKALNY", kStyleNonFiscal);
   b.Center("RAPORT DESKRYPTORÓW", kStyleDoubleWidth | kStyleNonFiscal);
   for (int i = 0; i < kForms; ++i)
-    b.Columns(fmt::format("Forma płatności {}", i), detail::PaymentFormName(i), kStyleNonFiscal);
+    b.Columns(fmt::format("Forma płatności {}", i),
+              detail::PaymentFormName(static_cast<TPaymentForm>(i)), kStyleNonFiscal);
   b.Center("NIEFISKALNY", kStyleNonFiscal);
   Print(b.Take());
   return {};
@@ -460,7 +455,7 @@ TPrinterModel::TResult TPrinterModel::Descriptors(const TCommand& c, bool query)
 
 // ---------------------------------------------------------------- events and inspections
 
-TPrinterModel::TResult TPrinterModel::EventsOrInspection(const TCommand& c) {
+TModelCore::TResult TReportsCommands::EventsOrInspection(const TCommand& c) {
   const int code = Param(c.params, 0);
   TFields f(c.rest);
   if (code == 2 || code == 20) {
@@ -615,7 +610,7 @@ TPrinterModel::TResult TPrinterModel::EventsOrInspection(const TCommand& c) {
 
 // ---------------------------------------------------------------- cashiers
 
-TPrinterModel::TResult TPrinterModel::Cashier(const TCommand& c) {
+TModelCore::TResult TReportsCommands::Cashier(const TCommand& c) {
   TFields f(c.rest);
   const int action = c.params.empty() ? 0 : Param(c.params, 0);
   auto find = [this](const std::string& name) {
@@ -729,7 +724,7 @@ TPrinterModel::TResult TPrinterModel::Cashier(const TCommand& c) {
   }
 }
 
-TPrinterModel::TResult TPrinterModel::CashierLogout(const TCommand& c) {
+TModelCore::TResult TReportsCommands::CashierLogout(const TCommand& c) {
   TFields f(c.rest);
   auto name = f.Line();
   if (!name)
@@ -748,7 +743,7 @@ TPrinterModel::TResult TPrinterModel::CashierLogout(const TCommand& c) {
 
 // ---------------------------------------------------------------- article database
 
-TPrinterModel::TResult TPrinterModel::ArticleQuery(const TCommand& c) {
+TModelCore::TResult TReportsCommands::ArticleQuery(const TCommand& c) {
   const int which = Param(c.params, 0);
   if (which != 1 && which != 2)
     return {err::kParameter, {}};
@@ -762,7 +757,7 @@ TPrinterModel::TResult TPrinterModel::ArticleQuery(const TCommand& c) {
                           true)};
 }
 
-TPrinterModel::TResult TPrinterModel::ArticleClear(const TCommand& c) {
+TModelCore::TResult TReportsCommands::ArticleClear(const TCommand& c) {
   if (Param(c.params, 0) != 1)
     return {err::kParameter, {}};
   if (tx_.open)
@@ -773,7 +768,7 @@ TPrinterModel::TResult TPrinterModel::ArticleClear(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ConfigurationChanges(const TCommand& c) {
+TModelCore::TResult TReportsCommands::ConfigurationChanges(const TCommand& c) {
   const int which = Param(c.params, 0);
   if (which == 0) {
     if (c.params.size() != 3)
@@ -802,7 +797,7 @@ TPrinterModel::TResult TPrinterModel::ConfigurationChanges(const TCommand& c) {
 
 // ---------------------------------------------------------------- test printout
 
-TPrinterModel::TResult TPrinterModel::TestAllPrintouts(const TCommand& c) {
+TModelCore::TResult TReportsCommands::TestAllPrintouts(const TCommand& c) {
   if (c.rest != "0/0/")
     return {err::kParameter, {}};
   if (tx_.open || nonFiscal_)
@@ -826,7 +821,7 @@ TPrinterModel::TResult TPrinterModel::TestAllPrintouts(const TCommand& c) {
 
 // ---------------------------------------------------------------- state file
 
-std::string TPrinterModel::ReportsStateJson(const TPrinterState& s) {
+std::string TReportsCommands::ReportsStateJson(const TReportsState& s) {
   using json = nlohmann::json;
   json j;
   json records = json::array();
@@ -878,7 +873,7 @@ std::string TPrinterModel::ReportsStateJson(const TPrinterState& s) {
   return j.dump();
 }
 
-void TPrinterModel::LoadReportsStateJson(const std::string& text, TPrinterState& s) {
+void TReportsCommands::LoadReportsStateJson(const std::string& text, TReportsState& s) {
   using json = nlohmann::json;
   const json j = json::parse(text);
   if (!j.is_object())
@@ -920,7 +915,7 @@ void TPrinterModel::LoadReportsStateJson(const std::string& text, TPrinterState&
     }
     return out;
   };
-  TPrinterState t = s;
+  TReportsState t = s;
   t.dailyRecords.clear();
   if (j.contains("dailyRecords")) {
     const json& records = j.at("dailyRecords");
@@ -999,5 +994,23 @@ void TPrinterModel::LoadReportsStateJson(const std::string& text, TPrinterState&
   t.serviceman = bytes(j, "serviceman", kMaxText);
   s = std::move(t);
 }
+
+// This family's rows of the command table.
+const TModelCore::TCommandEntry TReportsCommands::kRows[] = {
+    {"#t", [](TPrinterModel& p, const TCommand& c) { return p.CashStateReport(c); }},
+    {"#k", [](TPrinterModel& p, const TCommand& c) { return p.ShiftReport(c); }},
+    {"#f", [](TPrinterModel& p, const TCommand& c) { return p.ShiftFormsReport(c, false); }},
+    {"@y", [](TPrinterModel& p, const TCommand& c) { return p.MonthlyReport(c); }},
+    {"@b", [](TPrinterModel& p, const TCommand& c) { return p.SettlementReport(c); }},
+    {"$k", [](TPrinterModel& p, const TCommand& c) { return p.NonResettingDailyReport(c); }},
+    {"@d", [](TPrinterModel& p, const TCommand& c) { return p.Descriptors(c, false); }},
+    {"#j", [](TPrinterModel& p, const TCommand& c) { return p.Descriptors(c, true); }},
+    {"#p", [](TPrinterModel& p, const TCommand& c) { return p.Cashier(c); }},
+    {"#q", [](TPrinterModel& p, const TCommand& c) { return p.CashierLogout(c); }},
+    {"?db", [](TPrinterModel& p, const TCommand& c) { return p.ArticleQuery(c); }},
+    {"@db", [](TPrinterModel& p, const TCommand& c) { return p.ArticleClear(c); }},
+    {"?rc", [](TPrinterModel& p, const TCommand& c) { return p.ConfigurationChanges(c); }},
+};
+const std::span<const TModelCore::TCommandEntry> TReportsCommands::kCommands{kRows};
 
 }  // namespace kestra::emulator

@@ -18,11 +18,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Param;
-using detail::TFields;
-using detail::ToInt;
-
 namespace {
 
 constexpr std::size_t kMaxSettingText = 128;
@@ -129,7 +124,7 @@ std::string WithoutNames(std::string rest) {
 
 }  // namespace
 
-bool TPrinterModel::AllowedWhenReadOnly(const std::string& mnemonic) {
+bool TSetupCommands::AllowedWhenReadOnly(const std::string& mnemonic) {
   // Everything that would write to the fiscal memory or sell is over for good.
   static const char* const kRefused[] = {
       "$h",  "$hk", "$s", "$a", "^a", "$l", "^l", "@L1", "@L2", "$e",  "$x",  "$y",
@@ -139,8 +134,8 @@ bool TPrinterModel::AllowedWhenReadOnly(const std::string& mnemonic) {
                       [&mnemonic](const char* m) { return mnemonic == m; });
 }
 
-void TPrinterModel::PrintSetupNote(const std::string& title,
-                                   const std::vector<std::string>& lines) {
+void TSetupCommands::PrintSetupNote(const std::string& title,
+                                    const std::vector<std::string>& lines) {
   if (CanPrint() != 0) {
     return;
   }
@@ -155,7 +150,7 @@ void TPrinterModel::PrintSetupNote(const std::string& title,
 
 // ---------------------------------------------------------------- fiscalization
 
-TPrinterModel::TResult TPrinterModel::Fiscalize(const TCommand& c) {
+TModelCore::TResult TSetupCommands::Fiscalize(const TCommand& c) {
   TFields f(c.rest);
   const int mode = Param(c.params, 0);
   auto nip = f.Value();
@@ -181,7 +176,7 @@ TPrinterModel::TResult TPrinterModel::Fiscalize(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::FiscalizeOnline(const TCommand& c) {
+TModelCore::TResult TSetupCommands::FiscalizeOnline(const TCommand& c) {
   if (tx_.open) {
     return {err::kInTransaction, {}};
   }
@@ -234,7 +229,7 @@ TPrinterModel::TResult TPrinterModel::FiscalizeOnline(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::EndFiscalMode(const TCommand& c) {
+TModelCore::TResult TSetupCommands::EndFiscalMode(const TCommand& c) {
   if (tx_.open) {
     return {err::kInTransaction, {}};
   }
@@ -266,7 +261,7 @@ TPrinterModel::TResult TPrinterModel::EndFiscalMode(const TCommand& c) {
 
 // ---------------------------------------------------------------- prepared rates
 
-TPrinterModel::TResult TPrinterModel::PreparedRates(const TCommand& c) {
+TModelCore::TResult TSetupCommands::PreparedRates(const TCommand& c) {
   const int action = Param(c.params, 0);
   if (action == 2 && c.params.size() == 1) {
     ApplyDuePreparedRates();
@@ -318,7 +313,7 @@ TPrinterModel::TResult TPrinterModel::PreparedRates(const TCommand& c) {
   return {};
 }
 
-void TPrinterModel::ApplyDuePreparedRates() {
+void TSetupCommands::ApplyDuePreparedRates() {
   if (!state_.ratesPrepared || tx_.open || state_.readOnly) {
     return;
   }
@@ -349,7 +344,7 @@ void TPrinterModel::ApplyDuePreparedRates() {
 
 // ---------------------------------------------------------------- currency and methods
 
-TPrinterModel::TResult TPrinterModel::ConcessionMethod(const TCommand& c) {
+TModelCore::TResult TSetupCommands::ConcessionMethod(const TCommand& c) {
   const int method = Param(c.params, 0);
   if (c.params.size() != 1 || method < 0 || method > 2) {
     return {err::kParameter, {}};
@@ -362,7 +357,7 @@ TPrinterModel::TResult TPrinterModel::ConcessionMethod(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ExchangeRate(const TCommand& c) {
+TModelCore::TResult TSetupCommands::ExchangeRate(const TCommand& c) {
   TFields f(c.rest);
   auto name = f.Line();
   auto rateText = f.Value();
@@ -381,7 +376,7 @@ TPrinterModel::TResult TPrinterModel::ExchangeRate(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::CurrencyChange(const TCommand& c) {
+TModelCore::TResult TSetupCommands::CurrencyChange(const TCommand& c) {
   if (tx_.open) {
     return {err::kInTransaction, {}};
   }
@@ -433,7 +428,7 @@ TPrinterModel::TResult TPrinterModel::CurrencyChange(const TCommand& c) {
 
 // ---------------------------------------------------------------- device settings
 
-TPrinterModel::TResult TPrinterModel::DisplaySettings(const TCommand& c) {
+TModelCore::TResult TSetupCommands::DisplaySettings(const TCommand& c) {
   TFields f(c.rest);
   static const char* const kKeys[] = {"display.serviceContrast", "display.serviceBacklight",
                                       "display.keyboardBacklight", "display.customerContrast"};
@@ -451,7 +446,7 @@ TPrinterModel::TResult TPrinterModel::DisplaySettings(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::CutterAndFeed(const TCommand& c) {
+TModelCore::TResult TSetupCommands::CutterAndFeed(const TCommand& c) {
   TFields f(c.rest);
   auto cutter = IntIn(f.Value(), -1, 2);
   auto feed = IntIn(f.Value(), -1, 1);
@@ -468,7 +463,7 @@ TPrinterModel::TResult TPrinterModel::CutterAndFeed(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ServerAddress(const TCommand& c, bool read) {
+TModelCore::TResult TSetupCommands::ServerAddress(const TCommand& c, bool read) {
   TFields f(c.rest);
   if (read) {
     auto type = IntIn(f.Value(), 1, 2);
@@ -491,7 +486,7 @@ TPrinterModel::TResult TPrinterModel::ServerAddress(const TCommand& c, bool read
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::Certificates(const TCommand& c, bool withTime) {
+TModelCore::TResult TSetupCommands::Certificates(const TCommand& c, bool withTime) {
   if (withTime != (c.params.size() == 6)) {
     return {err::kParameterCount, {}};
   }
@@ -514,7 +509,7 @@ TPrinterModel::TResult TPrinterModel::Certificates(const TCommand& c, bool withT
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::CertificateFile(const TCommand& c, bool read) {
+TModelCore::TResult TSetupCommands::CertificateFile(const TCommand& c, bool read) {
   TFields f(c.rest);
   if (read) {
     auto kind = IntIn(f.Value(), 1, 3);
@@ -538,7 +533,7 @@ TPrinterModel::TResult TPrinterModel::CertificateFile(const TCommand& c, bool re
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::MacNumber(const TCommand& c) {
+TModelCore::TResult TSetupCommands::MacNumber(const TCommand& c) {
   TFields f(c.rest);
   auto mac = f.Line();
   if (!mac || mac->size() != 12 ||
@@ -549,7 +544,7 @@ TPrinterModel::TResult TPrinterModel::MacNumber(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::UsbSettings(const TCommand& c, bool read) {
+TModelCore::TResult TSetupCommands::UsbSettings(const TCommand& c, bool read) {
   static const char* const kKeys[] = {"usb.type", "usb.vid", "usb.pid", "usb.interface",
                                       "usb.protocol"};
   static const char* const kDefaults[] = {"0", "0483", "5740", "0", "0"};
@@ -580,7 +575,7 @@ TPrinterModel::TResult TPrinterModel::UsbSettings(const TCommand& c, bool read) 
 
 // ---------------------------------------------------------------- network
 
-TPrinterModel::TResult TPrinterModel::NetworkAddresses(const TCommand& c) {
+TModelCore::TResult TSetupCommands::NetworkAddresses(const TCommand& c) {
   TFields f(c.rest);
   std::vector<std::string> lines;
   if (!f.Lines(4, lines)) {
@@ -598,7 +593,7 @@ TPrinterModel::TResult TPrinterModel::NetworkAddresses(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::NetworkService(const TCommand& c) {
+TModelCore::TResult TSetupCommands::NetworkService(const TCommand& c) {
   if (c.params.size() != 2) {
     return {err::kParameterCount, {}};
   }
@@ -621,7 +616,7 @@ TPrinterModel::TResult TPrinterModel::NetworkService(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::SerialNumber(const TCommand& c) {
+TModelCore::TResult TSetupCommands::SerialNumber(const TCommand& c) {
   TFields f(c.rest);
   auto serial = f.Line();
   if (!serial || serial->empty() || serial->size() > limits::kMaxUniqueNumber ||
@@ -636,7 +631,7 @@ TPrinterModel::TResult TPrinterModel::SerialNumber(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::AutoPowerOff(const TCommand& c) {
+TModelCore::TResult TSetupCommands::AutoPowerOff(const TCommand& c) {
   const int action = Param(c.params, 0);
   if (c.params.size() != 1 || action < 0 || action > 1) {
     return {err::kParameter, {}};
@@ -654,7 +649,7 @@ TPrinterModel::TResult TPrinterModel::AutoPowerOff(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ActivityMonitor(const TCommand& c, bool read) {
+TModelCore::TResult TSetupCommands::ActivityMonitor(const TCommand& c, bool read) {
   static const char* const kKeys[] = {"monitor.types", "monitor.ackTimeout",
                                       "monitor.retransmissions", "monitor.ackPause",
                                       "monitor.packetPause"};
@@ -681,8 +676,8 @@ TPrinterModel::TResult TPrinterModel::ActivityMonitor(const TCommand& c, bool re
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::SettingsOnly(const TCommand& c, const char* key,
-                                                   std::size_t fields) {
+TModelCore::TResult TSetupCommands::SettingsOnly(const TCommand& c, const char* key,
+                                                 std::size_t fields) {
   if (c.params.size() > 1 || (c.params.size() == 1 && Param(c.params, 0) != 0)) {
     return {err::kParameter, {}};
   }
@@ -699,7 +694,7 @@ TPrinterModel::TResult TPrinterModel::SettingsOnly(const TCommand& c, const char
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ProducerData(const TCommand& c) {
+TModelCore::TResult TSetupCommands::ProducerData(const TCommand& c) {
   if (c.params.size() != 1 || Param(c.params, 0) != 2) {
     return {err::kParameter, {}};
   }
@@ -714,7 +709,7 @@ TPrinterModel::TResult TPrinterModel::ProducerData(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::Language(const TCommand& c) {
+TModelCore::TResult TSetupCommands::Language(const TCommand& c) {
   const int language = Param(c.params, 0);
   if (c.params.size() != 1 || language < 0 || language > 4) {
     return {err::kParameter, {}};
@@ -722,5 +717,38 @@ TPrinterModel::TResult TPrinterModel::Language(const TCommand& c) {
   state_.settings["language"] = std::to_string(language);
   return {};
 }
+
+// This family's rows of the command table.
+const TModelCore::TCommandEntry TSetupCommands::kRows[] = {
+    {"@f", [](TPrinterModel& p, const TCommand& c) { return p.FiscalizeOnline(c); }},
+    {"@a", [](TPrinterModel& p, const TCommand& c) { return p.EndFiscalMode(c); }},
+    {"$P", [](TPrinterModel& p, const TCommand& c) { return p.PreparedRates(c); }},
+    {"$r", [](TPrinterModel& p, const TCommand& c) { return p.ConcessionMethod(c); }},
+    {"&c", [](TPrinterModel& p, const TCommand& c) { return p.ExchangeRate(c); }},
+    {"^b", [](TPrinterModel& p, const TCommand& c) { return p.CurrencyChange(c); }},
+    {"^z", [](TPrinterModel& p, const TCommand& c) { return p.DisplaySettings(c); }},
+    {"!p", [](TPrinterModel& p, const TCommand& c) { return p.CutterAndFeed(c); }},
+    {"@SERW", [](TPrinterModel& p, const TCommand& c) { return p.ServerAddress(c, false); }},
+    {"?SERW", [](TPrinterModel& p, const TCommand& c) { return p.ServerAddress(c, true); }},
+    {"@SCER", [](TPrinterModel& p, const TCommand& c) { return p.Certificates(c, false); }},
+    {"@SCERX", [](TPrinterModel& p, const TCommand& c) { return p.Certificates(c, true); }},
+    {"@CERT", [](TPrinterModel& p, const TCommand& c) { return p.CertificateFile(c, false); }},
+    {"?CERT", [](TPrinterModel& p, const TCommand& c) { return p.CertificateFile(c, true); }},
+    {"$u", [](TPrinterModel& p, const TCommand& c) { return p.MacNumber(c); }},
+    {"@usb", [](TPrinterModel& p, const TCommand& c) { return p.UsbSettings(c, false); }},
+    {"?usb", [](TPrinterModel& p, const TCommand& c) { return p.UsbSettings(c, true); }},
+    {"^n", [](TPrinterModel& p, const TCommand& c) { return p.NetworkAddresses(c); }},
+    {"^U", [](TPrinterModel& p, const TCommand& c) { return p.NetworkService(c); }},
+    {"^p", [](TPrinterModel& p, const TCommand& c) { return p.SerialNumber(c); }},
+    {"^o", [](TPrinterModel& p, const TCommand& c) { return p.AutoPowerOff(c); }},
+    {"@sep", [](TPrinterModel& p, const TCommand& c) { return p.ActivityMonitor(c, false); }},
+    {"?sep", [](TPrinterModel& p, const TCommand& c) { return p.ActivityMonitor(c, true); }},
+    {"!f",
+     [](TPrinterModel& p, const TCommand& c) { return p.SettingsOnly(c, "monitorFlush", 0); }},
+    {"!qr", [](TPrinterModel& p, const TCommand& c) { return p.SettingsOnly(c, "displayQr", 1); }},
+    {"^v", [](TPrinterModel& p, const TCommand& c) { return p.ProducerData(c); }},
+    {"$kL", [](TPrinterModel& p, const TCommand& c) { return p.Language(c); }},
+};
+const std::span<const TModelCore::TCommandEntry> TSetupCommands::kCommands{kRows};
 
 }  // namespace kestra::emulator

@@ -1,6 +1,6 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// The emulated printer's answers to the commands of the pharmacy, ticket, VRAD,
-// Kosowo and SDF-3 printers, the tunnel and the second port.
+// The emulated printer's answers to the commands of the pharmacy and ticket printers, and the
+// dispatch of every specialised family's command.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -11,134 +11,13 @@
 #include "emulator/printer_model.h"
 #include "protocol/text.h"
 
+#include "emulator/model_special_helpers.h"
+
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Param;
-using detail::TFields;
-using detail::ToInt;
+using namespace detail::special;
 
-namespace {
-
-// The refusals of these families, as the printers number them.
-constexpr int kEvaluationsNotEmpty = 52;
-constexpr int kNoEvaluation = 54;
-constexpr int kNoDescription = 55;
-constexpr int kEvaluationsFull = 57;
-constexpr int kTicketOpen = 501;
-constexpr int kUnknownConcession = 502;
-constexpr int kDiscountForbidden = 503;
-constexpr int kReportRange = 1024;
-constexpr int kNoReportData = 1025;
-constexpr int kPharmacyLocked = 1517;
-constexpr int kTicketsLocked = 1518;
-constexpr int kConcessionError = 1514;
-
-constexpr int kTicketReportCode = 50;
-constexpr std::size_t kMaxReportsKept = 1830;
-constexpr std::size_t kMaxDescriptionLines = 20;
-constexpr std::size_t kMaxTextLines = 50;
-constexpr std::size_t kMaxLogLines = 50;
-
-TPrinterModel::TFamily FamilyOf(const std::string& mnemonic) {
-  using F = TPrinterModel::TFamily;
-  static const std::pair<const char*, F> kOwners[] = {
-      {"@W", F::Pharmacy}, {"@k", F::Pharmacy}, {"*k", F::Pharmacy}, {"@D", F::Pharmacy},
-      {"@r", F::Pharmacy}, {"@P", F::Pharmacy}, {"@l", F::Pharmacy}, {"#y", F::Pharmacy},
-      {"@R", F::Ticket},   {"@L", F::Ticket},   {"@L3", F::Ticket},  {"@L4", F::Ticket},
-      {"@I", F::Ticket},   {"@sd", F::Vrad},    {"?r", F::Vrad},     {"?dg", F::Vrad},
-      {"?a", F::Vrad},     {"$kP", F::Kosowo},  {"$kG", F::Kosowo},  {"$kD", F::Kosowo},
-      {"$kW", F::Kosowo},  {"$kR", F::Kosowo},  {"$kI", F::Kosowo},  {"$kC", F::Kosowo},
-      {"$DRep", F::Sdf3},  {"$DLOG", F::Sdf3},  {"?gsKey", F::Sdf3}, {"?si", F::Sdf3},
-      {"?vu", F::Sdf3},    {"?Cpdc", F::Sdf3},  {"?EPa", F::Sdf3},   {"?EFTa", F::Sdf3},
-      {"@SPRN", F::Sdf3},  {"@RUN", F::Sdf3},
-  };
-  for (const auto& [m, f] : kOwners)
-    if (mnemonic == m)
-      return f;
-  return F::None;  // every family has it
-}
-
-// A family's command on another printer: the pharmacy and ticket functions are "locked", the
-// rest unknown.
-int RefusalOf(TPrinterModel::TFamily owner) {
-  switch (owner) {
-    case TPrinterModel::TFamily::Pharmacy:
-      return kPharmacyLocked;
-    case TPrinterModel::TFamily::Ticket:
-      return kTicketsLocked;
-    default:
-      return err::kUnknownCommand;
-  }
-}
-
-// The number or quantity of a field that may be missing (no conditional over optionals: the
-// compiler cannot see through those).
-std::optional<int> IntOf(const std::optional<std::string>& field) {
-  if (!field)
-    return std::nullopt;
-  return ToInt(*field);
-}
-std::optional<std::int64_t> QuantityOf(const std::optional<std::string>& field) {
-  if (!field)
-    return std::nullopt;
-  return ParseQuantity(*field);
-}
-
-bool Digits(const std::string& s, std::size_t maxLength = 18) {
-  return !s.empty() && s.size() <= maxLength &&
-         s.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// "YY;MM;DD" of three parameters from `at` as YYYY-MM-DD; empty when not a date.
-std::string DayOf(const std::vector<std::string>& p, std::size_t at) {
-  if (p.size() < at + 3)
-    return {};
-  const int y = Param(p, at), m = Param(p, at + 1), d = Param(p, at + 2);
-  const std::chrono::year_month_day day{std::chrono::year(2000 + y), std::chrono::month(m),
-                                        std::chrono::day(d)};
-  if (y < 0 || y > 99 || !day.ok())
-    return {};
-  return fmt::format("{:04}-{:02}-{:02}", 2000 + y, m, d);
-}
-
-// "DD.MM.YYYY" as the ticket lines carry dates.
-bool DottedDay(const std::string& text) {
-  if (text.size() != 10 || text[2] != '.' || text[5] != '.')
-    return false;
-  const auto d = ToInt(text.substr(0, 2)), m = ToInt(text.substr(3, 2)), y = ToInt(text.substr(6));
-  return d && m && y &&
-         std::chrono::year_month_day{std::chrono::year(*y), std::chrono::month(*m),
-                                     std::chrono::day(*d)}
-             .ok();
-}
-
-std::string ValueText(const TPrinterState::TConcession& c) {
-  return FormatAmount(c.value) + (c.amount ? "$" : "");
-}
-
-// Rounds grosze as the ticket line's rounding item says (1..5 to the nearest 5, 10, 20, 50,
-// 100; 6 and 7 down to 5 and 10).
-std::int64_t Rounded(std::int64_t grosze, int rounding) {
-  static const int kSteps[] = {1, 5, 10, 20, 50, 100, 5, 10};
-  const int step = kSteps[std::clamp(rounding, 0, 7)];
-  if (rounding >= 6)
-    return grosze / step * step;
-  return (grosze + step / 2) / step * step;
-}
-
-std::string Hex(std::uint64_t seed, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i) {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    out += fmt::format("{:02X}", static_cast<unsigned>(seed >> 56));
-  }
-  return out;
-}
-
-}  // namespace
-
-std::optional<TPrinterModel::TFamily> TPrinterModel::FamilyOfName(std::string_view name) {
+std::optional<TSpecialCommands::TFamily> TSpecialCommands::FamilyOfName(std::string_view name) {
   static const std::pair<const char*, TFamily> kNames[] = {
       {"none", TFamily::None}, {"pharmacy", TFamily::Pharmacy}, {"ticket", TFamily::Ticket},
       {"vrad", TFamily::Vrad}, {"kosowo", TFamily::Kosowo},     {"sdf3", TFamily::Sdf3},
@@ -149,12 +28,12 @@ std::optional<TPrinterModel::TFamily> TPrinterModel::FamilyOfName(std::string_vi
   return std::nullopt;
 }
 
-void TPrinterModel::SetFamily(TFamily family) {
+void TSpecialCommands::SetFamily(TFamily family) {
   family_ = family;
 }
 
-void TPrinterModel::PrintSpecialNote(const std::string& title,
-                                     const std::vector<std::string>& lines) {
+void TSpecialCommands::PrintSpecialNote(const std::string& title,
+                                        const std::vector<std::string>& lines) {
   TDocumentBuilder b(TDocumentKind::NonFiscal, state_.printoutNumber + 1);
   PrintHeader(b, title, kStyleDoubleWidth);
   for (const auto& l : lines)
@@ -166,7 +45,7 @@ void TPrinterModel::PrintSpecialNote(const std::string& title,
 
 // ---------------------------------------------------------------- dispatch
 
-TPrinterModel::TResult TPrinterModel::Special(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::Special(const TCommand& c) {
   const TFamily owner = FamilyOf(c.mnemonic);
   if (owner != TFamily::None && owner != family_)
     return {RefusalOf(owner), {}};
@@ -186,7 +65,7 @@ TPrinterModel::TResult TPrinterModel::Special(const TCommand& c) {
   return OnlineReadout(c);
 }
 
-std::optional<TPrinterModel::TResult> TPrinterModel::SpecialStatus(const TCommand& c) {
+std::optional<TModelCore::TResult> TSpecialCommands::SpecialStatus(const TCommand& c) {
   const int code = c.params.empty() ? -1 : Param(c.params, 0);
   if (code >= 110 && code <= 117) {
     if (family_ != TFamily::Ticket)
@@ -201,7 +80,7 @@ std::optional<TPrinterModel::TResult> TPrinterModel::SpecialStatus(const TComman
   return std::nullopt;
 }
 
-TPrinterModel::TResult TPrinterModel::TunnelWithSecondPort(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::TunnelWithSecondPort(const TCommand& c) {
   TResult r = TunnelCommand(c);
   // The family printers come with a loopback plug on the second port: what is written there
   // comes back to be read, so the tunnel tests have a partner.
@@ -218,7 +97,7 @@ TPrinterModel::TResult TPrinterModel::TunnelWithSecondPort(const TCommand& c) {
 
 // ---------------------------------------------------------------- tickets
 
-void TPrinterModel::SyncConcessionDay() {
+void TSpecialCommands::SyncConcessionDay() {
   const int current = state_.dailyReports + 1;
   if (state_.concessionsDay == 0)
     state_.concessionsDay = current;
@@ -236,7 +115,7 @@ void TPrinterModel::SyncConcessionDay() {
   state_.concessionsDay = current;
 }
 
-TPrinterModel::TResult TPrinterModel::TicketQuery(int code, const TCommand& c) {
+TModelCore::TResult TSpecialCommands::TicketQuery(int code, const TCommand& c) {
   SyncConcessionDay();
   auto& concessions = state_.concessions;
   const auto reportAnswer = [this](int report) {
@@ -317,7 +196,7 @@ TPrinterModel::TResult TPrinterModel::TicketQuery(int code, const TCommand& c) {
   }
 }
 
-TPrinterModel::TResult TPrinterModel::TicketLine(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::TicketLine(const TCommand& c) {
   SyncConcessionDay();
   const std::string& m = c.mnemonic;
   TFields f(c.rest);
@@ -545,7 +424,7 @@ TPrinterModel::TResult TPrinterModel::TicketLine(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::TicketReport(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::TicketReport(const TCommand& c) {
   if (family_ != TFamily::Ticket)
     return {kTicketsLocked, {}};
   SyncConcessionDay();
@@ -600,7 +479,7 @@ TPrinterModel::TResult TPrinterModel::TicketReport(const TCommand& c) {
 
 // ---------------------------------------------------------------- pharmacy
 
-TPrinterModel::TResult TPrinterModel::Pharmacy(const TCommand& c) {
+TModelCore::TResult TSpecialCommands::Pharmacy(const TCommand& c) {
   const std::string& m = c.mnemonic;
   TFields f(c.rest);
   const int function = Param(c.params, 0);
@@ -804,587 +683,54 @@ TPrinterModel::TResult TPrinterModel::Pharmacy(const TCommand& c) {
   return {};
 }
 
-// ---------------------------------------------------------------- VRAD
-
-TPrinterModel::TResult TPrinterModel::DiscountRules(const TCommand& c) {
-  const std::string& m = c.mnemonic;
-  TFields f(c.rest);
-  if (m == "@sd") {
-    if (!tx_.open)
-      return {err::kReceiptNotStarted, {}};
-    const int item = Param(c.params, 0);
-    const auto grosze = IntOf(c.params.size() == 2 ? std::optional(c.params[1]) : std::nullopt);
-    const auto text = f.Line();
-    if (item < 1 || static_cast<std::size_t>(item) > tx_.lines.size() || !grosze || !text)
-      return {err::kParameter, {}};
-    TSaleLine& line = tx_.lines[item - 1];
-    if (line.storno || line.depositLine || *grosze >= line.gross + line.adjustment)
-      return {kDiscountForbidden, {}};
-    line.adjustment -= *grosze;
-    line.adjustmentText = text->empty() ? "rabat" : FromPrinter(*text);
-    return {};
-  }
-  const auto ean = f.Line();
-  if (!ean || !Digits(*ean, 14))
-    return {err::kParameter, {}};
-  if (m == "?a") {
-    const auto it = state_.articles.find(*ean);
-    return {0, AnswerPacket(it == state_.articles.end() ? std::string("$a0/0/")
-                                                        : fmt::format("$a1/{}/", it->second.price),
-                            true)};
-  }
-  const auto status = [this](const TPrinterState::TDiscountRule& r) {
-    const auto today = PrinterDate();
-    const std::string day =
-        fmt::format("{:04}-{:02}-{:02}", static_cast<int>(today.year()),
-                    static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
-    return r.limit <= 0 ? 3 : (day < r.from || day > r.to) ? 2 : 1;
-  };
-  if (m == "?dg") {
-    const auto it = state_.discountRules.find(*ean);
-    if (it == state_.discountRules.end())
-      return {0, AnswerPacket("$dg0//////", true)};
-    const auto& r = it->second;
-    return {0, AnswerPacket(fmt::format("$dg{}/{}/{}/{}/", status(r), r.from, r.to, r.price) +
-                                r.promotion + fmt::format("/{}/", r.limit),
-                            true)};
-  }
-  // "?r": a rule given to the printer, answered with its status.
-  const std::string from = DayOf(c.params, 0), to = DayOf(c.params, 3);
-  const auto promotion = f.Line();
-  const auto price = f.Value(), limit = f.Value();
-  if (c.params.size() != 6 || from.empty() || to.empty() || to < from)
-    return {err::kDate, {}};
-  if (!promotion || promotion->empty() || promotion->find('/') != std::string::npos || !price ||
-      !Digits(*price, 9) || !limit || !Digits(*limit, 9))
-    return {err::kParameter, {}};
-  TPrinterState::TDiscountRule r{from, to, *promotion, std::stoll(*price), std::stoll(*limit)};
-  if (!state_.discountRules.count(*ean) && state_.discountRules.size() >= kMaxArticles)
-    return {err::kArticleDatabaseFull, {}};
-  state_.discountRules[*ean] = r;
-  return {0, AnswerPacket(fmt::format("$r{}/", status(r)), true)};
-}
-
-// ---------------------------------------------------------------- Kosowo
-
-TPrinterModel::TResult TPrinterModel::ArticleDatabase(const TCommand& c) {
-  const std::string& m = c.mnemonic;
-  TFields f(c.rest);
-  auto& articles = state_.articles;
-  const auto range = [&c]() -> std::optional<std::pair<std::int64_t, std::int64_t>> {
-    if (c.params.size() != 2 || !Digits(c.params[0]) || !Digits(c.params[1]))
-      return std::nullopt;
-    const auto from = std::stoll(c.params[0]), to = std::stoll(c.params[1]);
-    if (to < from)
-      return std::nullopt;
-    return std::pair{from, to};
-  };
-  const auto inRange = [](const std::string& code, std::int64_t from, std::int64_t to) {
-    const auto n = std::stoll(code);
-    return n >= from && n <= to;
-  };
-  if (m == "$kP") {
-    const auto name = f.Line();
-    const auto price = f.Amount();
-    const auto ptu = f.Value();
-    if (c.params.size() != 1 || !Digits(c.params[0]))
-      return {err::kParameter, {}};
-    if (!name || name->empty() || name->size() > 40)
-      return {err::kItemName, {}};
-    if (!price || *price < 0)
-      return {err::kItemPrice, {}};
-    if (!ptu || !detail::RateOfSymbol(*ptu))
-      return {err::kRateSymbol, {}};
-    const std::string code = std::to_string(std::stoll(c.params[0]));
-    if (!articles.count(code) && articles.size() >= kMaxArticles)
-      return {err::kArticleDatabaseFull, {}};
-    articles[code] = {*name, *ptu, *price};
-    return {};
-  }
-  if (m == "$kG") {
-    // "0;<from>;<to>" starts a reading, "1" goes on; "$kG" alone: nothing more.
-    if (Param(c.params, 0) == 0 && c.params.size() == 3 && Digits(c.params[1]) &&
-        Digits(c.params[2])) {
-      articleCursor2_ = c.params[1];
-      articleRangeEnd_ = c.params[2];
-      articleCursor2_ = std::to_string(std::stoll(articleCursor2_) - 1);
-    } else if (!(Param(c.params, 0) == 1 && c.params.size() == 1) || articleRangeEnd_.empty()) {
-      return {err::kParameter, {}};
-    }
-    const std::int64_t after = std::stoll(articleCursor2_), end = std::stoll(articleRangeEnd_);
-    const TPrinterState::TArticle* found = nullptr;
-    std::int64_t foundCode = 0;
-    for (const auto& [code, a] : articles) {
-      const auto n = std::stoll(code);
-      if (n > after && n <= end && (!found || n < foundCode)) {
-        found = &a;
-        foundCode = n;
-      }
-    }
-    if (!found)
-      return {0, AnswerPacket("$kG", true)};
-    articleCursor2_ = std::to_string(foundCode);
-    return {0, AnswerPacket(fmt::format("$kG{}/", foundCode) + found->name + "\r" +
-                                FormatAmount(found->price) + "/" + found->ptu + "/",
-                            true)};
-  }
-  if (m == "$kD" || m == "$kR") {
-    const auto r = range();
-    if (!r)
-      return {err::kParameter, {}};
-    if (m == "$kD") {
-      std::erase_if(articles, [&](const auto& a) { return inRange(a.first, r->first, r->second); });
-      return {};
-    }
-    if (int e = CanPrint())
-      return {e, {}};
-    std::vector<std::string> lines;
-    for (const auto& [code, a] : articles)
-      if (inRange(code, r->first, r->second))
-        lines.push_back(code + " " + FromPrinter(a.name) + " " + detail::Money(a.price) + " " +
-                        a.ptu);
-    if (lines.empty())
-      return {kNoReportData, {}};
-    lines.push_back(fmt::format("Towarów: {}", lines.size()));
-    PrintSpecialNote("RAPORT BAZY TOWAROWEJ", lines);
-    return {};
-  }
-  if (m == "$kI")
-    return {0, AnswerPacket(fmt::format("$kI{}/{}/{}/", articles.size(), kMaxArticles,
-                                        kMaxArticles - articles.size()),
-                            true)};
-  if (int e = CanPrint())
-    return {e, {}};
-  if (m == "$kW") {
-    const int n = Param(c.params, 0);
-    std::vector<std::string> lines;
-    if (c.params.size() != 2 || n < 1 || static_cast<std::size_t>(n) > kMaxTextLines ||
-        !Digits(c.params[1], 9) || !f.Lines(n, lines))
-      return {err::kParameter, {}};
-    for (auto& l : lines)
-      l = FromPrinter(l);
-    PrintSpecialNote("WYDRUK NIEFISKALNY", lines);
-    return {};
-  }
-  // "$kC": a copy of the last receipt on the roll.
-  const auto last = std::find_if(roll_.rbegin(), roll_.rend(), [](const TPrintedDocument& d) {
-    return d.kind == TDocumentKind::Receipt;
-  });
-  if (last == roll_.rend())
-    return {err::kNotAllowedInState, {}};
-  TPrintedDocument copy = *last;
-  copy.kind = TDocumentKind::NonFiscal;
-  TDocumentBuilder b(TDocumentKind::NonFiscal, state_.printoutNumber + 1);
-  b.Center("KOPIA PARAGONU", kStyleDoubleWidth);
-  b.Rule();
-  TPrintedDocument doc = b.Take();
-  doc.lines.insert(doc.lines.end(), copy.lines.begin(), copy.lines.end());
-  Print(std::move(doc));
-  return {};
-}
-
-// ---------------------------------------------------------------- SDF-3
-
-TPrinterModel::TResult TPrinterModel::ServiceGroup(const TCommand& c) {
-  const std::string& m = c.mnemonic;
-  auto& settings = state_.specialSettings;
-  const int p = Param(c.params, 0);
-  if (m == "$DRep" || m == "$DLOG") {
-    const bool report = m == "$DRep";
-    if (c.params.size() != 1 || p < (report ? 1 : 0) || p > (report ? 5 : 2))
-      return {err::kParameter, {}};
-    const std::string key = fmt::format("forced.{}{}", report ? "rep" : "log", p);
-    settings[key] = std::to_string(ToInt(settings[key]).value_or(0) + 1);
-    LogEvent(fmt::format("Wymuszenie zadania {}{}", p, m));
-    return {};
-  }
-  if (m == "?gsKey") {
-    if (p != 0 || c.params.size() != 1)
-      return {err::kParameter, {}};
-    const auto today = std::chrono::sys_days(PrinterDate());
-    const auto day = [](std::chrono::sys_days d) {
-      const std::chrono::year_month_day y{d};
-      return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(y.year()),
-                         static_cast<unsigned>(y.month()), static_cast<unsigned>(y.day()));
-    };
-    return {0, AnswerPacket("$gsKey" +
-                                ToPrinter("Klucz 1: od " + day(today - std::chrono::days(30)) +
-                                          " do " + day(today + std::chrono::days(335))) +
-                                "\r" +
-                                ToPrinter("Klucz 2: od " + day(today + std::chrono::days(335)) +
-                                          " do " + day(today + std::chrono::days(700))) +
-                                "\r",
-                            true)};
-  }
-  if (m == "?si") {
-    if (p < 0 || p > 1)
-      return {err::kParameter, {}};
-    if (p == 0)
-      settings["si.shown"] = std::to_string(ToInt(settings["si.shown"]).value_or(0) + 1);
-    return {0, AnswerPacket("$si" + ToPrinter("Wersja: " + state_.softwareVersion) + "\r" +
-                                "CRC: " + Hex(state_.softwareVersion.size() * 977u, 4) + "\r",
-                            true)};
-  }
-  if (m == "?vu")
-    return {0, AnswerPacket("$vu" + ToPrinter("Aktualizator 1.2.0") + "\r", true)};
-  if (m == "?Cpdc")
-    return {0, AnswerPacket("$Cpdc" + ToPrinter("Połączenie: OK") + "\r" +
-                                ToPrinter("Ostatnia wymiana: " + DateText(false)) + "\r",
-                            true)};
-  if (m == "?EPa") {
-    if (p < 1 || p > 3 || c.params.size() != 1)
-      return {err::kParameter, {}};
-    const std::string key = p == 1 ? "epa.sent" : "epa.tasks";
-    if (p != 3)
-      settings[key] = std::to_string(ToInt(settings[key]).value_or(0) + 1);
-    return {
-        0, AnswerPacket("$EPa" + ToPrinter("Wymuszonych wysyłek: " + settings["epa.sent"]) + "\r" +
-                            ToPrinter("Wymuszonych pobrań zadań: " + settings["epa.tasks"]) + "\r" +
-                            ToPrinter("Oczekujących e-paragonów: 0") + "\r",
-                        true)};
-  }
-  if (m == "?EFTa")
-    return {0, AnswerPacket("$EFTa" + ToPrinter("Terminal: gotowy") + "\r" +
-                                ToPrinter("Ostatnia operacja: brak") + "\r",
-                            true)};
-  if (m == "@SPRN") {
-    const auto name = TFields(c.rest).Line();
-    if (!name || name->empty() || name->size() > 64 ||
-        name->find_first_of("/\\") != std::string::npos)
-      return {err::kParameter, {}};
-    settings["printout.storage"] = *name;
-    return {};
-  }
-  // "@RUN252/": the chain of daily reports checked and its result printed.
-  if (TFields(c.rest).Value() != std::optional<std::string>("252"))
-    return {err::kParameter, {}};
-  if (int e = CanPrint())
-    return {e, {}};
-  bool continuous = true;
-  for (std::size_t i = 1; i < state_.dailyRecords.size(); ++i)
-    continuous =
-        continuous && state_.dailyRecords[i].number == state_.dailyRecords[i - 1].number + 1;
-  PrintSpecialNote("WERYFIKACJA ŁAŃCUCHA",
-                   {fmt::format("Raportów dobowych: {}", state_.dailyReports),
-                    continuous ? "Łańcuch raportów ciągły" : "Łańcuch raportów PRZERWANY"});
-  return {};
-}
-
-// ---------------------------------------------------------------- second port
-
-TPrinterModel::TResult TPrinterModel::SecondPort(const TCommand& c) {
-  const std::string& m = c.mnemonic;
-  auto& settings = state_.specialSettings;
-  TFields f(c.rest);
-  if (m == "^m") {
-    const int port = Param(c.params, 0);
-    const auto set = f.Value(), reset = f.Value();
-    const auto s = IntOf(set);
-    const auto r = IntOf(reset);
-    if (c.params.size() != 1 || (port != kSecondPortChannel && port != kConsoleChannel) || !s ||
-        !r || *s > 3 || *r > 3)
-      return {err::kParameter, {}};
-    const std::string key = fmt::format("modem.{}", port);
-    int lines = ToInt(settings[key]).value_or(0);
-    lines = (lines | *s) & ~*r & 3;
-    settings[key] = std::to_string(lines);
-    // A loopback plug: RTS comes back as CTS, DTR as DSR and DCD.
-    const int state = lines | ((lines & 2) << 1) | ((lines & 1) << 3) | ((lines & 1) << 4);
-    return {0, AnswerPacket(fmt::format("^m{}/", state), true)};
-  }
-  if (m == "^w") {
-    std::vector<std::string> empty;
-    if (c.params.size() != 1 || Param(c.params, 0) < 0 || !f.Lines(5, empty))
-      return {err::kParameter, {}};
-    const auto printout = f.Value(), first = f.Value(), count = f.Value();
-    const auto data = f.Line();
-    if (!printout || !first || !count || !data || !ToInt(*printout) || !ToInt(*first) ||
-        !ToInt(*count))
-      return {err::kParameter, {}};
-    settings["printout.transmitted"] = *printout;
-    return {};
-  }
-  // "^s" and "^r": the second-port application answers with its status.
-  const std::string data = f.Line().value_or("");
-  const auto amount = f.Amount();
-  if (!amount)
-    return {err::kParameter, {}};
-  const int function = Param(c.params, 0), type = Param(c.params, 1);
-  if (m == "^s") {
-    if (c.params.size() != 3 || function < 0 || function > 2 || type < 0 || type > 2)
-      return {err::kParameter, {}};
-    std::string& state = settings["pc2.state"];
-    if (function == 1) {
-      if (*amount <= 0)
-        return {err::kAmount, {}};
-      state = fmt::format("1/{}/{}", type, FormatAmount(*amount));
-    } else if (function == 2) {
-      state.clear();
-    }
-    std::string body = "^s" + (state.empty() ? std::string("0/0/0.00") : state) + "/";
-    if (Param(c.params, 2) == 1)
-      body += data + "/";
-    return {0, AnswerPacket(body, true)};
-  }
-  if (c.params.size() != 5 || function < 0 || function > 1)
-    return {err::kParameter, {}};
-  std::string& status = settings["app.status"];
-  if (function == 1)
-    status = c.params[3];
-  return {0, AnswerPacket(fmt::format("^r{}/{}/{}/", status.empty() ? "0" : status, c.params[2],
-                                      FormatAmount(*amount)),
-                          true)};
-}
-
-// ---------------------------------------------------------------- online readouts
-
-TPrinterModel::TResult TPrinterModel::OnlineReadout(const TCommand& c) {
-  const std::string& m = c.mnemonic;
-  auto& settings = state_.specialSettings;
-  if (m == "@GKEY") {
-    std::uint64_t seed = 1469598103934665603ull;
-    for (char ch : state_.uniqueNumber)
-      seed = (seed ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
-    return {0,
-            AnswerPacket("@GKEYEK:" + Hex(seed, 32) + "\rSRK:" + Hex(seed + 1, 32) + "\r", true)};
-  }
-  if (m == "@LOG") {
-    if (c.params.size() != 12)
-      return {err::kParameterCount, {}};
-    const std::string from = DayOf(c.params, 2), to = DayOf(c.params, 7);
-    if (from.empty() || to.empty() || to < from)
-      return {err::kDate, {}};
-    std::string body = "@LOG";
-    std::size_t n = 0;
-    for (auto it = state_.events.rbegin(); it != state_.events.rend() && n < kMaxLogLines; ++it) {
-      const std::string day = it->time.substr(0, 10);
-      if (day >= from && day <= to) {
-        body += ToPrinter(it->time + " " + it->text) + "\r";
-        ++n;
-      }
-    }
-    return {0, AnswerPacket(body, true)};
-  }
-  if (m == "#LOG")
-    return {0, AnswerPacket("#LOG" + ToPrinter(settings["fwupd.log"].empty()
-                                                   ? std::string("Brak aktualizacji")
-                                                   : settings["fwupd.log"]),
-                            true)};
-  if (m == "#XD") {
-    TFields f(c.rest);
-    std::vector<std::string> t;
-    if (!f.Lines(3, t) || t[0].empty() || t[1].empty() || t[2].empty() || t[0].size() > 13)
-      return {err::kParameter, {}};
-    // The initial data are set once, before the first daily report.
-    if (state_.dailyReports != 0)
-      return {err::kNotAllowedInState, {}};
-    state_.uniqueNumber = t[0];
-    settings["serial"] = t[1];
-    settings["mac"] = t[2];
-    return {};
-  }
-  std::string& state = settings["fwupd.state"];
-  if (m == "#FWUPD") {
-    const int command = Param(c.params, 0);
-    static const char* const kStates[] = {"Dostępna aktualizacja 1.01", "Pobrano aktualizację 1.01",
-                                          "Zainstalowano aktualizację 1.01",
-                                          "Anulowano aktualizację"};
-    if (c.params.size() != 1 || command < 0 || command > 3)
-      return {err::kParameter, {}};
-    if ((command == 1 && state != kStates[0]) || (command == 2 && state != kStates[1]))
-      return {err::kNotAllowedInState, {}};
-    state = kStates[command];
-    settings["fwupd.log"] += DateText(false) + " " + state + "\r";
-    if (settings["fwupd.log"].size() > 4096)
-      settings["fwupd.log"].erase(0, settings["fwupd.log"].find('\r', 2048) + 1);
-    return {};
-  }
-  if (m == "?FWUPD")
-    return {0, AnswerPacket("$FWUPD" + ToPrinter(state.empty() ? "Brak aktualizacji" : state) +
-                                "\r" + ToPrinter("Wersja: " + state_.softwareVersion) + "\r",
-                            true)};
-  // "?PROC": what went to the repository.
-  return {0, AnswerPacket(fmt::format("$PROC") +
-                              ToPrinter(fmt::format("Wysłane raporty: {}", state_.dailyReports)) +
-                              "\r" + ToPrinter("Oczekujące: 0") + "\r",
-                          true)};
-}
-
-// ---------------------------------------------------------------- state file
-
-std::string TPrinterModel::SpecialStateJson(const TPrinterState& s) {
-  using json = nlohmann::json;
-  // Texts are printer code page bytes: kept as byte values.
-  const auto bytes = [](const std::string& text) {
-    json a = json::array();
-    for (unsigned char ch : text)
-      a.push_back(ch);
-    return a;
-  };
-  json j;
-  json concessions = json::array();
-  for (const auto& k : s.concessions)
-    concessions.push_back({{"index", k.index},
-                           {"group", k.group},
-                           {"value", k.value},
-                           {"amount", k.amount},
-                           {"name", bytes(k.name)},
-                           {"sold", k.sold},
-                           {"granted", k.granted}});
-  j["concessions"] = concessions;
-  json groups = json::array();
-  for (const auto& [g, name] : s.concessionGroups)
-    groups.push_back({{"group", g}, {"name", bytes(name)}});
-  j["groups"] = groups;
-  json reports = json::array();
-  for (const auto& [report, sums] : s.reportConcessions)
-    for (const auto& [index, sum] : sums)
-      reports.push_back({{"report", report},
-                         {"index", index},
-                         {"tickets", sum.tickets},
-                         {"granted", sum.granted}});
-  j["reportConcessions"] = reports;
-  j["concessionsDay"] = s.concessionsDay;
-  json evaluations = json::array();
-  for (const auto& [name, e] : s.drugEvaluations)
-    evaluations.push_back({{"name", bytes(name)},
-                           {"form", bytes(e.form)},
-                           {"package", bytes(e.package)},
-                           {"ptu", bytes(e.ptu)},
-                           {"fee", e.fee},
-                           {"quantity", e.quantity},
-                           {"price", e.price},
-                           {"vat", e.vat}});
-  j["drugEvaluations"] = evaluations;
-  json descriptions = json::array();
-  for (const auto& [name, lines] : s.drugDescriptions) {
-    json l = json::array();
-    for (const auto& line : lines)
-      l.push_back(bytes(line));
-    descriptions.push_back({{"name", bytes(name)}, {"lines", l}});
-  }
-  j["drugDescriptions"] = descriptions;
-  json articles = json::array();
-  for (const auto& [code, a] : s.articles)
-    articles.push_back(
-        {{"code", code}, {"name", bytes(a.name)}, {"ptu", bytes(a.ptu)}, {"price", a.price}});
-  j["articles"] = articles;
-  json rules = json::array();
-  for (const auto& [ean, r] : s.discountRules)
-    rules.push_back({{"ean", ean},
-                     {"from", r.from},
-                     {"to", r.to},
-                     {"promotion", bytes(r.promotion)},
-                     {"price", r.price},
-                     {"limit", r.limit}});
-  j["discountRules"] = rules;
-  json settings = json::object();
-  for (const auto& [k, v] : s.specialSettings)
-    settings[k] = bytes(v);
-  j["settings"] = settings;
-  return j.dump();
-}
-
-void TPrinterModel::LoadSpecialStateJson(const std::string& text, TPrinterState& s) {
-  using json = nlohmann::json;
-  const json j = json::parse(text);
-  const auto bad = [](const std::string& what) -> void {
-    throw std::runtime_error("special: nieprawidłowe pole " + what);
-  };
-  if (!j.is_object())
-    bad("(oczekiwano obiektu)");
-  const auto array = [&](const char* key) -> const json& {
-    static const json kEmpty = json::array();
-    if (!j.contains(key))
-      return kEmpty;
-    if (!j.at(key).is_array() || j.at(key).size() > 100000)
-      bad(key);
-    return j.at(key);
-  };
-  const auto integer = [&](const json& o, const char* key, std::int64_t low,
-                           std::int64_t high) -> std::int64_t {
-    if (!o.is_object() || !o.contains(key) || !o.at(key).is_number_integer())
-      bad(key);
-    const auto n = o.at(key).get<std::int64_t>();
-    if (n < low || n > high)
-      bad(key);
-    return n;
-  };
-  const auto bytes = [&](const json& o, const char* key, std::size_t limit = 256) {
-    if (!o.is_object() || !o.contains(key) || !o.at(key).is_array() || o.at(key).size() > limit)
-      bad(key);
-    std::string out;
-    for (const auto& b : o.at(key)) {
-      if (!b.is_number_integer() || b.get<int>() < 0 || b.get<int>() > 255)
-        bad(key);
-      out += static_cast<char>(b.get<int>());
-    }
-    return out;
-  };
-  const auto word = [&](const json& o, const char* key) {
-    if (!o.is_object() || !o.contains(key) || !o.at(key).is_string() ||
-        o.at(key).get<std::string>().size() > 64)
-      bad(key);
-    return o.at(key).get<std::string>();
-  };
-  constexpr std::int64_t kMaxMoney = 999'999'999'99;
-  TPrinterState out = s;
-  out.concessions.clear();
-  for (const auto& k : array("concessions"))
-    out.concessions.push_back(
-        {static_cast<int>(integer(k, "index", 1, 999999)),
-         static_cast<int>(integer(k, "group", 0, 999999)), integer(k, "value", 0, kMaxMoney),
-         k.contains("amount") && k.at("amount").is_boolean() && k.at("amount").get<bool>(),
-         bytes(k, "name"), static_cast<int>(integer(k, "sold", 0, 1 << 30)),
-         integer(k, "granted", 0, kMaxMoney)});
-  if (out.concessions.size() > kMaxConcessions)
-    bad("concessions");
-  out.concessionGroups.clear();
-  for (const auto& g : array("groups"))
-    out.concessionGroups[static_cast<int>(integer(g, "group", 0, 999999))] = bytes(g, "name");
-  out.reportConcessions.clear();
-  for (const auto& r : array("reportConcessions"))
-    out.reportConcessions[static_cast<int>(integer(r, "report", 1, 1 << 30))]
-                         [static_cast<int>(integer(r, "index", 1, 999999))] = {
-        static_cast<int>(integer(r, "tickets", 0, 1 << 30)), integer(r, "granted", 0, kMaxMoney)};
-  out.concessionsDay =
-      j.contains("concessionsDay") ? static_cast<int>(integer(j, "concessionsDay", 0, 1 << 30)) : 0;
-  out.drugEvaluations.clear();
-  for (const auto& e : array("drugEvaluations"))
-    out.drugEvaluations[bytes(e, "name")] = {bytes(e, "form"),
-                                             bytes(e, "package"),
-                                             bytes(e, "ptu"),
-                                             integer(e, "fee", 0, kMaxMoney),
-                                             integer(e, "quantity", 0, kMaxMoney),
-                                             integer(e, "price", 0, kMaxMoney),
-                                             integer(e, "vat", 0, kMaxMoney)};
-  out.drugDescriptions.clear();
-  for (const auto& d : array("drugDescriptions")) {
-    std::vector<std::string> lines;
-    if (!d.contains("lines") || !d.at("lines").is_array() ||
-        d.at("lines").size() > kMaxDescriptionLines)
-      bad("lines");
-    for (const auto& l : d.at("lines"))
-      lines.push_back(bytes(json{{"l", l}}, "l"));
-    out.drugDescriptions[bytes(d, "name")] = lines;
-  }
-  out.articles.clear();
-  for (const auto& a : array("articles"))
-    out.articles[word(a, "code")] = {bytes(a, "name"), bytes(a, "ptu"),
-                                     integer(a, "price", 0, kMaxMoney)};
-  out.discountRules.clear();
-  for (const auto& r : array("discountRules"))
-    out.discountRules[word(r, "ean")] = {word(r, "from"), word(r, "to"), bytes(r, "promotion"),
-                                         integer(r, "price", 0, kMaxMoney),
-                                         integer(r, "limit", 0, kMaxMoney)};
-  out.specialSettings.clear();
-  if (j.contains("settings")) {
-    if (!j.at("settings").is_object() || j.at("settings").size() > 1000)
-      bad("settings");
-    for (const auto& [k, v] : j.at("settings").items())
-      out.specialSettings[k] = bytes(json{{"v", v}}, "v", 8192);
-  }
-  s = std::move(out);
-}
+// This family's rows of the command table.
+const TModelCore::TCommandEntry TSpecialCommands::kRows[] = {
+    {"@W", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@k", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"*k", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@D", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@r", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@P", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@l", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"#y", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@R", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@L", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@L3", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@L4", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@I", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@sd", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?r", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?dg", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?a", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kP", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kW", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kR", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kI", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$kC", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$DRep", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"$DLOG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?gsKey", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?si", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?vu", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?Cpdc", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?EPa", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?EFTa", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@SPRN", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@RUN", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"^m", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"^s", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"^r", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"^w", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@GKEY", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"@LOG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"#LOG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"#XD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?FWUPD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"#FWUPD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+    {"?PROC", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
+};
+const std::span<const TModelCore::TCommandEntry> TSpecialCommands::kCommands{kRows};
 
 }  // namespace kestra::emulator

@@ -12,8 +12,6 @@
 
 namespace kestra::emulator {
 
-using detail::Param;
-
 namespace {
 
 // A form feed before a display text clears the display first.
@@ -94,7 +92,7 @@ std::vector<std::string> WrapDisplayText(const std::string& utf8, std::size_t co
   return out;
 }
 
-std::string TPrinterModel::DisplayRowText(const std::string& printerText) const {
+std::string TModelCore::DisplayRowText(const std::string& printerText) const {
   return FirstCharacters(Printable(FromPrinter(printerText)), kDisplayColumns);
 }
 
@@ -103,7 +101,7 @@ std::string TPrinterModel::DisplayRowText(const std::string& printerText) const 
 // display; "200;<mask>$d" carries four CR-ended lines, of which the display
 // shows the first two; "4$d" (the cash register mode) and the pictures ("98$d",
 // "99$d") clear the text.
-TPrinterModel::TResult TPrinterModel::DisplayCommand(const TCommand& c) {
+TModelCore::TResult TModelCore::DisplayCommand(const TCommand& c) {
   const int kind = Param(c.params, 0);
   detail::TFields f(c.rest);
   if (kind == kDrawer && c.params.size() == 1) {
@@ -137,7 +135,7 @@ TPrinterModel::TResult TPrinterModel::DisplayCommand(const TCommand& c) {
 
 // "[n]!d" lines, each CR: the lines after the first, from the second row on
 // ("1!d" from the first row).
-TPrinterModel::TResult TPrinterModel::DisplayLines(const TCommand& c) {
+TModelCore::TResult TModelCore::DisplayLines(const TCommand& c) {
   std::size_t row = Param(c.params, 0) == 1 ? 0 : 1;
   detail::TFields f(c.rest);
   while (auto line = f.Line()) {
@@ -148,12 +146,12 @@ TPrinterModel::TResult TPrinterModel::DisplayLines(const TCommand& c) {
   return {};
 }
 
-void TPrinterModel::ShowError(int code) {
+void TModelCore::ShowError(int code) {
   errorRows_ = WrapDisplayText("Błąd " + std::to_string(code) + ": " + protocol::ErrorText(code),
                                kDisplayColumns, kDisplayRows);
 }
 
-void TPrinterModel::RefreshDisplay() {
+void TModelCore::RefreshDisplay() {
   std::vector<std::string> rows;
   if (!errorRows_.empty()) {
     rows = errorRows_;

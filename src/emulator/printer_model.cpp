@@ -21,14 +21,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::PaymentFormName;
-using detail::TFields;
-using detail::ToInt;
-using detail::VatOf;
-
 namespace ctl = protocol::ctl;
 
 namespace {
@@ -80,7 +72,7 @@ std::string RateAnswerText(const TTaxRate& rate, bool markersU) {
   return FormatScaled(rate.hundredths, 2, '.');
 }
 
-TPrinterModel::TPrinterModel(std::function<std::time_t()> now) : now_(std::move(now)) {
+TModelCore::TModelCore(std::function<std::time_t()> now) : now_(std::move(now)) {
   if (!now_)
     now_ = [] { return std::time(nullptr); };
   // A printer fresh from the service: the usual Polish rates and a header.
@@ -92,16 +84,16 @@ TPrinterModel::TPrinterModel(std::function<std::time_t()> now) : now_(std::move(
                    Utf8ToCp1250("\x1b|ul. Drukarska 1, 00-950 Warszawa")};
 }
 
-bool TPrinterModel::XmlProtocol() const {
+bool TModelCore::XmlProtocol() const {
   auto it = state_.config.find(5);
   return it != state_.config.end() && it->second == "2";
 }
 
-std::time_t TPrinterModel::PrinterTime() const {
+std::time_t TModelCore::PrinterTime() const {
   return now_() + state_.clockOffset;
 }
 
-std::string TPrinterModel::FromPrinter(const std::string& text) const {
+std::string TModelCore::FromPrinter(const std::string& text) const {
   // Texts arrive in the printer's code page; the print head draws Windows-1250 glyphs.
   static const protocol::CharsetColumn kColumns[] = {
       protocol::CharsetColumn::Windows1250, protocol::CharsetColumn::Iso88592,
@@ -113,14 +105,14 @@ std::string TPrinterModel::FromPrinter(const std::string& text) const {
       protocol::ConvertCharset(text, kColumns[set], protocol::CharsetColumn::Windows1250));
 }
 
-std::string TPrinterModel::PaymentName(int form, const std::string& text) const {
+std::string TModelCore::PaymentName(TPaymentForm form, const std::string& text) const {
   std::string name = PaymentFormName(form);
   if (!text.empty())
     name += " " + FromPrinter(text);
   return name;
 }
 
-std::string TPrinterModel::DateText(bool withSeconds) const {
+std::string TModelCore::DateText(bool withSeconds) const {
   std::time_t t = PrinterTime();
   std::tm tm{};
   localtime_r(&t, &tm);
@@ -131,14 +123,14 @@ std::string TPrinterModel::DateText(bool withSeconds) const {
   return text;
 }
 
-std::chrono::year_month_day TPrinterModel::PrinterDate() const {
+std::chrono::year_month_day TModelCore::PrinterDate() const {
   std::time_t t = PrinterTime();
   std::tm tm{};
   localtime_r(&t, &tm);
   return std::chrono::year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday;
 }
 
-unsigned char TPrinterModel::EnqByte() const {
+unsigned char TModelCore::EnqByte() const {
   protocol::EnqStatus s;
   s.fiscalMode = state_.fiscal;
   s.lastCommandOk = state_.lastCommandOk;
@@ -147,7 +139,7 @@ unsigned char TPrinterModel::EnqByte() const {
   return protocol::EncodeEnq(s);
 }
 
-unsigned char TPrinterModel::DleByte() const {
+unsigned char TModelCore::DleByte() const {
   protocol::DleStatus s;
   s.online = !mechanismError_;
   s.paperOut = paperOut_;
@@ -155,14 +147,14 @@ unsigned char TPrinterModel::DleByte() const {
   return protocol::EncodeDle(s);
 }
 
-void TPrinterModel::ResetInput() {
+void TModelCore::ResetInput() {
   inFrame_ = false;
   sawEsc_ = false;
   frame_.clear();
   xml_.clear();
 }
 
-std::vector<TAnswer> TPrinterModel::Feed(std::string_view bytes) {
+std::vector<TAnswer> TModelCore::Feed(std::string_view bytes) {
   std::vector<TAnswer> out;
   for (char b : bytes)
     HandleByte(b, out);
@@ -170,7 +162,7 @@ std::vector<TAnswer> TPrinterModel::Feed(std::string_view bytes) {
   return out;
 }
 
-void TPrinterModel::HandleByte(char b, std::vector<TAnswer>& out) {
+void TModelCore::HandleByte(char b, std::vector<TAnswer>& out) {
   // Status bytes are answered at any moment, also in the middle of a packet.
   if (b == ctl::ENQ) {
     out.push_back({TAnswer::Kind::StatusByte, ByteString(1, static_cast<char>(EnqByte()))});
@@ -245,7 +237,7 @@ void TPrinterModel::HandleByte(char b, std::vector<TAnswer>& out) {
   }
 }
 
-void TPrinterModel::HandleFrame(const ByteString& frame, std::vector<TAnswer>& out) {
+void TModelCore::HandleFrame(const ByteString& frame, std::vector<TAnswer>& out) {
   ByteString body = frame.substr(2, frame.size() - 4);
   bool checksumOk = false;
   if (body.size() >= 2 && protocol::AnyCaseHexDigit(body[body.size() - 2]) >= 0 &&
@@ -318,12 +310,12 @@ void TPrinterModel::HandleFrame(const ByteString& frame, std::vector<TAnswer>& o
   // The protocol switch takes effect after its answer.
 }
 
-std::size_t TPrinterModel::TransactionEntries() const {
+std::size_t TModelCore::TransactionEntries() const {
   return tx_.lines.size() + tx_.extraLines.size() + tx_.additionalLines.size() +
          tx_.deposits.size() + tx_.declaredPayments.size();
 }
 
-void TPrinterModel::ReportFault(const std::string& what) {
+void TModelCore::ReportFault(const std::string& what) {
   const std::string line = "kestra-emu: błąd wewnętrzny emulatora, " + what;
   if (faultReport_)
     faultReport_(line);
@@ -331,8 +323,7 @@ void TPrinterModel::ReportFault(const std::string& what) {
     std::cerr << line << std::endl;
 }
 
-void TPrinterModel::Finish(const TCommand* c, TResult r, bool statusQuery,
-                           std::vector<TAnswer>& out) {
+void TModelCore::Finish(const TCommand* c, TResult r, bool statusQuery, std::vector<TAnswer>& out) {
   if (!statusQuery || r.error != 0) {
     state_.lastError = r.error;
     state_.lastCommandOk = r.error == 0;
@@ -356,9 +347,10 @@ void TPrinterModel::Finish(const TCommand* c, TResult r, bool statusQuery,
   }
 }
 
-// Every command the printer knows, by its mnemonic. Where one mnemonic begins
-// another ("$h" and "$hk") the longer one is meant.
-const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
+// The core's commands by their mnemonics, and the mnemonics two families share (the families'
+// own rows are in their files). Where one mnemonic begins another ("$h" and "$hk") the longer one
+// is meant.
+const TModelCore::TCommandEntry TPrinterModel::kRows[] = {
     {"#n", [](TPrinterModel& p, const TCommand& c) { return p.LastError(c); }},
     {"#e", [](TPrinterModel& p, const TCommand& c) { return p.ErrorMode(c); }},
     {"$c", [](TPrinterModel& p, const TCommand& c) { return p.SetClock(c); }},
@@ -430,62 +422,7 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
     {"^e", [](TPrinterModel& p, const TCommand& c) { return p.Notifications(c); }},
     {"!d", [](TPrinterModel& p, const TCommand& c) { return p.DisplayLines(c); }},
 
-    // The setting-up pages: clock, tax rates, currency, fiscalization, display, printing, network
-    // and online-service settings (model_setup.cpp).
-    {"@f", [](TPrinterModel& p, const TCommand& c) { return p.FiscalizeOnline(c); }},
-    {"@a", [](TPrinterModel& p, const TCommand& c) { return p.EndFiscalMode(c); }},
-    {"$P", [](TPrinterModel& p, const TCommand& c) { return p.PreparedRates(c); }},
-    {"$r", [](TPrinterModel& p, const TCommand& c) { return p.ConcessionMethod(c); }},
-    {"&c", [](TPrinterModel& p, const TCommand& c) { return p.ExchangeRate(c); }},
-    {"^b", [](TPrinterModel& p, const TCommand& c) { return p.CurrencyChange(c); }},
-    {"^z", [](TPrinterModel& p, const TCommand& c) { return p.DisplaySettings(c); }},
-    {"!p", [](TPrinterModel& p, const TCommand& c) { return p.CutterAndFeed(c); }},
-    {"@SERW", [](TPrinterModel& p, const TCommand& c) { return p.ServerAddress(c, false); }},
-    {"?SERW", [](TPrinterModel& p, const TCommand& c) { return p.ServerAddress(c, true); }},
-    {"@SCER", [](TPrinterModel& p, const TCommand& c) { return p.Certificates(c, false); }},
-    {"@SCERX", [](TPrinterModel& p, const TCommand& c) { return p.Certificates(c, true); }},
-    {"@CERT", [](TPrinterModel& p, const TCommand& c) { return p.CertificateFile(c, false); }},
-    {"?CERT", [](TPrinterModel& p, const TCommand& c) { return p.CertificateFile(c, true); }},
-    {"$u", [](TPrinterModel& p, const TCommand& c) { return p.MacNumber(c); }},
-    {"@usb", [](TPrinterModel& p, const TCommand& c) { return p.UsbSettings(c, false); }},
-    {"?usb", [](TPrinterModel& p, const TCommand& c) { return p.UsbSettings(c, true); }},
-    {"^n", [](TPrinterModel& p, const TCommand& c) { return p.NetworkAddresses(c); }},
-    {"^U", [](TPrinterModel& p, const TCommand& c) { return p.NetworkService(c); }},
-    {"^p", [](TPrinterModel& p, const TCommand& c) { return p.SerialNumber(c); }},
-    {"^o", [](TPrinterModel& p, const TCommand& c) { return p.AutoPowerOff(c); }},
-    {"@sep", [](TPrinterModel& p, const TCommand& c) { return p.ActivityMonitor(c, false); }},
-    {"?sep", [](TPrinterModel& p, const TCommand& c) { return p.ActivityMonitor(c, true); }},
-    {"!f",
-     [](TPrinterModel& p, const TCommand& c) { return p.SettingsOnly(c, "monitorFlush", 0); }},
-    {"!qr", [](TPrinterModel& p, const TCommand& c) { return p.SettingsOnly(c, "displayQr", 1); }},
-    {"^v", [](TPrinterModel& p, const TCommand& c) { return p.ProducerData(c); }},
-    {"$kL", [](TPrinterModel& p, const TCommand& c) { return p.Language(c); }},
-
-    // The printer parameter page and its catalogue (model_parameters.cpp).
-
-    // The printout header pages (model_headers.cpp).
-    // "<mask>#a" alone sets the options of the non-fiscal printouts; with the
-    // field counts after the line count it programs the structured header.
-    {"#a",
-     [](TPrinterModel& p, const TCommand& c) {
-       if (c.params.size() == 1 && c.rest.empty()) {
-         const std::string& mask = c.params.front();
-         if (mask.empty() || mask.size() > 9 ||
-             mask.find_first_not_of("0123456789") != std::string::npos) {
-           return TResult{err::kParameter, {}};
-         }
-         p.state_.settings["nonfiscal.options"] = mask;
-         return TResult{};
-       }
-       return p.StructuredHeader(c, false);
-     }},
-    {"!a", [](TPrinterModel& p, const TCommand& c) { return p.StructuredHeader(c, true); }},
-    {"^h", [](TPrinterModel& p, const TCommand& c) { return p.ReadStructuredHeader(c); }},
-
     // The report, cash, cashier and article database pages (model_reports.cpp).
-    {"#t", [](TPrinterModel& p, const TCommand& c) { return p.CashStateReport(c); }},
-    {"#k", [](TPrinterModel& p, const TCommand& c) { return p.ShiftReport(c); }},
-    {"#f", [](TPrinterModel& p, const TCommand& c) { return p.ShiftFormsReport(c, false); }},
     // The shift report carries its parameters; the exchange rate query has none.
     {"#m",
      [](TPrinterModel& p, const TCommand& c) {
@@ -497,8 +434,6 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
        return c.params.size() == 7 && c.params[6] == "50" ? p.TicketReport(c)
                                                           : p.PeriodicReport(c);
      }},
-    {"@y", [](TPrinterModel& p, const TCommand& c) { return p.MonthlyReport(c); }},
-    {"@b", [](TPrinterModel& p, const TCommand& c) { return p.SettlementReport(c); }},
     // 10, 11 and 12 read the event records; the other codes print reports.
     {"$o",
      [](TPrinterModel& p, const TCommand& c) {
@@ -506,20 +441,8 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
        return code == "10" || code == "11" || code == "12" ? p.Events(c)
                                                            : p.EventsOrInspection(c);
      }},
-    {"$k", [](TPrinterModel& p, const TCommand& c) { return p.NonResettingDailyReport(c); }},
-    {"@d", [](TPrinterModel& p, const TCommand& c) { return p.Descriptors(c, false); }},
-    {"#j", [](TPrinterModel& p, const TCommand& c) { return p.Descriptors(c, true); }},
-    {"#p", [](TPrinterModel& p, const TCommand& c) { return p.Cashier(c); }},
-    {"#q", [](TPrinterModel& p, const TCommand& c) { return p.CashierLogout(c); }},
-    {"?db", [](TPrinterModel& p, const TCommand& c) { return p.ArticleQuery(c); }},
-    {"@db", [](TPrinterModel& p, const TCommand& c) { return p.ArticleClear(c); }},
-    {"?rc", [](TPrinterModel& p, const TCommand& c) { return p.ConfigurationChanges(c); }},
 
     // The status, information and device control pages (model_device.cpp).
-    {"?l", [](TPrinterModel& p, const TCommand& c) { return p.LastReceiptData(c); }},
-    {"$g", [](TPrinterModel& p, const TCommand& c) { return p.SalePossibility(c); }},
-    {"#A", [](TPrinterModel& p, const TCommand& c) { return p.EftAuthorization(c); }},
-    {"@p", [](TPrinterModel& p, const TCommand& c) { return p.PrintedPaper(c); }},
     // "@dc" alone clears the discount rules of the VRAD printer (model_special.cpp).
     {"@dc",
      [](TPrinterModel& p, const TCommand& c) {
@@ -529,136 +452,63 @@ const TPrinterModel::TCommandEntry TPrinterModel::kCommands[] = {
        }
        return p.DrawerCounter(c);
      }},
-    {"?D", [](TPrinterModel& p, const TCommand& c) { return p.ConnectedDisplays(c); }},
-    {"?DevID", [](TPrinterModel& p, const TCommand&) { return p.DeviceId(false); }},
-    {"?ShortID", [](TPrinterModel& p, const TCommand&) { return p.DeviceId(true); }},
-    {"?if", [](TPrinterModel& p, const TCommand& c) { return p.NetworkInterfaces(c); }},
-    {"?ifi", [](TPrinterModel& p, const TCommand& c) { return p.NetworkInterfaceState(c); }},
-    {"?dns", [](TPrinterModel& p, const TCommand& c) { return p.Dns(c); }},
-    {"@PROC", [](TPrinterModel& p, const TCommand& c) { return p.ProcessState(c); }},
-    {"$t", [](TPrinterModel& p, const TCommand& c) { return p.SelfTest(c); }},
-    {"#l", [](TPrinterModel& p, const TCommand& c) { return p.PaperFeed(c); }},
-    {"$m", [](TPrinterModel& p, const TCommand& c) { return p.EnterMenu(c); }},
-    {"@SRP", [](TPrinterModel& p, const TCommand& c) { return p.Restart(c); }},
-    {"?m", [](TPrinterModel& p, const TCommand& c) { return p.DeviceLog(c); }},
-    {"?e", [](TPrinterModel& p, const TCommand& c) { return p.EReceiptState(c); }},
-    {"!e", [](TPrinterModel& p, const TCommand& c) { return p.EDocument(c); }},
-    {"?EDB", [](TPrinterModel& p, const TCommand& c) { return p.EDocumentDatabase(c); }},
-    {"!EDB", [](TPrinterModel& p, const TCommand& c) { return p.RemoveRejectedEDocument(c); }},
-    {"@EPAR", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
-    {"?EPAR", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
-    {"@EMF", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
-    {"?EMF", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
-    {"@EPNG", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
-    {"?EPNG", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
-    {"@NA", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
-    {"?NA", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
-    {"@EFT", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, true); }},
-    {"?EFT", [](TPrinterModel& p, const TCommand& c) { return p.OnlineSettings(c, false); }},
-    {"?NAAK", [](TPrinterModel& p, const TCommand& c) { return p.OnlineApiKey(c); }},
-    {"@NASCP", [](TPrinterModel& p, const TCommand& c) { return p.OnlineApiCertificate(c); }},
-    {"^q", [](TPrinterModel& p, const TCommand& c) { return p.EftPayment(c); }},
-    {"?q", [](TPrinterModel& p, const TCommand& c) { return p.EftPaymentState(c); }},
+};
 
-    // The specialised families' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3, tunnelling and the
-    // second port (model_special.cpp).
-    {"@W", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@k", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"*k", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@D", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@r", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@P", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@l", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"#y", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@R", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@L", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@L3", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@L4", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@I", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@sd", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"?r", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"?dg", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"?a", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"$kP", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"$kG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"$kD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"$kW", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"$kR", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"$kI", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"$kC", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"$DRep", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"$DLOG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"?gsKey", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"?si", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"?vu", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"?Cpdc", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"?EPa", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"?EFTa", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@SPRN", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@RUN", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"^m", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"^s", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"^r", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"^w", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@GKEY", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"@LOG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"#LOG", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"#XD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"?FWUPD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"#FWUPD", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-    {"?PROC", [](TPrinterModel& p, const TCommand& c) { return p.Special(c); }},
-
-    // The printer graphic pages: program, delete, show, hide, read back and checksum graphics, the
-    // graphic header and the list of programmed numbers (model_graphics.cpp).
+// The printer graphic pages: program, delete, show, hide, read back and checksum graphics, the
+// graphic header and the list of programmed numbers (model_graphics.cpp).
+const TModelCore::TCommandEntry TGraphicsCommands::kRows[] = {
     {"^f", [](TPrinterModel& p, const TCommand& c) { return p.Graphic(c, false); }},
     {"^F", [](TPrinterModel& p, const TCommand& c) { return p.Graphic(c, true); }},
     {"?f", [](TPrinterModel& p, const TCommand& c) { return p.ProgrammedGraphics(c); }},
-
-    // The customer display pages: animations, adverts, play lists and the graphic display
-    // (model_media.cpp).
+};
+const std::span<const TModelCore::TCommandEntry> TGraphicsCommands::kCommands{kRows};
+// The customer display pages: animations, adverts, play lists and the graphic display
+// (model_media.cpp).
+const TModelCore::TCommandEntry TMediaCommands::kRows[] = {
     {"@A", [](TPrinterModel& p, const TCommand& c) { return p.Animation(c); }},
     {"@AO", [](TPrinterModel& p, const TCommand& c) { return p.AdvertPicture(c); }},
     {"@AP", [](TPrinterModel& p, const TCommand& c) { return p.AdvertProcess(c); }},
     {"@AC", [](TPrinterModel& p, const TCommand& c) { return p.AdvertClear(c); }},
     {"@AL", [](TPrinterModel& p, const TCommand& c) { return p.PlayListSettings(c); }},
     {"@ALI", [](TPrinterModel& p, const TCommand& c) { return p.PlayListEntry(c); }},
+};
+const std::span<const TModelCore::TCommandEntry> TMediaCommands::kCommands{kRows};
 
-    // The fiscal memory readout (model_fiscal.cpp).
-
-    // The periodic report readout and the electronic copy and protected memory pages
-    // (model_ecopy.cpp).
-    {"!r", [](TPrinterModel& p, const TCommand& c) { return p.PeriodicReportData(c); }},
-    {"@EP", [](TPrinterModel& p, const TCommand& c) { return p.ElectronicCopyRead(c); }},
-    {"@PMI", [](TPrinterModel& p, const TCommand& c) { return p.ProtectedMemoryRead(c); }},
-    {"@ER", [](TPrinterModel& p, const TCommand& c) { return p.ElectronicCopyPrintouts(c); }},
-    {"@PR", [](TPrinterModel& p, const TCommand& c) { return p.ProtectedMemoryPrintouts(c, false); }},
-    {"@PML", [](TPrinterModel& p, const TCommand& c) { return p.ProtectedMemoryPrintouts(c, true); }},
-    {"@PMR", [](TPrinterModel& p, const TCommand& c) { return p.ProtectedMemoryReport(c); }},
-
-    // The invoice and pharmacy receipt documents of the document editors and the generator
-    // (model_documents.cpp).
+const std::span<const TModelCore::TCommandEntry> TPrinterModel::kTables[] = {
+    kRows,
+    TSetupCommands::kCommands,
+    THeadersCommands::kCommands,
+    TReportsCommands::kCommands,
+    TSpecialCommands::kCommands,
+    TGraphicsCommands::kCommands,
+    TMediaCommands::kCommands,
+    TFiscalMemoryCommands::kCommands,
+    TEcopyCommands::kCommands,
+    TDeviceCommands::kCommands,
 };
 
-const TPrinterModel::TCommandEntry* TPrinterModel::FindCommand(std::string_view body,
-                                                               std::size_t pos) {
+const TModelCore::TCommandEntry* TPrinterModel::FindCommand(std::string_view body,
+                                                            std::size_t pos) const {
   const TCommandEntry* found = nullptr;
   std::size_t foundLength = 0;
-  for (const auto& entry : kCommands) {
-    std::size_t length = std::char_traits<char>::length(entry.mnemonic);
-    if (length > foundLength && body.compare(pos, length, entry.mnemonic) == 0) {
-      found = &entry;
-      foundLength = length;
+  for (const auto& table : kTables)
+    for (const auto& entry : table) {
+      std::size_t length = std::char_traits<char>::length(entry.mnemonic);
+      if (length > foundLength && body.compare(pos, length, entry.mnemonic) == 0) {
+        found = &entry;
+        foundLength = length;
+      }
     }
-  }
   return found;
 }
 
-TPrinterModel::TResult TPrinterModel::Execute(const TCommand& c) {
+TModelCore::TResult TPrinterModel::Execute(const TCommand& c) {
   if (state_.readOnly && !AllowedWhenReadOnly(c.mnemonic))
     return {err::kNotAllowedInState, {}};
-  for (const auto& entry : kCommands)
-    if (c.mnemonic == entry.mnemonic)
-      return entry.run(*this, c);
+  for (const auto& table : kTables)
+    for (const auto& entry : table)
+      if (c.mnemonic == entry.mnemonic)
+        return entry.run(*this, c);
   return {err::kUnknownCommand, {}};
 }
 

@@ -12,9 +12,6 @@
 
 namespace kestra::emulator {
 
-using detail::TFields;
-using detail::ToInt;
-
 namespace {
 
 // Notification bits: data waiting on the console (99) and on the second port
@@ -30,7 +27,7 @@ constexpr char kConsoleOff = 0x02;
 // A form feed clears the console display.
 constexpr char kClearDisplay = 0x0C;
 
-constexpr std::size_t kDisplayColumns = TPrinterModel::kDisplayColumns;
+constexpr std::size_t kDisplayColumns = TModelCore::kDisplayColumns;
 // One read hands out at most this many bytes, so the answer (two hex digits
 // per byte) stays well inside the 1024 bytes a workbench reads at once.
 constexpr std::size_t kMaxReadBytes = 256;
@@ -39,7 +36,7 @@ constexpr std::size_t kMaxDisplayBytes = 4096;
 constexpr std::size_t kMaxWrittenBytes = 64 * 1024;
 
 bool KnownChannel(int channel) {
-  return channel == TPrinterModel::kConsoleChannel || channel == TPrinterModel::kSecondPortChannel;
+  return channel == TModelCore::kConsoleChannel || channel == TModelCore::kSecondPortChannel;
 }
 
 // The tunnel's answers carry a checksum; the workbench checks it.
@@ -72,7 +69,7 @@ std::string DataField(const std::string& rest) {
 //   1 open   "1;ch;len^x0/"       -> "1;ch^x<waiting>/"     bytes waiting to be read
 //   2 read   "2;ch;1^x<max>/"     -> "2;ch^x<n>/<hex>/"     up to max (at most 256) bytes
 //   3 write  "3;ch;2^x<n>/<hex>"  -> "3;ch^x<n>/"           n bytes taken
-TPrinterModel::TResult TPrinterModel::TunnelCommand(const TCommand& c) {
+TModelCore::TResult TModelCore::TunnelCommand(const TCommand& c) {
   if (c.params.size() != 3)
     return {err::kParameterCount, {}};
   const auto kind = ToInt(c.params[0]);
@@ -147,24 +144,24 @@ TPrinterModel::TResult TPrinterModel::TunnelCommand(const TCommand& c) {
   return {0, Answer(head + std::to_string(data->size()) + "/")};
 }
 
-void TPrinterModel::QueueTunnelInput(int channel, const ByteString& bytes) {
+void TModelCore::QueueTunnelInput(int channel, const ByteString& bytes) {
   if (KnownChannel(channel))
     tunnel_.input[channel] += bytes;
 }
 
-void TPrinterModel::TypeOnConsole(const std::string& utf8) {
+void TModelCore::TypeOnConsole(const std::string& utf8) {
   QueueTunnelInput(kConsoleChannel, ToPrinter(utf8));
 }
 
-void TPrinterModel::RequestConsoleMode(bool open) {
+void TModelCore::RequestConsoleMode(bool open) {
   tunnel_.events |= open ? kOpenConsoleBit : kCloseConsoleBit;
 }
 
-std::string TPrinterModel::ConsoleText() const {
+std::string TModelCore::ConsoleText() const {
   return FromPrinter(tunnel_.display);
 }
 
-std::vector<std::string> TPrinterModel::ConsoleScreen(std::size_t rows) const {
+std::vector<std::string> TModelCore::ConsoleScreen(std::size_t rows) const {
   // CR returns to the start of the row, LF moves down, a full row wraps.
   std::vector<std::string> screen(1);
   std::size_t column = 0;
@@ -194,7 +191,7 @@ std::vector<std::string> TPrinterModel::ConsoleScreen(std::size_t rows) const {
 
 // ---------------------------------------------------------------- notifications
 
-std::uint32_t TPrinterModel::PendingNotifications() const {
+std::uint32_t TModelCore::PendingNotifications() const {
   std::uint32_t flags = tunnel_.events;
   auto waiting = [this](int channel) {
     auto it = tunnel_.input.find(channel);
@@ -212,7 +209,7 @@ std::uint32_t TPrinterModel::PendingNotifications() const {
 // modelled); "9^e//" answers "9^e<flags>/" with the pending, enabled flags.
 // The data flags stay set while data waits; the console's requests are
 // reported once.
-TPrinterModel::TResult TPrinterModel::Notifications(const TCommand& c) {
+TModelCore::TResult TModelCore::Notifications(const TCommand& c) {
   if (c.params.size() != 1)
     return {err::kParameterCount, {}};
   TFields f(c.rest);

@@ -25,7 +25,7 @@ using detail::TFields;
 using detail::ToInt;
 using detail::VatOf;
 
-int TPrinterModel::CloseReceipt(TClose close) {
+int TModelCore::CloseReceipt(TClose close) {
   if (int e = CanPrint())
     return e;
   rules::TClosingTerms terms;
@@ -55,7 +55,7 @@ int TPrinterModel::CloseReceipt(TClose close) {
     payments.push_back(p);
   for (const auto& p : payments) {
     terms.paid += p.amount;
-    if (p.form == 0)
+    if (p.form == TPaymentForm::Cash)
       terms.cashPaid += p.amount;
   }
   terms.anyPayment = !payments.empty();
@@ -65,7 +65,7 @@ int TPrinterModel::CloseReceipt(TClose close) {
   if (sums.error != 0)
     return sums.error;
   if (sums.exactCash)
-    payments.push_back({0, PaymentFormName(0), sums.toPay});
+    payments.push_back({TPaymentForm::Cash, PaymentFormName(TPaymentForm::Cash), sums.toPay});
   if (int e = SaleFits(sums.after, sums.CashIn()))
     return e;
   CountSale(sums.after, sums.CashIn());
@@ -73,7 +73,7 @@ int TPrinterModel::CloseReceipt(TClose close) {
   return 0;
 }
 
-std::array<std::int64_t, 2> TPrinterModel::NetDeposits() const {
+std::array<std::int64_t, 2> TModelCore::NetDeposits() const {
   std::array<std::int64_t, 2> net{};  // taken, returned
   auto count = [&net](TDepositKind kind, std::int64_t value) {
     net[IsTaken(kind) ? 0 : 1] += IsStorno(kind) ? -value : value;
@@ -86,8 +86,8 @@ std::array<std::int64_t, 2> TPrinterModel::NetDeposits() const {
   return net;
 }
 
-void TPrinterModel::PrintReceipt(const TClose& close, const rules::TClosingSums& sums,
-                                 const std::vector<TPayment>& payments) {
+void TModelCore::PrintReceipt(const TClose& close, const rules::TClosingSums& sums,
+                              const std::vector<TPayment>& payments) {
   const bool invoice = tx_.kind == TTransaction::Kind::Invoice;
   const std::int64_t adjustment = sums.adjustment;
   TDocumentBuilder b = ReceiptPrintout();
@@ -161,7 +161,7 @@ void TPrinterModel::PrintReceipt(const TClose& close, const rules::TClosingSums&
   FinishReceiptPrintout(b, sums.total);
 }
 
-TDocumentBuilder TPrinterModel::ReceiptPrintout() {
+TDocumentBuilder TModelCore::ReceiptPrintout() {
   TDocumentBuilder b(TDocumentKind::Receipt, state_.printoutNumber + 1);
   PrintGraphics(b);
   PrintHeader(b, ReceiptTitle(), kStyleDoubleWidth);
@@ -171,7 +171,7 @@ TDocumentBuilder TPrinterModel::ReceiptPrintout() {
   return b;
 }
 
-void TPrinterModel::FinishReceiptPrintout(TDocumentBuilder& b, std::int64_t total) {
+void TModelCore::FinishReceiptPrintout(TDocumentBuilder& b, std::int64_t total) {
   std::string qr = "KESTRA-EMU;" + state_.uniqueNumber + ";" +
                    std::to_string(state_.receiptNumber) + ";" + DateText(true).substr(0, 10) + ";" +
                    FormatAmount(total);
@@ -183,7 +183,7 @@ void TPrinterModel::FinishReceiptPrintout(TDocumentBuilder& b, std::int64_t tota
   Print(b.Take());
 }
 
-int TPrinterModel::CancelReceipt(const TCancel& cancel) {
+int TModelCore::CancelReceipt(const TCancel& cancel) {
   TDocumentBuilder b(TDocumentKind::CancelledReceipt, state_.printoutNumber + 1);
   PrintHeader(b, ReceiptTitle(), kStyleDoubleWidth);
   b.Rule();
@@ -220,22 +220,22 @@ int TPrinterModel::CancelReceipt(const TCancel& cancel) {
   return 0;
 }
 
-std::string TPrinterModel::ReceiptTitle() const {
+std::string TModelCore::ReceiptTitle() const {
   if (tx_.kind == TTransaction::Kind::Invoice)
     return state_.fiscal ? "FAKTURA VAT" : "FAKTURA NIEFISKALNA";
   // A printer not yet made fiscal prints training receipts.
   return state_.fiscal ? "PARAGON FISKALNY" : "PARAGON NIEFISKALNY";
 }
 
-void TPrinterModel::PrintHeader(TDocumentBuilder& b, const std::string& title,
-                                std::uint32_t titleStyle) {
+void TModelCore::PrintHeader(TDocumentBuilder& b, const std::string& title,
+                             std::uint32_t titleStyle) {
   PrintHeaderLines(b);
   b.Center("NIP " + state_.nip);
   b.Columns(DateText(false), "wydr. " + std::to_string(state_.printoutNumber + 1));
   b.Center(title, titleStyle);
 }
 
-void TPrinterModel::Print(TPrintedDocument doc) {
+void TModelCore::Print(TPrintedDocument doc) {
   ++state_.printoutNumber;
   doc.number = state_.printoutNumber;
   // The roll in memory keeps the latest documents (the roll file keeps them
@@ -248,8 +248,8 @@ void TPrinterModel::Print(TPrintedDocument doc) {
     printed_(roll_.back());
 }
 
-void TPrinterModel::PrintTaxSummary(TDocumentBuilder& b,
-                                    const std::array<std::int64_t, kRateCount>& byRate) const {
+void TModelCore::PrintTaxSummary(TDocumentBuilder& b,
+                                 const std::array<std::int64_t, kRateCount>& byRate) const {
   std::int64_t vatTotal = 0;
   for (int i = 0; i < kRateCount; ++i) {
     if (byRate[i] == 0)

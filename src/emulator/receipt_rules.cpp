@@ -7,6 +7,12 @@
 
 namespace kestra::emulator {
 
+std::optional<TCustomerId> CustomerIdOf(int number) {
+  if (number < 0 || number > 3)
+    return std::nullopt;
+  return static_cast<TCustomerId>(number);
+}
+
 std::optional<TDiscountKind> DiscountKindOf(int number) {
   if (number < 0 || number > 4)
     return std::nullopt;

@@ -37,6 +37,28 @@ enum class TLineAdjustment : int {
   MarkupPercent = 4,
 };
 
+// A payment form as the commands number it; Euro cash (99) only in cash movements.
+enum class TPaymentForm : int {
+  Cash = 0,
+  Card = 1,
+  Cheque = 2,
+  Coupon = 3,
+  Other = 4,
+  Credit = 5,
+  CustomerAccount = 6,
+  Currency = 7,
+  Transfer = 8,
+  Mobile = 9,
+  Voucher = 10,
+  EuroCash = 99,
+};
+
+// The customer identifier of an opening ("$h", "$hk", "$s"): its kind as the commands number it.
+enum class TCustomerId : int { None = 0, Nip = 1, Regon = 2, Pesel = 3 };
+
+// The kind of a number from a command; nothing for a number no kind has.
+std::optional<TCustomerId> CustomerIdOf(int number);
+
 // The rest of the tree (and its tests) speaks of deposit kinds by the numbers
 // the commands carry: a kind equals its number.
 constexpr bool operator==(TDepositKind kind, int number) {

@@ -155,20 +155,76 @@ bool ValidRecordDate(const std::string& text) {
   return day.ok();
 }
 
-}  // namespace
+json RateJson(const TTaxRate& r) {
+  const char* kind = r.kind == TTaxRate::Kind::Percent  ? "percent"
+                     : r.kind == TTaxRate::Kind::Exempt ? "exempt"
+                                                        : "unused";
+  return {{"kind", kind}, {"hundredths", r.hundredths}};
+}
 
-std::string TPrinterModel::SaveStateJson() const {
-  json j;
-  const TPrinterState& s = state_;
-  j["clockOffset"] = s.clockOffset;
-  json rates = json::array();
-  for (const auto& r : s.rates) {
-    const char* kind = r.kind == TTaxRate::Kind::Percent  ? "percent"
-                       : r.kind == TTaxRate::Kind::Exempt ? "exempt"
-                                                          : "unused";
-    rates.push_back({{"kind", kind}, {"hundredths", r.hundredths}});
+TTaxRate RateOf(const json& r, const std::string& key) {
+  if (!r.is_object() || !r.contains("kind") || !r.at("kind").is_string())
+    Bad(key, "stawka bez rodzaju");
+  const std::string kind = r.at("kind").get<std::string>();
+  const int h = static_cast<int>(Integer(r, "hundredths", 0, 0, 9999));
+  if (kind == "percent")
+    return {TTaxRate::Kind::Percent, h};
+  if (kind == "exempt")
+    return {TTaxRate::Kind::Exempt, 0};
+  if (kind == "unused")
+    return {TTaxRate::Kind::Unused, 0};
+  Bad(key, "nieznany rodzaj stawki \"" + kind + "\"");
+}
+
+template <std::size_t N>
+json RatesJson(const std::array<TTaxRate, N>& rates) {
+  json a = json::array();
+  for (const auto& r : rates)
+    a.push_back(RateJson(r));
+  return a;
+}
+
+template <std::size_t N>
+void LoadRates(const json& j, const std::string& key, std::array<TTaxRate, N>& rates) {
+  if (!j.contains(key))
+    return;
+  const auto& a = j.at(key);
+  if (!a.is_array() || a.size() != N)
+    Bad(key, "oczekiwano " + std::to_string(N) + " stawek");
+  for (std::size_t i = 0; i < N; ++i)
+    rates[i] = RateOf(a[i], key);
+}
+
+// Byte strings by name, at most `maxCount` of them, names of at most `maxKey` bytes and values
+// of at most `maxValue`.
+json BytesMapJson(const std::map<std::string, std::string>& values) {
+  json o = json::object();
+  for (const auto& [k, v] : values)
+    o[k] = Bytes(v);
+  return o;
+}
+
+void LoadBytesMap(const json& j, const std::string& key, std::size_t maxCount, std::size_t maxKey,
+                  std::size_t maxValue, std::map<std::string, std::string>& values) {
+  if (!j.contains(key))
+    return;
+  const auto& o = j.at(key);
+  if (!o.is_object() || o.size() > maxCount)
+    Bad(key, "oczekiwano obiektu o najwyżej " + std::to_string(maxCount) + " wartościach");
+  values.clear();
+  for (const auto& [k, v] : o.items()) {
+    std::string value = BytesOf(v, key);
+    if (k.size() > maxKey || value.size() > maxValue)
+      Bad(key, "za długa wartość " + k.substr(0, maxKey));
+    values[k] = std::move(value);
   }
-  j["rates"] = rates;
+}
+
+// ---------------------------------------------------------------- the printer itself
+
+void SaveCore(const TCoreState& s, json& j) {
+  j["clockOffset"] = s.clockOffset;
+  j["rates"] = RatesJson(s.rates);
   json header = json::array();
   for (const auto& l : s.header)
     header.push_back(HeaderLine(l));
@@ -193,28 +249,94 @@ std::string TPrinterModel::SaveStateJson() const {
   j["characterSet"] = s.characterSet;
   j["lastError"] = s.lastError;
   j["drawerOpenings"] = s.drawerOpenings;
+}
 
-  // model_setup.cpp
+void LoadCore(const json& j, TCoreState& s) {
+  s.clockOffset =
+      Integer(j, "clockOffset", s.clockOffset, -limits::kMaxClockOffset, limits::kMaxClockOffset);
+  LoadRates(j, "rates", s.rates);
+  if (j.contains("header")) {
+    const auto& header = j.at("header");
+    if (!header.is_array() || header.size() > limits::kMaxHeaderLines)
+      Bad("header", "oczekiwano najwyżej " + std::to_string(limits::kMaxHeaderLines) + " linii");
+    s.header.clear();
+    for (const auto& l : header) {
+      std::string line = l.is_string() ? Utf8ToCp1250(l.get<std::string>()) : BytesOf(l, "header");
+      if (line.size() > static_cast<std::size_t>(kRollColumns))
+        Bad("header", "linia dłuższa niż " + std::to_string(kRollColumns) + " znaków");
+      s.header.push_back(std::move(line));
+    }
+  }
+  s.fiscal = Flag(j, "fiscal", s.fiscal);
+  s.nip = Text(j, "nip", s.nip, limits::kMaxNip);
+  s.uniqueNumber = Text(j, "uniqueNumber", s.uniqueNumber, limits::kMaxUniqueNumber);
+  s.printoutNumber = Counter(j, "printoutNumber", s.printoutNumber);
+  s.receiptNumber = Counter(j, "receiptNumber", s.receiptNumber);
+  s.dailyReceipts = Counter(j, "dailyReceipts", s.dailyReceipts);
+  s.dailyCancelled = Counter(j, "dailyCancelled", s.dailyCancelled);
+  if (j.contains("dailyTotals")) {
+    const auto& totals = j.at("dailyTotals");
+    if (!totals.is_array() || totals.size() != kRateCount)
+      Bad("dailyTotals", "oczekiwano " + std::to_string(kRateCount) + " kwot");
+    for (int i = 0; i < kRateCount; ++i) {
+      json one = {{"dailyTotals", totals[i]}};
+      s.dailyTotals[i] = Integer(one, "dailyTotals", 0, -limits::kMaxTotal, limits::kMaxTotal);
+    }
+  }
+  s.cash = Integer(j, "cash", s.cash, 0, limits::kMaxTotal);
+  s.dailyReports = Counter(j, "dailyReports", s.dailyReports, limits::kFiscalMemoryRecords);
+  if (j.contains("lastRecordDate")) {
+    s.lastRecordDate = Text(j, "lastRecordDate", s.lastRecordDate, 8);
+    if (!ValidRecordDate(s.lastRecordDate))
+      Bad("lastRecordDate", "oczekiwano daty RR;M;D");
+  }
+  s.ramResets = Counter(j, "ramResets", s.ramResets);
+  if (j.contains("config")) {
+    const auto& config = j.at("config");
+    if (!config.is_object())
+      Bad("config", "oczekiwano obiektu");
+    s.config.clear();
+    for (const auto& [k, v] : config.items()) {
+      auto n = detail::ToInt(k);
+      std::string value = BytesOf(v, "config");
+      if (!n || !ConfigValueFits(*n, value))
+        Bad("config", "niedozwolona wartość konfiguracji " + k);
+      s.config[*n] = std::move(value);
+    }
+  }
+  s.errorMode = Counter(j, "errorMode", s.errorMode, 4);
+  s.characterSet = Counter(j, "characterSet", s.characterSet, 3);
+  s.lastError = Counter(j, "lastError", s.lastError, 99'999);
+  s.lastCommandOk = s.lastError == 0;
+  s.drawerOpenings = Counter(j, "drawerOpenings", s.drawerOpenings);
+}
+
+// ---------------------------------------------------------------- model_setup.cpp
+
+void SaveSetup(const TSetupState& s, json& j) {
   j["training"] = s.training;
   j["readOnly"] = s.readOnly;
   j["rateChanges"] = s.rateChanges;
   j["ratesPrepared"] = s.ratesPrepared;
   j["preparedAt"] = s.preparedAt;
-  json prepared = json::array();
-  for (const auto& r : s.preparedRates)
-    prepared.push_back({{"kind", r.kind == TTaxRate::Kind::Percent  ? "percent"
-                                 : r.kind == TTaxRate::Kind::Exempt ? "exempt"
-                                                                    : "unused"},
-                        {"hundredths", r.hundredths}});
-  j["preparedRates"] = prepared;
-  json settings = json::object();
-  for (const auto& [k, v] : s.settings)
-    settings[k] = Bytes(v);
-  j["settings"] = settings;
+  j["preparedRates"] = RatesJson(s.preparedRates);
+  j["settings"] = BytesMapJson(s.settings);
+}
 
-  // model_parameters.cpp
+void LoadSetup(const json& j, TSetupState& s) {
+  s.training = Flag(j, "training", s.training);
+  s.readOnly = Flag(j, "readOnly", s.readOnly);
+  s.rateChanges = Counter(j, "rateChanges", s.rateChanges, 30);
+  s.ratesPrepared = Flag(j, "ratesPrepared", s.ratesPrepared);
+  s.preparedAt = Text(j, "preparedAt", s.preparedAt, 14);
+  LoadRates(j, "preparedRates", s.preparedRates);
+  // The setting-up commands keep a few dozen values, certificates the longest.
+  LoadBytesMap(j, "settings", 128, 64, 8192, s.settings);
+}
 
-  // model_headers.cpp
+// ---------------------------------------------------------------- model_headers.cpp
+
+void SaveHeaders(const THeadersState& s, json& j) {
   json structured = json::array();
   for (const auto& l : s.structuredHeader) {
     json fields = json::array();
@@ -226,39 +348,100 @@ std::string TPrinterModel::SaveStateJson() const {
   j["structuredHeader"] = structured;
   j["structuredHeaderTenLines"] = s.structuredHeaderTenLines;
   j["structuredHeaderPrinted"] = s.structuredHeaderPrinted;
+}
 
-  // model_reports.cpp
-  j["reports"] = json::parse(ReportsStateJson(s));
+void LoadHeaders(const json& j, THeadersState& s) {
+  if (j.contains("structuredHeader")) {
+    const auto& lines = j.at("structuredHeader");
+    if (!lines.is_array() || lines.size() > limits::kMaxHeaderLines)
+      Bad("structuredHeader",
+          "oczekiwano najwyżej " + std::to_string(limits::kMaxHeaderLines) + " linii");
+    s.structuredHeader.clear();
+    for (const auto& l : lines) {
+      if (!l.is_object() || !l.contains("fields") || !l.at("fields").is_array() ||
+          l.at("fields").size() > 32)
+        Bad("structuredHeader", "oczekiwano linii z listą pól");
+      THeadersState::THeaderLine line;
+      line.alignment = static_cast<int>(Integer(l, "alignment", 1, 0, 2));
+      line.attributes = static_cast<int>(Integer(l, "attributes", 0, 0, 63));
+      for (const auto& f : l.at("fields")) {
+        if (!f.is_object() || !f.contains("text"))
+          Bad("structuredHeader", "pole bez tekstu");
+        const json& t = f.at("text");
+        std::string text =
+            t.is_string() ? Utf8ToCp1250(t.get<std::string>()) : BytesOf(t, "structuredHeader");
+        if (text.size() > 256)
+          Bad("structuredHeader", "pole dłuższe niż 256 znaków");
+        line.fields.push_back({static_cast<int>(Integer(f, "kind", 8, 1, 8)), std::move(text)});
+      }
+      s.structuredHeader.push_back(std::move(line));
+    }
+  }
+  s.structuredHeaderTenLines = Flag(j, "structuredHeaderTenLines", s.structuredHeaderTenLines);
+  s.structuredHeaderPrinted = Flag(j, "structuredHeaderPrinted", s.structuredHeaderPrinted);
+}
 
-  // model_special.cpp
-  j["special"] = json::parse(SpecialStateJson(s));
+// ---------------------------------------------------------------- model_device.cpp
 
-  // model_graphics.cpp
-  j["graphics"] = json::parse(GraphicsStateJson(s));
-
-  // model_media.cpp
-  j["media"] = json::parse(TPrinterModel::MediaStateJson(s));
-
-  // model_fiscal.cpp
-  j["fiscalMemory"] = json::parse(FiscalMemoryStateJson(s));
-
-  // model_ecopy.cpp
-  j["ecopy"] = json::parse(EcopyStateJson(s));
-
-  // model_documents.cpp
-
-  // model_device.cpp
+void SaveDevice(const TDeviceState& s, json& j) {
   j["paperMm"] = s.paperMm;
   j["paperCountedUpTo"] = s.paperCountedUpTo;
   j["drawerOpenedAt"] = s.drawerOpenedAt;
   j["onlineApiKey"] = s.onlineApiKey;
   j["certificateSize"] = s.certificateSize;
-  json online = json::object();
-  for (const auto& [k, v] : s.onlineSettings)
-    online[k] = Bytes(v);
-  j["onlineSettings"] = online;
+  j["onlineSettings"] = BytesMapJson(s.onlineSettings);
   j["restarts"] = s.restarts;
+}
 
+void LoadDevice(const json& j, TDeviceState& s) {
+  s.paperMm = Counter(j, "paperMm",
+                      static_cast<int>(std::min<std::int64_t>(s.paperMm, limits::kMaxCounter)));
+  s.paperCountedUpTo = Counter(j, "paperCountedUpTo", s.paperCountedUpTo);
+  if (j.contains("drawerOpenedAt")) {
+    if (!j["drawerOpenedAt"].is_number_integer())
+      Bad("drawerOpenedAt", "oczekiwano liczby");
+    s.drawerOpenedAt = j["drawerOpenedAt"].get<std::int64_t>();
+  }
+  if (j.contains("onlineApiKey")) {
+    const std::string key = BytesOf(j["onlineApiKey"], "onlineApiKey");
+    const auto decoded = protocol::Base64Decode(key);
+    if (!key.empty() && (!decoded || decoded->size() != 32))
+      Bad("onlineApiKey", "oczekiwano 32 bajtów w base64");
+    s.onlineApiKey = key;
+  }
+  s.certificateSize = Counter(j, "certificateSize", s.certificateSize);
+  LoadBytesMap(j, "onlineSettings", 64, 16, 1024, s.onlineSettings);
+  s.restarts = Counter(j, "restarts", s.restarts);
+}
+
+// The families that keep their part under a key of its own, as a JSON text of their own.
+template <class TState>
+void SavePart(json& j, const char* key, std::string (*save)(const TState&), const TState& s) {
+  j[key] = json::parse(save(s));
+}
+
+template <class TState>
+void LoadPart(const json& j, const char* key, void (*load)(const std::string&, TState&),
+              TState& s) {
+  if (j.contains(key))
+    load(j.at(key).dump(), s);
+}
+
+}  // namespace
+
+std::string TPrinterModel::SaveStateJson() const {
+  json j;
+  const TPrinterState& s = state_;
+  SaveCore(s, j);
+  SaveSetup(s, j);
+  SaveHeaders(s, j);
+  SavePart<TReportsState>(j, "reports", ReportsStateJson, s);
+  SavePart<TSpecialState>(j, "special", SpecialStateJson, s);
+  SavePart<TGraphicsState>(j, "graphics", GraphicsStateJson, s);
+  SavePart<TMediaState>(j, "media", MediaStateJson, s);
+  SavePart<TFiscalMemoryState>(j, "fiscalMemory", FiscalMemoryStateJson, s);
+  SavePart<TEcopyState>(j, "ecopy", EcopyStateJson, s);
+  SaveDevice(s, j);
   return j.dump(2);
 }
 
@@ -268,212 +451,16 @@ void TPrinterModel::LoadStateJson(const std::string& text) {
     const json j = json::parse(text);
     if (!j.is_object())
       throw EBadState("oczekiwano obiektu JSON");
-    s.clockOffset =
-        Integer(j, "clockOffset", s.clockOffset, -limits::kMaxClockOffset, limits::kMaxClockOffset);
-    if (j.contains("rates")) {
-      const auto& rates = j.at("rates");
-      if (!rates.is_array() || rates.size() != kRateCount)
-        Bad("rates", "oczekiwano " + std::to_string(kRateCount) + " stawek");
-      for (int i = 0; i < kRateCount; ++i) {
-        const json& r = rates[i];
-        if (!r.is_object() || !r.contains("kind") || !r.at("kind").is_string())
-          Bad("rates", "stawka bez rodzaju");
-        const std::string kind = r.at("kind").get<std::string>();
-        const int h = static_cast<int>(Integer(r, "hundredths", 0, 0, 9999));
-        if (kind == "percent")
-          s.rates[i] = {TTaxRate::Kind::Percent, h};
-        else if (kind == "exempt")
-          s.rates[i] = {TTaxRate::Kind::Exempt, 0};
-        else if (kind == "unused")
-          s.rates[i] = {TTaxRate::Kind::Unused, 0};
-        else
-          Bad("rates", "nieznany rodzaj stawki \"" + kind + "\"");
-      }
-    }
-    if (j.contains("header")) {
-      const auto& header = j.at("header");
-      if (!header.is_array() || header.size() > limits::kMaxHeaderLines)
-        Bad("header", "oczekiwano najwyżej " + std::to_string(limits::kMaxHeaderLines) + " linii");
-      s.header.clear();
-      for (const auto& l : header) {
-        std::string line =
-            l.is_string() ? Utf8ToCp1250(l.get<std::string>()) : BytesOf(l, "header");
-        if (line.size() > static_cast<std::size_t>(kRollColumns))
-          Bad("header", "linia dłuższa niż " + std::to_string(kRollColumns) + " znaków");
-        s.header.push_back(std::move(line));
-      }
-    }
-    s.fiscal = Flag(j, "fiscal", s.fiscal);
-    s.nip = Text(j, "nip", s.nip, limits::kMaxNip);
-    s.uniqueNumber = Text(j, "uniqueNumber", s.uniqueNumber, limits::kMaxUniqueNumber);
-    s.printoutNumber = Counter(j, "printoutNumber", s.printoutNumber);
-    s.receiptNumber = Counter(j, "receiptNumber", s.receiptNumber);
-    s.dailyReceipts = Counter(j, "dailyReceipts", s.dailyReceipts);
-    s.dailyCancelled = Counter(j, "dailyCancelled", s.dailyCancelled);
-    if (j.contains("dailyTotals")) {
-      const auto& totals = j.at("dailyTotals");
-      if (!totals.is_array() || totals.size() != kRateCount)
-        Bad("dailyTotals", "oczekiwano " + std::to_string(kRateCount) + " kwot");
-      for (int i = 0; i < kRateCount; ++i) {
-        json one = {{"dailyTotals", totals[i]}};
-        s.dailyTotals[i] = Integer(one, "dailyTotals", 0, -limits::kMaxTotal, limits::kMaxTotal);
-      }
-    }
-    s.cash = Integer(j, "cash", s.cash, 0, limits::kMaxTotal);
-    s.dailyReports = Counter(j, "dailyReports", s.dailyReports, limits::kFiscalMemoryRecords);
-    if (j.contains("lastRecordDate")) {
-      s.lastRecordDate = Text(j, "lastRecordDate", s.lastRecordDate, 8);
-      if (!ValidRecordDate(s.lastRecordDate))
-        Bad("lastRecordDate", "oczekiwano daty RR;M;D");
-    }
-    s.ramResets = Counter(j, "ramResets", s.ramResets);
-    if (j.contains("config")) {
-      const auto& config = j.at("config");
-      if (!config.is_object())
-        Bad("config", "oczekiwano obiektu");
-      s.config.clear();
-      for (const auto& [k, v] : config.items()) {
-        auto n = detail::ToInt(k);
-        std::string value = BytesOf(v, "config");
-        if (!n || !ConfigValueFits(*n, value))
-          Bad("config", "niedozwolona wartość konfiguracji " + k);
-        s.config[*n] = std::move(value);
-      }
-    }
-    s.errorMode = Counter(j, "errorMode", s.errorMode, 4);
-    s.characterSet = Counter(j, "characterSet", s.characterSet, 3);
-    s.lastError = Counter(j, "lastError", s.lastError, 99'999);
-    s.lastCommandOk = s.lastError == 0;
-    s.drawerOpenings = Counter(j, "drawerOpenings", s.drawerOpenings);
-
-    // model_setup.cpp
-    s.training = Flag(j, "training", s.training);
-    s.readOnly = Flag(j, "readOnly", s.readOnly);
-    s.rateChanges = Counter(j, "rateChanges", s.rateChanges, 30);
-    s.ratesPrepared = Flag(j, "ratesPrepared", s.ratesPrepared);
-    s.preparedAt = Text(j, "preparedAt", s.preparedAt, 14);
-    if (j.contains("preparedRates")) {
-      const auto& prepared = j.at("preparedRates");
-      if (!prepared.is_array() || prepared.size() != s.preparedRates.size())
-        Bad("preparedRates", "oczekiwano " + std::to_string(s.preparedRates.size()) + " stawek");
-      for (std::size_t i = 0; i < s.preparedRates.size(); ++i) {
-        const json& r = prepared[i];
-        if (!r.is_object() || !r.contains("kind") || !r.at("kind").is_string())
-          Bad("preparedRates", "stawka bez rodzaju");
-        const std::string kind = r.at("kind").get<std::string>();
-        const int h = static_cast<int>(Integer(r, "hundredths", 0, 0, 9999));
-        if (kind == "percent")
-          s.preparedRates[i] = {TTaxRate::Kind::Percent, h};
-        else if (kind == "exempt")
-          s.preparedRates[i] = {TTaxRate::Kind::Exempt, 0};
-        else if (kind == "unused")
-          s.preparedRates[i] = {TTaxRate::Kind::Unused, 0};
-        else
-          Bad("preparedRates", "nieznany rodzaj stawki \"" + kind + "\"");
-      }
-    }
-    if (j.contains("settings")) {
-      const auto& settings = j.at("settings");
-      // The setting-up commands keep a few dozen values, certificates the longest.
-      if (!settings.is_object() || settings.size() > 128)
-        Bad("settings", "oczekiwano obiektu o najwyżej 128 wartościach");
-      s.settings.clear();
-      for (const auto& [k, v] : settings.items()) {
-        std::string value = BytesOf(v, "settings");
-        if (k.size() > 64 || value.size() > 8192)
-          Bad("settings", "za długa wartość " + k.substr(0, 64));
-        s.settings[k] = std::move(value);
-      }
-    }
-
-    // model_parameters.cpp
-
-    // model_headers.cpp
-    if (j.contains("structuredHeader")) {
-      const auto& lines = j.at("structuredHeader");
-      if (!lines.is_array() || lines.size() > limits::kMaxHeaderLines)
-        Bad("structuredHeader",
-            "oczekiwano najwyżej " + std::to_string(limits::kMaxHeaderLines) + " linii");
-      s.structuredHeader.clear();
-      for (const auto& l : lines) {
-        if (!l.is_object() || !l.contains("fields") || !l.at("fields").is_array() ||
-            l.at("fields").size() > 32)
-          Bad("structuredHeader", "oczekiwano linii z listą pól");
-        TPrinterState::THeaderLine line;
-        line.alignment = static_cast<int>(Integer(l, "alignment", 1, 0, 2));
-        line.attributes = static_cast<int>(Integer(l, "attributes", 0, 0, 63));
-        for (const auto& f : l.at("fields")) {
-          if (!f.is_object() || !f.contains("text"))
-            Bad("structuredHeader", "pole bez tekstu");
-          const json& t = f.at("text");
-          std::string text =
-              t.is_string() ? Utf8ToCp1250(t.get<std::string>()) : BytesOf(t, "structuredHeader");
-          if (text.size() > 256)
-            Bad("structuredHeader", "pole dłuższe niż 256 znaków");
-          line.fields.push_back({static_cast<int>(Integer(f, "kind", 8, 1, 8)), std::move(text)});
-        }
-        s.structuredHeader.push_back(std::move(line));
-      }
-    }
-    s.structuredHeaderTenLines = Flag(j, "structuredHeaderTenLines", s.structuredHeaderTenLines);
-    s.structuredHeaderPrinted = Flag(j, "structuredHeaderPrinted", s.structuredHeaderPrinted);
-
-    // model_reports.cpp
-    if (j.contains("reports"))
-      LoadReportsStateJson(j.at("reports").dump(), s);
-
-    // model_special.cpp
-    if (j.contains("special"))
-      LoadSpecialStateJson(j.at("special").dump(), s);
-
-    // model_graphics.cpp
-    if (j.contains("graphics"))
-      LoadGraphicsStateJson(j.at("graphics").dump(), s);
-
-    // model_media.cpp
-    if (j.contains("media"))
-      TPrinterModel::LoadMediaStateJson(j.at("media").dump(), s);
-
-    // model_fiscal.cpp
-    if (j.contains("fiscalMemory"))
-      LoadFiscalMemoryStateJson(j.at("fiscalMemory").dump(), s);
-
-    // model_ecopy.cpp
-    if (j.contains("ecopy"))
-      LoadEcopyStateJson(j.at("ecopy").dump(), s);
-
-    // model_documents.cpp
-
-    // model_device.cpp
-    s.paperMm = Counter(j, "paperMm",
-                        static_cast<int>(std::min<std::int64_t>(s.paperMm, limits::kMaxCounter)));
-    s.paperCountedUpTo = Counter(j, "paperCountedUpTo", s.paperCountedUpTo);
-    if (j.contains("drawerOpenedAt")) {
-      if (!j["drawerOpenedAt"].is_number_integer())
-        Bad("drawerOpenedAt", "oczekiwano liczby");
-      s.drawerOpenedAt = j["drawerOpenedAt"].get<std::int64_t>();
-    }
-    if (j.contains("onlineApiKey")) {
-      const std::string key = BytesOf(j["onlineApiKey"], "onlineApiKey");
-      const auto decoded = protocol::Base64Decode(key);
-      if (!key.empty() && (!decoded || decoded->size() != 32))
-        Bad("onlineApiKey", "oczekiwano 32 bajtów w base64");
-      s.onlineApiKey = key;
-    }
-    s.certificateSize = Counter(j, "certificateSize", s.certificateSize);
-    if (j.contains("onlineSettings")) {
-      if (!j["onlineSettings"].is_object() || j["onlineSettings"].size() > 64)
-        Bad("onlineSettings", "oczekiwano obiektu");
-      s.onlineSettings.clear();
-      for (const auto& [k, v] : j["onlineSettings"].items()) {
-        std::string value = BytesOf(v, "onlineSettings");
-        if (k.size() > 16 || value.size() > 1024)
-          Bad("onlineSettings", "za długa wartość " + k);
-        s.onlineSettings[k] = std::move(value);
-      }
-    }
-    s.restarts = Counter(j, "restarts", s.restarts);
-
+    LoadCore(j, s);
+    LoadSetup(j, s);
+    LoadHeaders(j, s);
+    LoadPart<TReportsState>(j, "reports", LoadReportsStateJson, s);
+    LoadPart<TSpecialState>(j, "special", LoadSpecialStateJson, s);
+    LoadPart<TGraphicsState>(j, "graphics", LoadGraphicsStateJson, s);
+    LoadPart<TMediaState>(j, "media", LoadMediaStateJson, s);
+    LoadPart<TFiscalMemoryState>(j, "fiscalMemory", LoadFiscalMemoryStateJson, s);
+    LoadPart<TEcopyState>(j, "ecopy", LoadEcopyStateJson, s);
+    LoadDevice(j, s);
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("Nieprawidłowy plik stanu drukarki: ") + e.what());
   }

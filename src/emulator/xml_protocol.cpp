@@ -17,21 +17,12 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::PaymentFormName;
-using detail::PercentText;
-using detail::TFields;
-using detail::ToInt;
-using detail::VatOf;
-
 // One "<pakiet>" packet, read as XML: "<dle_pl/>" asks the device status,
 // "<konfiguracja akcja="ustaw">" with "<ustaw identyfikator="n">value</ustaw>"
 // sets configuration values (all or none). A packet that is no XML is
 // invalid data (1005); a value the printer does not keep is a parameter
 // error (4); any other request is not recognised (1022).
-void TPrinterModel::HandleXml(const ByteString& packet, std::vector<TAnswer>& out) {
+void TModelCore::HandleXml(const ByteString& packet, std::vector<TAnswer>& out) {
   auto answer = [&out](const std::string& inner) {
     out.push_back({TAnswer::Kind::Xml, "<pakiet>" + inner + "</pakiet>"});
   };

@@ -1,6 +1,7 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// The emulated printer's sales commands beyond the plain receipt: invoices, pharmacy receipts,
-// coded lines.
+// The emulated printer's sales documents beyond the plain receipt, adjusted and ended: closings of
+// invoices and pharmacy receipts, payments, whole-receipt and rate discounts, single-line
+// receipts, advances, card slips, cash returns, the printout after a receipt, taxi receipts.
 #include <algorithm>
 
 #include "emulator/amounts.h"
@@ -13,480 +14,11 @@
 
 namespace kestra::emulator {
 
-using detail::Money;
-using detail::Param;
-using detail::PaymentFormName;
-using detail::TDiscount;
-using detail::TFields;
-using detail::VatOf;
-
-namespace {
-
-const protocol::CharsetColumn kPrinterColumns[] = {
-    protocol::CharsetColumn::Windows1250, protocol::CharsetColumn::Iso88592,
-    protocol::CharsetColumn::Mazovia, protocol::CharsetColumn::Cp852};
-
-// The invoice copy descriptions of the opening's fourth parameter.
-const char* const kInvoiceDescriptions[] = {"", "ORYGINAŁ", "ORYGINAŁ I KOPIA"};
-
-}  // namespace
-
-std::string TPrinterModel::ToPrinter(const std::string& utf8) const {
-  std::string cp1250 = Utf8ToCp1250(utf8);
-  int set = state_.characterSet;
-  if (set <= 0 || set > 3)
-    return cp1250;
-  return protocol::ConvertCharset(cp1250, protocol::CharsetColumn::Windows1250,
-                                  kPrinterColumns[set]);
-}
-
-int TPrinterModel::OpenSaleError(bool beforePayments) const {
-  if (!tx_.open)
-    return err::kReceiptNotStarted;
-  if (tx_.kind == TTransaction::Kind::Pharmacy)
-    return err::kNotAllowedInState;
-  if (beforePayments && !tx_.declaredPayments.empty())
-    return err::kPaymentsSent;
-  return 0;
-}
-
-// ---------------------------------------------------------------- openings
-
-TPrinterModel::TResult TPrinterModel::BeginInvoice(const TCommand& c) {
-  // X;k;T;description;margin;form;copies;0;0;signatures;PL $h number CR, k
-  // buyer lines, [buyer NIP CR], payment date CR, payment type CR, customer CR,
-  // seller CR, system number CR, buyer CR. The invoice editor sends the buyer
-  // NIP after the lines, the operation page does not: seven trailing fields
-  // carry it, six do not.
-  if (tx_.open)
-    return {err::kAlreadyStarted, {}};
-  if (c.params.size() != 11)
-    return {err::kParameterCount, {}};
-  int k = Param(c.params, 1);
-  if (k < 0 || k > 8)
-    return {err::kLineCount, {}};
-  for (std::size_t i : {0u, 2u, 3u, 4u, 5u, 6u, 9u, 10u})
-    if (Param(c.params, i) < 0)
-      return {err::kParameter, {}};
-  int type = Param(c.params, 2);
-  int description = Param(c.params, 3);
-  if (type < 1 || type > 2 || description > 2 || Param(c.params, 0) > 1)
-    return {err::kParameter, {}};
-  TFields f(c.rest);
-  auto number = f.Line();
-  if (!number || number->empty())
-    return {err::kReceiptText, {}};
-  std::vector<std::string> buyer;
-  if (!f.Lines(k, buyer))
-    return {err::kReceiptText, {}};
-  std::vector<std::string> trailing;
-  while (auto line = f.Line())
-    trailing.push_back(*line);
-  if ((trailing.size() != 6 && trailing.size() != 7) || !f.Rest().empty())
-    return {err::kReceiptText, {}};
-  std::string nip = trailing.size() == 7 ? trailing[0] : std::string();
-  std::size_t t = trailing.size() == 7 ? 1 : 0;
-  const std::string& paymentDate = trailing[t];
-  const std::string& paymentType = trailing[t + 1];
-  const std::string& customer = trailing[t + 2];
-  const std::string& seller = trailing[t + 3];
-  const std::string& systemNumber = trailing[t + 4];
-  const std::string& buyerName = trailing[t + 5];
-
-  // The opening rules of a receipt (state, paper, rates) hold for an invoice too.
-  TCommand open;
-  open.params = {c.params[0]};
-  TResult r = BeginReceipt(open);
-  if (r.error != 0)
-    return r;
-  tx_.kind = TTransaction::Kind::Invoice;
-  tx_.invoiceNumber = *number;
-  auto& x = tx_.extraLines;
-  x.push_back(ToPrinter("Faktura nr ") + *number);
-  if (description > 0)
-    x.push_back(ToPrinter(kInvoiceDescriptions[description]));
-  x.push_back(ToPrinter("Nabywca:"));
-  if (!buyerName.empty())
-    x.push_back(buyerName);
-  for (const auto& l : buyer)
-    if (!l.empty())
-      x.push_back(l);
-  if (!nip.empty())
-    x.push_back(ToPrinter(Param(c.params, 10) == 1 ? "NIP nabywcy: PL" : "NIP nabywcy: ") + nip);
-  if (!paymentDate.empty())
-    x.push_back(ToPrinter("Termin płatności: ") + paymentDate);
-  if (!paymentType.empty())
-    x.push_back(ToPrinter("Forma płatności: ") + paymentType);
-  if (!customer.empty())
-    x.push_back(ToPrinter("Odbiorca: ") + customer);
-  if (!seller.empty())
-    x.push_back(ToPrinter("Wystawca: ") + seller);
-  if (!systemNumber.empty())
-    x.push_back(ToPrinter("Nr systemowy: ") + systemNumber);
-  return {};
-}
-
-TPrinterModel::TResult TPrinterModel::InvoiceOptions(const TCommand& c) {
-  // copies;buyer;seller;paid;YY;MM;DD;word;word;identifier;word[;label] @c
-  // payment date CR, payment form CR, customer CR, seller CR, paid CR, system
-  // number CR [, additional information CR, buyer CR].
-  if (!tx_.open || tx_.kind != TTransaction::Kind::Invoice)
-    return {err::kReceiptNotStarted, {}};
-  if (!tx_.lines.empty())
-    return {err::kNotAllowedInState, {}};
-  if (c.params.size() != 11 && c.params.size() != 12)
-    return {err::kParameterCount, {}};
-  for (std::size_t i = 0; i < c.params.size(); ++i)
-    if (Param(c.params, i) < 0)
-      return {err::kParameter, {}};
-  int month = Param(c.params, 5), day = Param(c.params, 6);
-  if (month < 1 || month > 12 || day < 1 || day > 31)
-    return {err::kDate, {}};
-  TFields f(c.rest);
-  std::vector<std::string> fields;
-  while (auto line = f.Line())
-    fields.push_back(*line);
-  std::size_t expected = c.params.size() == 12 ? 8 : 6;
-  if (fields.size() != expected || !f.Rest().empty())
-    return {err::kReceiptText, {}};
-  auto& x = tx_.extraLines;
-  x.push_back(ToPrinter("Data sprzedaży: 20") + c.params[4] + "-" + (month < 10 ? "0" : "") +
-              std::to_string(month) + "-" + (day < 10 ? "0" : "") + std::to_string(day));
-  static const char* const kLabels[] = {
-      "Termin płatności: ", "Forma płatności: ", "Odbiorca: ",
-      "Wystawca: ",         "Zapłacono: ",       "Nr systemowy: "};
-  for (std::size_t i = 0; i < 6; ++i)
-    if (!fields[i].empty())
-      x.push_back(ToPrinter(kLabels[i]) + fields[i]);
-  if (expected == 8) {
-    if (!fields[6].empty())
-      x.push_back(fields[6]);
-    if (!fields[7].empty())
-      x.push_back(ToPrinter("Nabywca: ") + fields[7]);
-  }
-  return {};
-}
-
-TPrinterModel::TResult TPrinterModel::BeginReceiptKenya(const TCommand& c) {
-  // N;k;0;<type>;<PL>;<kind>$hk (or N;k;0;0;0;<kind>$hk), the k lines, then
-  // the customer id CR (a lone CR when none) and the reference number CR.
-  if (tx_.open)
-    return {err::kAlreadyStarted, {}};
-  if (c.params.size() != 6)
-    return {err::kParameterCount, {}};
-  for (std::size_t i = 0; i < 6; ++i)
-    if (Param(c.params, i) < 0)
-      return {err::kParameter, {}};
-  int k = Param(c.params, 1);
-  int customerType = Param(c.params, 3);
-  int kind = Param(c.params, 5);
-  if (customerType > 3 || kind > 4)
-    return {err::kParameter, {}};
-  if (k > 10)
-    return {err::kLineCount, {}};
-  TCommand open;
-  open.params = {c.params[0], c.params[1]};
-  TFields f(c.rest);
-  std::string lines;
-  for (int i = 0; i < k; ++i) {
-    auto line = f.Line();
-    if (!line)
-      return {err::kReceiptText, {}};
-    lines += *line + '\r';
-  }
-  open.rest = lines;
-  std::string customer = f.Line().value_or("");
-  std::string reference = f.Line().value_or("");
-  if (customerType > 0 && customer.empty())
-    return {err::kReceiptText, {}};
-  TResult r = BeginReceipt(open);
-  if (r.error != 0)
-    return r;
-  static const char* const kKinds[] = {"", "CREDIT NOTE - POZYCJA", "CREDIT NOTE - CAŁOŚĆ",
-                                       "DEBIT NOTE", ""};
-  if (kKinds[kind][0] != '\0')
-    tx_.extraLines.push_back(ToPrinter(kKinds[kind]));
-  if (!customer.empty()) {
-    static const char* const kTypes[] = {
-        "Nabywca: ", "NIP nabywcy: ", "REGON nabywcy: ", "PESEL nabywcy: "};
-    tx_.extraLines.push_back(ToPrinter(kTypes[customerType]) + customer);
-  }
-  if (!reference.empty())
-    tx_.extraLines.push_back(ToPrinter("Nr referencyjny: ") + reference);
-  return {};
-}
-
-TPrinterModel::TResult TPrinterModel::BeginReceiptCustomer(const TCommand& c) {
-  // N;k;0;<type>;<PL>$h, the k lines, the customer id CR when a type is chosen.
-  if (tx_.open)
-    return {err::kAlreadyStarted, {}};
-  for (std::size_t i = 0; i < c.params.size(); ++i)
-    if (Param(c.params, i) < 0)
-      return {err::kParameter, {}};
-  int k = Param(c.params, 1);
-  int customerType = Param(c.params, 3);
-  if (customerType > 3 || Param(c.params, 4) > 1)
-    return {err::kParameter, {}};
-  if (k > 10)
-    return {err::kLineCount, {}};
-  return BeginWithCustomer(c, k, customerType, TTransaction::Kind::Receipt);
-}
-
-TPrinterModel::TResult TPrinterModel::BeginPharmacy(const TCommand& c) {
-  // n;k[;0;<type>;<PL>]$s, the k lines (at most 3), the customer id CR when a
-  // type is chosen.
-  if (tx_.open)
-    return {err::kAlreadyStarted, {}};
-  std::size_t n = c.params.size();
-  if (n != 1 && n != 2 && n != 5)
-    return {err::kParameterCount, {}};
-  for (std::size_t i = 0; i < n; ++i)
-    if (Param(c.params, i) < 0)
-      return {err::kParameter, {}};
-  int k = Param(c.params, 1);
-  int customerType = Param(c.params, 3);
-  if (k > 3)
-    return {err::kLineCount, {}};
-  if (customerType > 3)
-    return {err::kParameter, {}};
-  return BeginWithCustomer(c, k, customerType, TTransaction::Kind::Pharmacy);
-}
-
-TPrinterModel::TResult TPrinterModel::BeginWithCustomer(const TCommand& c, int k, int customerType,
-                                                        TTransaction::Kind kind) {
-  TFields f(c.rest);
-  TCommand open;
-  open.params = {c.params[0], std::to_string(k)};
-  for (int i = 0; i < k; ++i) {
-    auto line = f.Line();
-    if (!line)
-      return {err::kReceiptText, {}};
-    open.rest += *line + '\r';
-  }
-  std::string customer;
-  if (customerType > 0) {
-    auto id = f.Line();
-    if (!id || id->empty())
-      return {err::kReceiptText, {}};
-    customer = *id;
-  }
-  TResult r = BeginReceipt(open);
-  if (r.error != 0)
-    return r;
-  tx_.kind = kind;
-  if (!customer.empty()) {
-    static const char* const kTypes[] = {"", "NIP nabywcy: ", "REGON nabywcy: ", "PESEL nabywcy: "};
-    tx_.extraLines.push_back(ToPrinter(kTypes[customerType]) + customer);
-  }
-  return {};
-}
-
-// ---------------------------------------------------------------- lines
-
-TPrinterModel::TResult TPrinterModel::PharmacyLine(const TCommand& c) {
-  // <line>$a name CR quantity CR prescription CR PTU/price/value/payment/;
-  // "^a" adds the second name line after the name and may end with the
-  // reimbursement text CR.
-  if (!tx_.open)
-    return {err::kReceiptNotStarted, {}};
-  if (tx_.kind != TTransaction::Kind::Pharmacy)
-    return {err::kNotAllowedInState, {}};
-  if (c.params.size() != 1)
-    return {err::kParameterCount, {}};
-  int lineNumber = Param(c.params, 0);
-  if (lineNumber < 0)
-    return {err::kParameter, {}};
-  bool extended = c.mnemonic == "^a";
-  TFields f(c.rest);
-  auto name = f.Line();
-  if (!name || name->empty() || name->size() > 80)
-    return {err::kItemName, {}};
-  TSaleLine line;
-  line.pharmacy = true;
-  line.name = *name;
-  if (extended) {
-    auto second = f.Line();
-    if (!second)
-      return {err::kItemName, {}};
-    line.secondName = *second;
-  }
-  auto qtyText = f.Line();
-  auto quantity = qtyText ? ParseQuantity(*qtyText) : std::nullopt;
-  if (!quantity || *quantity <= 0)
-    return {err::kItemQuantity, {}};
-  line.quantity = *quantity;
-  auto prescription = f.Line();
-  if (!prescription)
-    return {err::kReceiptText, {}};
-  line.prescription = *prescription;
-  auto rateText = f.Value();
-  if (!rateText || rateText->size() != 1)
-    return {err::kRateSymbol, {}};
-  char letter = (*rateText)[0];
-  if (letter == 'Z') {
-    // The pharmacy software's "Z" is the exempt sale: the rate slot marked exempt.
-    auto it = std::find_if(state_.rates.begin(), state_.rates.end(),
-                           [](const TTaxRate& r) { return r.kind == TTaxRate::Kind::Exempt; });
-    if (it == state_.rates.end())
-      return {err::kItemRate, {}};
-    line.rate = static_cast<int>(it - state_.rates.begin());
-  } else if (letter >= 'A' && letter <= 'G') {
-    line.rate = letter - 'A';
-    if (state_.rates[line.rate].kind == TTaxRate::Kind::Unused)
-      return {err::kItemRate, {}};
-  } else {
-    return {err::kRateSymbol, {}};
-  }
-  auto price = f.Amount();
-  if (!price || *price <= 0)
-    return {err::kItemPrice, {}};
-  auto value = f.Amount();
-  if (!value || *value <= 0)
-    return {err::kItemValue, {}};
-  auto payment = f.Amount();
-  if (!payment || *payment > *value)
-    return {err::kPaymentValue, {}};
-  if (extended) {
-    if (auto text = f.Line())
-      line.reimbursement = *text;
-  }
-  if (!f.Rest().empty())
-    return {err::kInvalidData, {}};
-  // The pharmacy software prices to four places and sends the price rounded to
-  // two: the value may differ from quantity x price by half a grosz a unit.
-  std::int64_t exact = MulDivRound(*price, *quantity, 1000);
-  std::int64_t slack = MulDivRound(*quantity, 1, 2000) + 1;
-  if (*value < exact - slack || *value > exact + slack)
-    return {err::kItemValue, {}};
-  line.price = *price;
-  line.gross = *value;
-  line.payment = *payment;
-  // A void of an earlier line: same drug, rate, prescription, value and payment at least.
-  return AddSaleLine(
-      std::move(line), lineNumber == 0, [](const TSaleLine& l, const TSaleLine& undo) {
-        return l.name == undo.name && l.rate == undo.rate && l.prescription == undo.prescription &&
-               l.gross >= undo.gross && l.payment >= undo.payment;
-      });
-}
-
-TPrinterModel::TResult TPrinterModel::SaleLine(const TCommand& c) {
-  // "$l" and "@L1" (the same line for the ticket printer) carry one layout;
-  // a pharmacy receipt takes only pharmacy lines.
-  if (tx_.open && tx_.kind == TTransaction::Kind::Pharmacy)
-    return {err::kNotAllowedInState, {}};
-  // The Kosovo layout puts the article index before the name and two more
-  // name lines after it: five CR-ended fields before the PTU instead of two.
-  auto slash = c.rest.find('/');
-  if (slash != std::string::npos &&
-      std::count(c.rest.begin(), c.rest.begin() + static_cast<long>(slash), '\r') == 5) {
-    TFields f(c.rest);
-    f.Line();  // index
-    auto name = f.Line();
-    auto second = f.Line();
-    auto third = f.Line();
-    TCommand plain = c;
-    plain.rest = *name;
-    for (const auto* more : {&second, &third})
-      if (!(*more)->empty())
-        plain.rest += " " + **more;
-    plain.rest += '\r' + f.Rest();
-    // No deposit lines in this layout: a PTU "P6" is a rate symbol like any
-    // other, and no rate has it.
-    return ReceiptLine(plain, false);
-  }
-  return ReceiptLine(c);
-}
-
-TPrinterModel::TResult TPrinterModel::SaleLineCoded(const TCommand& c) {
-  // "^l" / "@L2": <line>;<kind>;<description number> name CR code CR quantity
-  // CR PTU/price/gross/value/ description CR; a deposit line is <kind>^l name
-  // CR [code CR] quantity CR P/price/gross/.
-  if (int e = OpenSaleError(false))
-    return {e, {}};
-  TFields f(c.rest);
-  TCommand plain;
-  plain.mnemonic = "$l";
-  if (c.params.size() == 1) {
-    auto slash = c.rest.find('/');
-    if (slash == std::string::npos)
-      return {err::kItemRate, {}};
-    auto crs = std::count(c.rest.begin(), c.rest.begin() + static_cast<long>(slash), '\r');
-    auto name = f.Line();
-    if (crs == 3)
-      f.Line();  // the article code
-    else if (crs != 2)
-      return {err::kInvalidData, {}};
-    auto qty = f.Line();
-    if (!name || !qty)
-      return {err::kItemName, {}};
-    plain.params = c.params;
-    plain.rest = *name + '\r' + *qty + '\r' + f.Rest();
-    if (plain.rest.find("\rP/") == std::string::npos)
-      return {err::kItemRate, {}};
-    return ReceiptLine(plain);
-  }
-  if (c.params.size() != 3)
-    return {err::kParameterCount, {}};
-  int kind = Param(c.params, 1);
-  // The receipt lines page sends its "Nr opisu rab." cell as typed: an empty
-  // one means no description.
-  int descriptionNumber = c.params[2].empty() ? 0 : Param(c.params, 2);
-  if (kind < 0 || kind > 4 || descriptionNumber < 0)
-    return {err::kParameter, {}};
-  auto name = f.Line();
-  auto code = f.Line();
-  auto qty = f.Line();
-  if (!name || !code || !qty)
-    return {err::kItemName, {}};
-  auto ptu = f.Value();
-  auto price = f.Value();
-  auto gross = f.Value();
-  auto value = f.Value();
-  if (!ptu || !price || !gross || !value)
-    return {err::kItemValue, {}};
-  auto description = f.Line();
-  if (!description)
-    return {err::kReceiptText, {}};
-  if (!f.Rest().empty())
-    return {err::kInvalidData, {}};
-  if (kind != 0 && value->empty())
-    return {err::kDiscount, {}};
-  plain.params = {c.params[0], c.params[1]};
-  plain.rest = *name + '\r' + *qty + '\r' + *ptu + '/' + *price + '/' + *gross + '/';
-  if (kind != 0)
-    plain.rest += *value + '/';
-  TResult r = ReceiptLine(plain);
-  if (r.error == 0 && kind != 0 && !description->empty())
-    tx_.lines.back().adjustmentText += " " + FromPrinter(*description);
-  return r;
-}
-
-TPrinterModel::TResult TPrinterModel::BuyerIdentifier(const TCommand& c) {
-  // "100;<type>$z" NIP / REGON / PESEL, or "101$z" the purchase identifier (IDZ).
-  if (!tx_.open)
-    return {err::kReceiptNotStarted, {}};
-  int which = Param(c.params, 0, -1);
-  int type = Param(c.params, 1, -1);
-  std::string label;
-  if (which == 100 && c.params.size() == 2 && type >= 1 && type <= 3)
-    label = type == 1 ? "NIP nabywcy: " : type == 2 ? "REGON nabywcy: " : "PESEL nabywcy: ";
-  else if (which == 101 && c.params.size() == 1)
-    label = "IDZ: ";
-  else if (c.params.empty() || c.params.size() > 2)
-    return {err::kParameterCount, {}};
-  else
-    return {err::kParameter, {}};
-  TFields f(c.rest);
-  auto id = f.Line();
-  if (!id || id->empty() || id->size() > 40 || !f.Rest().empty())
-    return {err::kReceiptText, {}};
-  tx_.extraLines.push_back(ToPrinter(label) + *id);
-  return {};
-}
+namespace {}  // namespace
 
 // ---------------------------------------------------------------- closings
 
-TPrinterModel::TResult TPrinterModel::EndSales(const TCommand& c) {
+TModelCore::TResult TModelCore::EndSales(const TCommand& c) {
   // "0$e" cancels any document; a pharmacy receipt and the invoice's own
   // closing form take their own fields, everything else closes as a receipt.
   return AfterClose([&] {
@@ -500,11 +32,11 @@ TPrinterModel::TResult TPrinterModel::EndSales(const TCommand& c) {
   });
 }
 
-TPrinterModel::TResult TPrinterModel::EndWithForms(const TCommand& c, int variant) {
+TModelCore::TResult TModelCore::EndWithForms(const TCommand& c, int variant) {
   return AfterClose([&] { return variant == 1 ? EndWithForms1(c) : EndWithForms2(c); });
 }
 
-TPrinterModel::TResult TPrinterModel::AfterClose(const std::function<TResult()>& close) {
+TModelCore::TResult TModelCore::AfterClose(const std::function<TResult()>& close) {
   const int receiptsBefore = state_.receiptNumber;
   const std::int64_t cashback = tx_.cashback;
   TResult r = close();
@@ -522,7 +54,7 @@ TPrinterModel::TResult TPrinterModel::AfterClose(const std::function<TResult()>&
   return r;
 }
 
-TPrinterModel::TResult TPrinterModel::EndInvoice(const TCommand& c) {
+TModelCore::TResult TModelCore::EndInvoice(const TCommand& c) {
   // 1;R;k;0;0;0;<paid flag>;<buyer block>;<seller block>;0;0;0;0;0;<summary>$e
   // cashier CR, k lines, paid CR, buyer CR, seller CR, cash/total/.
   for (std::size_t i = 2; i < c.params.size(); ++i)
@@ -558,11 +90,11 @@ TPrinterModel::TResult TPrinterModel::EndInvoice(const TCommand& c) {
   if (int e = detail::TakeCashAndTotal(f, cash, close.total))
     return {e, {}};
   if (cash > 0)
-    close.payments.push_back({0, PaymentFormName(0), cash});
+    close.payments.push_back({TPaymentForm::Cash, PaymentFormName(TPaymentForm::Cash), cash});
   return {CloseReceipt(std::move(close)), {}};
 }
 
-TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
+TModelCore::TResult TModelCore::EndPharmacy(const TCommand& c) {
   // "1$e", "1;0;k$e" or "1;0;k;$e": cashier CR, k lines (at most 3), cash/total/, and the
   // patients' payments sum/ when given. The total is the full value of the
   // drugs (taxed as such); the patient pays the payments sum, the rest is
@@ -653,7 +185,7 @@ TPrinterModel::TResult TPrinterModel::EndPharmacy(const TCommand& c) {
 
 // ---------------------------------------------------------------- payments
 
-TPrinterModel::TResult TPrinterModel::Payment(const TCommand& c) {
+TModelCore::TResult TModelCore::Payment(const TCommand& c) {
   // The form with authorization (op;form;0;0;flags...$b amount/name CR currency
   // CR currency amount/cashback/) has three "/" fields; the currency form
   // (1;form;0;0;change;precision$b rate/name CR currency amount CR amount/) two.
@@ -664,16 +196,17 @@ TPrinterModel::TResult TPrinterModel::Payment(const TCommand& c) {
   return PaymentForm(c);
 }
 
-TPrinterModel::TResult TPrinterModel::PaymentWithAuthorization(const TCommand& c) {
+TModelCore::TResult TModelCore::PaymentWithAuthorization(const TCommand& c) {
   if (!tx_.open)
     return {err::kReceiptNotStarted, {}};
   for (std::size_t i = 0; i < c.params.size(); ++i)
     if (Param(c.params, i) < 0)
       return {err::kParameter, {}};
   int op = Param(c.params, 0);
-  int form = Param(c.params, 1);
-  if ((op != 0 && op != 2) || form > 10)
+  const int number = Param(c.params, 1);
+  if ((op != 0 && op != 2) || number > 10)
     return {err::kParameter, {}};
+  const auto form = static_cast<TPaymentForm>(number);
   TFields f(c.rest);
   auto amount = f.Amount();
   auto name = f.Line();
@@ -695,7 +228,7 @@ TPrinterModel::TResult TPrinterModel::PaymentWithAuthorization(const TCommand& c
   if (cashback > 0)
     shown += " cashback " + Money(cashback);
   if (op == 0) {
-    if (cashback > 0 && form == 0)
+    if (cashback > 0 && form == TPaymentForm::Cash)
       return {err::kParameter, {}};  // cashback comes with a card, not with cash
     if (tx_.cashback + cashback > state_.cash)
       return {err::kNotEnoughCash, {}};
@@ -714,7 +247,7 @@ TPrinterModel::TResult TPrinterModel::PaymentWithAuthorization(const TCommand& c
 
 // ---------------------------------------------------------------- around the receipt
 
-TPrinterModel::TResult TPrinterModel::SubtotalDiscount(const TCommand& c) {
+TModelCore::TResult TModelCore::SubtotalDiscount(const TCommand& c) {
   // <kind>;<description number>$Y subtotal/value/ [description CR when the
   // number is above 15]: a discount or markup of the whole receipt, checked
   // against the subtotal the printer holds; the closing applies it. Kinds as
@@ -748,7 +281,7 @@ TPrinterModel::TResult TPrinterModel::SubtotalDiscount(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::RateGroupDiscount(const TCommand& c) {
+TModelCore::TResult TModelCore::RateGroupDiscount(const TCommand& c) {
   // <rate 0..6 = A..G>;<kind 1..4>;<description number>$L total/value/
   // [description CR when the number is above 15]: a discount or markup of
   // one rate's sales, checked against that rate's subtotal. It is printed and
@@ -788,7 +321,7 @@ TPrinterModel::TResult TPrinterModel::RateGroupDiscount(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::SingleLineReceipt(const TCommand& c) {
+TModelCore::TResult TModelCore::SingleLineReceipt(const TCommand& c) {
   // <payment form>>f name CR rate CR quantity/price/amount/payment/payment
   // description CR: a whole receipt of one line paid in one form. The
   // workbench reads an answer: 1>F<receipt number>/<change>/ with a checksum.
@@ -796,9 +329,10 @@ TPrinterModel::TResult TPrinterModel::SingleLineReceipt(const TCommand& c) {
     return {err::kAlreadyStarted, {}};
   if (c.params.size() != 1)
     return {err::kParameterCount, {}};
-  int form = Param(c.params, 0);
-  if (form < 0 || form > 10)
+  const int number = Param(c.params, 0);
+  if (number < 0 || number > 10)
     return {err::kParameter, {}};
+  const auto form = static_cast<TPaymentForm>(number);
   TFields f(c.rest);
   auto name = f.Line();
   auto rate = f.Line();
@@ -845,7 +379,7 @@ TPrinterModel::TResult TPrinterModel::SingleLineReceipt(const TCommand& c) {
   return {0, protocol::BuildPacket(body, protocol::kSendNormal)};
 }
 
-TPrinterModel::TResult TPrinterModel::Advance(const TCommand& c) {
+TModelCore::TResult TModelCore::Advance(const TCommand& c) {
   // <action>@z article CR rate CR amount/extra charge/; actions 0 an advance
   // taken, 1 an advance settled (deducted from this sale), 2 the storno of an
   // advance, 3 the storno of a settlement. Each is a line of the receipt at
@@ -917,7 +451,7 @@ TPrinterModel::TResult TPrinterModel::Advance(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::InvoiceKid(const TCommand& c) {
+TModelCore::TResult TModelCore::InvoiceKid(const TCommand& c) {
   // "@e" identifier CR: the transaction identifier (KID) of the open receipt
   // or invoice, for its electronic copy; printed under the header. The
   // receipt editor sends it right after opening the receipt.
@@ -934,7 +468,7 @@ TPrinterModel::TResult TPrinterModel::InvoiceKid(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::EftSlip(const TCommand& c, bool refund) {
+TModelCore::TResult TModelCore::EftSlip(const TCommand& c, bool refund) {
   // <no information>;<copy>#g (or #h) cash desk CR cashier CR receipt CR
   // customer CR terminal CR card name CR card number CR month CR year CR
   // authorization code CR amount/: the card terminal's slip, non-fiscal.
@@ -985,7 +519,7 @@ TPrinterModel::TResult TPrinterModel::EftSlip(const TCommand& c, bool refund) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::CashReturn(const TCommand& c, bool deposit) {
+TModelCore::TResult TModelCore::CashReturn(const TCommand& c, bool deposit) {
   // "#w" deposit value CR (its leading parameters are ignored) and "#z"
   // amount/: money handed back at the counter, out of the drawer.
   if (tx_.open)
@@ -1010,7 +544,7 @@ TPrinterModel::TResult TPrinterModel::CashReturn(const TCommand& c, bool deposit
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::PrintoutAfterReceipt(const TCommand& c) {
+TModelCore::TResult TModelCore::PrintoutAfterReceipt(const TCommand& c) {
   // "1@ws" starts a definition, "2@ws" row CR text CR adds a row, "3@ws"
   // makes it the printout after every receipt; "4@ws" alone deletes it (and
   // starts a new definition when rows follow).
@@ -1063,7 +597,7 @@ constexpr int kMaxAdditionalLines = 10;
 
 }  // namespace
 
-TPrinterModel::TResult TPrinterModel::AdditionalLines(const TCommand& c) {
+TModelCore::TResult TModelCore::AdditionalLines(const TCommand& c) {
   // <k>^t and k CR-ended lines (1 to 10): free text printed in the open
   // receipt under its sale lines.
   if (!tx_.open)
@@ -1085,7 +619,7 @@ TPrinterModel::TResult TPrinterModel::AdditionalLines(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::ItemDiscount(const TCommand& c) {
+TModelCore::TResult TModelCore::ItemDiscount(const TCommand& c) {
   // <kind 1..4>;<description number>^d name CR item value/discount value/
   // [description CR when the number is above 15]: a discount or markup of one
   // sale line of the open receipt, found by its name and value (the latest
@@ -1134,7 +668,7 @@ TPrinterModel::TResult TPrinterModel::ItemDiscount(const TCommand& c) {
   return {};
 }
 
-TPrinterModel::TResult TPrinterModel::VerifyInvoice(const TCommand& c) {
+TModelCore::TResult TModelCore::VerifyInvoice(const TCommand& c) {
   // "0$j" and, for every line to check, name CR quantity CR PTU/gross/: the
   // lines are compared in order with the sale lines of the open invoice
   // (storno pairs and deposits left out). Answer 1$J<status>/<lines
@@ -1191,7 +725,7 @@ TPrinterModel::TResult TPrinterModel::VerifyInvoice(const TCommand& c) {
 
 // ---------------------------------------------------------------- taxi receipt
 
-TPrinterModel::TResult TPrinterModel::Taxi(const TCommand& c) {
+TModelCore::TResult TModelCore::Taxi(const TCommand& c) {
   // <tariff 1..4>@th registration number CR driver CR opens a taxi receipt;
   // <line>@tl has the fields of a "$l" line; @te driver CR cash/total/ closes
   // it as a receipt; @tc [names] cancels it.
@@ -1261,7 +795,7 @@ TPrinterModel::TResult TPrinterModel::Taxi(const TCommand& c) {
   if (int e = detail::TakeCashAndTotal(f, cash, close.total))
     return {e, {}};
   if (cash > 0)
-    close.payments.push_back({0, PaymentFormName(0), cash});
+    close.payments.push_back({TPaymentForm::Cash, PaymentFormName(TPaymentForm::Cash), cash});
   return AfterClose([&] { return TResult{CloseReceipt(std::move(close)), {}}; });
 }
 
