@@ -187,6 +187,8 @@ struct TPrinterState {
   // The programmed graphics by number, as their graphic text; the hidden ones are not printed.
   std::map<int, std::string> graphics;
   std::set<int> hiddenGraphics;
+  // Where a programmed graphic prints when not centred (1 left, 2 right), by number.
+  std::map<int, int> graphicPlaces;
   // The graphic header: the bitmap file's bytes and its alignment (0 centre, 1 left, 2 right).
   std::string graphicHeader;
   int graphicHeaderAlignment = 0;
@@ -702,6 +704,9 @@ class TPrinterModel {
   TResult ProgrammedGraphics(const TCommand& c);
   // The shown graphics at the top of a receipt.
   void PrintGraphics(TDocumentBuilder& b) const;
+  // The graphic header above a document about to be printed, where the header options
+  // (configuration value 141) ask for it.
+  void PrintGraphicHeader(TPrintedDocument& doc) const;
   // A graphic or header arriving in pieces.
   struct TGraphicUpload {
     bool active = false;
