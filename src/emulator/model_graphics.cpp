@@ -226,9 +226,10 @@ void TPrinterModel::PrintGraphicHeader(TPrintedDocument& doc) const {
     const auto bitmap = rendering::DecodeMonoBmp(std::span<const std::uint8_t>(
         reinterpret_cast<const std::uint8_t*>(state_.graphicHeader.data()),
         state_.graphicHeader.size()));
-    image = graphics::TMonoImage(bitmap.Width(), bitmap.Height());
-    for (int y = 0; y < bitmap.Height(); ++y)
-      for (int x = 0; x < bitmap.Width(); ++x)
+    // What lies beyond the paper is never printed: not kept with every document either.
+    image = graphics::TMonoImage(std::min(bitmap.Width(), TypeOf(state_).width), bitmap.Height());
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
         image.SetBlack(x, y, bitmap.Ink(x, y));
   } catch (const rendering::ERenderingError&) {
     return;

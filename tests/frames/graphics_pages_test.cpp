@@ -73,10 +73,9 @@ class GraphicPagesTest : public testing::TEmulatorPageFixture {
     runner.CheckPrinterStatus();
     return emu_->Roll().back();
   }
-  // Black dots of a printed document as the rendering library draws it.
+  // Black dots of a printed document as the paper shows it, graphics included.
   static long long Ink(const emulator::TPrintedDocument& doc) {
-    const auto stream = emulator::DocumentToRecordStream(doc, true);
-    const auto canvas = rendering::RasterizeRecords(stream, rendering::kWideBodyLength);
+    const auto canvas = emulator::RenderDocument(doc);
     long long ink = 0;
     for (int y = 0; y < canvas.Height(); ++y)
       for (int x = 0; x < canvas.Width(); ++x)
