@@ -2,6 +2,7 @@
 // The emulated printer's answers to: the printer graphic pages: program, delete, show, hide, read
 // back and checksum graphics, the graphic header and the list of programmed numbers.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "emulator/error_codes.h"
 #include "emulator/model_helpers.h"
@@ -239,6 +241,31 @@ void TPrinterModel::PrintGraphicHeader(TPrintedDocument& doc) const {
   TPrintedDocument header = b.Take();
   doc.lines.insert(doc.lines.begin(), std::make_move_iterator(header.lines.begin()),
                    std::make_move_iterator(header.lines.end()));
+}
+
+std::string TPrinterModel::ChangeGraphicType(TPrinterState& s, const std::string& name) {
+  const auto type = graphics::FindGraphicType(name);
+  if (!type) {
+    std::vector<std::string> names;
+    for (const auto& t : graphics::GraphicPrinterTypes())
+      names.push_back("\"" + std::string(t.name) + "\"");
+    return fmt::format("Nieznany typ drukarki \"{}\" (typy z grafikami: {}).", name,
+                       fmt::join(names, ", "));
+  }
+  // A printer of another type would not hold what does not fit it: refused rather than lost.
+  for (const auto& [number, text] : s.graphics) {
+    std::optional<graphics::TMonoImage> image;
+    try {
+      image = graphics::DecodeGraphicText(text);
+    } catch (const graphics::EGraphicError&) {
+    }
+    if (number > type->LargestNumber() || !image || image->width > type->width ||
+        image->height > type->height)
+      return fmt::format("Zaprogramowana grafika {} nie mieści się w typie {}; usuń ją najpierw.",
+                         number, graphics::TypeCaption(*type));
+  }
+  s.graphicType = type->name;
+  return {};
 }
 
 std::string TPrinterModel::GraphicsStateJson(const TPrinterState& s) {

@@ -695,6 +695,10 @@ class TPrinterModel {
   // The state of these pages as a JSON text, and back (std::runtime_error on a bad one).
   static std::string GraphicsStateJson(const TPrinterState& s);
   static void LoadGraphicsStateJson(const std::string& json, TPrinterState& s);
+  // Makes the printer the graphic type `name` (a name or caption of the graphic pages' list).
+  // Nothing changes and the answer is the reason (Polish) when the name is none of them or a
+  // stored graphic does not fit the type; empty on success.
+  static std::string ChangeGraphicType(TPrinterState& s, const std::string& name);
 
  private:
   // "^f" and "^F" (the number after CR): program, delete, show, hide, checksum, read, and the
