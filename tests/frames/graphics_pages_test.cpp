@@ -128,6 +128,16 @@ TEST_F(GraphicPagesTest, APngLogoIsProgrammedReadBackAndPrintedOnTheNextReceipt)
   const auto without = SellOne();
   EXPECT_EQ(without.PlainText().find("#####"), std::string::npos);
   EXPECT_GT(Ink(withLogo), Ink(without) + 5000);
+  // The rendered receipt starts with the programmed logo, dot for dot.
+  const auto paper = emulator::RenderDocument(withLogo);
+  const auto logoDots = graphics::DecodeGraphicText(text);
+  ASSERT_TRUE(logoDots.has_value());
+  ASSERT_EQ(paper.Width(), logoDots->width);
+  int differing = 0;
+  for (int y = 0; y < logoDots->height; ++y)
+    for (int x = 0; x < logoDots->width; ++x)
+      differing += paper.Pixel(x, y) != logoDots->Black(x, y) ? 1 : 0;
+  EXPECT_EQ(differing, 0);
 
   // Deleted: the list is empty and the read says so.
   Send(kGraphicPage, {{"GraphicNumber", "3"}, {"Operation", "5"}});
