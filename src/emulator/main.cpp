@@ -106,6 +106,15 @@ int main(int argc, char** argv) {
   app.add_option("--speed", lineSpeed,
                  "Pseudoterminal: odpowiadaj tylko, gdy linia ma ustawioną tę prędkość [bit/s]")
       ->check(CLI::Range(0, 4000000));
+  std::string graphicType;
+  app.add_option("--graphic-type", graphicType,
+                 "Typ drukarki dla grafik (granice rozmiaru i liczby grafik), nazwa z listy stron "
+                 "grafik, np. \"VELTA [57 mm]\" (domyślnie z pliku stanu albo \"KORAL [80 mm]\")")
+      ->type_name("TYP")
+      ->check([](const std::string& name) {
+        TPrinterState scratch;  // no graphics: only the name is checked here
+        return TPrinterModel::ChangeGraphicType(scratch, name);
+      });
   std::string family = "none";
   app.add_option("--family", family,
                  "Rodzina drukarki: pharmacy (apteczna), ticket (bileterka), vrad, kosowo, sdf3 "
@@ -225,6 +234,14 @@ int main(int argc, char** argv) {
       server.WithModel([](TPrinterModel& m) { m.MutableState().fiscal = false; });
     if (charset >= 0)
       server.WithModel([charset](TPrinterModel& m) { m.MutableState().characterSet = charset; });
+    if (!graphicType.empty()) {
+      std::string refused;
+      server.WithModel([&](TPrinterModel& m) {
+        refused = TPrinterModel::ChangeGraphicType(m.MutableState(), graphicType);
+      });
+      if (!refused.empty())
+        throw EEmulatorError(refused);
+    }
     // Typed after the code page is set: the keys arrive in the printer's own set.
     if (!consoleInput.empty())
       server.WithModel([&consoleInput](TPrinterModel& m) { m.TypeOnConsole(consoleInput); });
@@ -238,6 +255,8 @@ int main(int argc, char** argv) {
     // own lock and then takes the output lock, never the other way round.
     const int port = server.TcpPort();
     const std::string tty = server.PtyPath();
+    const std::string chosenType =
+        server.WithModel([](TPrinterModel& m) { return m.State().graphicType; });
     std::lock_guard<std::mutex> lock(outMutex);
     std::cout << "Emulator drukarki HALVERN działa."
               << "\n";
@@ -255,6 +274,8 @@ int main(int argc, char** argv) {
       std::cout << "Prędkość linii: " << options.lineSpeed << " b/s\n";
     if (!rollFile.empty())
       std::cout << "Rolka: " << rollFile << "\n";
+    if (!graphicType.empty())
+      std::cout << "Typ drukarki dla grafik: " << chosenType << "\n";
     if (!consoleInput.empty())
       std::cout << "Konsola: wpisany tekst czeka na odczyt (kanał 99).\n";
     std::cout << "Zakończenie: Ctrl+C." << std::endl;

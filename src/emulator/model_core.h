@@ -435,6 +435,7 @@ class TModelCore {
                          const std::array<TTaxRate, kRateCount>& rates, int receipts, int cancelled,
                          std::uint32_t style) const = 0;
   virtual void PrintGraphics(TDocumentBuilder& b) const = 0;
+  virtual void PrintGraphicHeader(TPrintedDocument& doc) const = 0;
   virtual void CustomerDisplayCommand(int kind, const TCommand& c) = 0;
   virtual TResult FiscalMemoryReadout(const TCommand& c) = 0;
   virtual void AppendDailyFiscalRecord(const TPrinterState::TDailyRecord& report) = 0;

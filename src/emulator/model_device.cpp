@@ -803,8 +803,7 @@ TModelCore::TResult TDeviceCommands::EDocument(const TCommand& c) {
         std::erase_if(shown.lines,
                       [](const TPrintLine& l) { return l.kind == TPrintLine::Kind::QRCode; });
       }
-      const auto stream = DocumentToRecordStream(shown, true);
-      const auto canvas = rendering::RasterizeRecords(stream, rendering::kWideBodyLength);
+      const auto canvas = RenderDocument(shown);
       const auto png = rendering::EncodePng(canvas);
       cut(1, protocol::Base64Encode(
                  ByteString(reinterpret_cast<const char*>(png.data.get()), png.size)));

@@ -111,6 +111,10 @@ std::string TEcopyCommands::EcopyStateJson(const TEcopyState& s) {
   for (const auto& d : s.protectedMemory) {
     json lines = json::array();
     for (const auto& l : d.lines) {
+      // A printed graphic's dots would repeat in every document (tens of kilobytes each,
+      // written on every change): the file keeps the documents' lines without them.
+      if (l.kind == TPrintLine::Kind::Graphic)
+        continue;
       // Texts are Windows-1250 glyph codes: kept as base64, short in the file.
       lines.push_back({{"kind", static_cast<int>(l.kind)},
                        {"text", protocol::Base64Encode(l.text)},

@@ -2,18 +2,22 @@
 // The emulated printer's answers to: the printer graphic pages: program, delete, show, hide, read
 // back and checksum graphics, the graphic header and the list of programmed numbers.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "emulator/error_codes.h"
 #include "emulator/model_helpers.h"
 #include "emulator/printer_model.h"
 #include "graphics/graphic_text.h"
 #include "graphics/printer_types.h"
+#include "rendering/fonts.h"
 
 namespace kestra::emulator {
 
@@ -28,10 +32,10 @@ namespace {
 constexpr long long kReadPiece = 128;
 // The largest graphic header file the printer takes.
 constexpr long long kMaxHeaderFile = 64 * 1024;
-// How the roll shows a graphic: one character cell stands for 9 x 24 dots (the normal font's
-// cell on 80 mm paper), darker cells for more black dots.
-constexpr int kCellWidth = 9;
-constexpr int kCellHeight = 24;
+// The header options' bits (configuration value 141): receipts, invoices, other printouts.
+constexpr int kHeaderOnReceipts = 1;
+constexpr int kHeaderOnInvoices = 2;
+constexpr int kHeaderOnOthers = 4;
 
 graphics::TPrinterType TypeOf(const TGraphicsState& s) {
   if (auto t = graphics::FindGraphicType(s.graphicType))
@@ -149,11 +153,16 @@ TModelCore::TResult TGraphicsCommands::Graphic(const TCommand& c, bool longForm)
       }
       state_.graphics[number] = std::move(text);
       state_.hiddenGraphics.erase(number);
+      if (*first == 0)
+        state_.graphicPlaces.erase(number);
+      else
+        state_.graphicPlaces[number] = static_cast<int>(*first);
       return {0, {}};
     }
     case 1:
       state_.graphics.erase(number);
       state_.hiddenGraphics.erase(number);
+      state_.graphicPlaces.erase(number);
       return {0, {}};
     case 2:
     case 4:
@@ -197,30 +206,66 @@ void TGraphicsCommands::PrintGraphics(TDocumentBuilder& b) const {
   for (const auto& [number, text] : state_.graphics) {
     if (state_.hiddenGraphics.count(number) != 0)
       continue;
+    const auto place = state_.graphicPlaces.find(number);
+    b.Graphic(number, true, text, place == state_.graphicPlaces.end() ? 0 : place->second);
+  }
+}
+
+void TGraphicsCommands::PrintGraphicHeader(TPrintedDocument& doc) const {
+  if (state_.graphicHeader.empty())
+    return;
+  int options = kHeaderOnReceipts | kHeaderOnInvoices | kHeaderOnOthers;
+  if (const auto set = state_.config.find(141); set != state_.config.end())
+    options = ToInt(set->second).value_or(options);
+  // Invoices are printed as receipts of another title: either bit prints the header above them.
+  const bool sale =
+      doc.kind == TDocumentKind::Receipt || doc.kind == TDocumentKind::CancelledReceipt;
+  if ((options & (sale ? kHeaderOnReceipts | kHeaderOnInvoices : kHeaderOnOthers)) == 0)
+    return;
+  // The printer takes any file but prints only a one-bit bitmap; anything else stays unprinted.
+  graphics::TMonoImage image;
+  try {
+    const auto bitmap = rendering::DecodeMonoBmp(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(state_.graphicHeader.data()),
+        state_.graphicHeader.size()));
+    // What lies beyond the paper is never printed: not kept with every document either.
+    image = graphics::TMonoImage(std::min(bitmap.Width(), TypeOf(state_).width), bitmap.Height());
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        image.SetBlack(x, y, bitmap.Ink(x, y));
+  } catch (const rendering::ERenderingError&) {
+    return;
+  }
+  TDocumentBuilder b(doc.kind, doc.number);
+  b.Graphic(0, false, graphics::EncodeGraphicText(image), state_.graphicHeaderAlignment);
+  TPrintedDocument header = b.Take();
+  doc.lines.insert(doc.lines.begin(), std::make_move_iterator(header.lines.begin()),
+                   std::make_move_iterator(header.lines.end()));
+}
+
+std::string TGraphicsCommands::ChangeGraphicType(TGraphicsState& s, const std::string& name) {
+  const auto type = graphics::FindGraphicType(name);
+  if (!type) {
+    std::vector<std::string> names;
+    for (const auto& t : graphics::GraphicPrinterTypes())
+      names.push_back("\"" + std::string(t.name) + "\"");
+    return fmt::format("Nieznany typ drukarki \"{}\" (typy z grafikami: {}).", name,
+                       fmt::join(names, ", "));
+  }
+  // A printer of another type would not hold what does not fit it: refused rather than lost.
+  for (const auto& [number, text] : s.graphics) {
     std::optional<graphics::TMonoImage> image;
     try {
       image = graphics::DecodeGraphicText(text);
     } catch (const graphics::EGraphicError&) {
-      continue;
     }
-    if (!image)
-      continue;
-    for (int top = 0; top < image->height; top += kCellHeight) {
-      std::string line;
-      for (int left = 0; left < image->width; left += kCellWidth) {
-        int black = 0;
-        int dots = 0;
-        for (int y = top; y < std::min(top + kCellHeight, image->height); ++y)
-          for (int x = left; x < std::min(left + kCellWidth, image->width); ++x, ++dots)
-            black += image->Black(x, y) ? 1 : 0;
-        const int share = black * 100 / std::max(dots, 1);
-        line += share >= 50 ? '#' : share >= 25 ? '+' : share >= 8 ? '.' : ' ';
-      }
-      while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-      b.Center(line.empty() ? std::string(" ") : line);
-    }
+    if (number > type->LargestNumber() || !image || image->width > type->width ||
+        image->height > type->height)
+      return fmt::format("Zaprogramowana grafika {} nie mieści się w typie {}; usuń ją najpierw.",
+                         number, graphics::TypeCaption(*type));
   }
+  s.graphicType = type->name;
+  return {};
 }
 
 std::string TGraphicsCommands::GraphicsStateJson(const TGraphicsState& s) {
@@ -232,6 +277,10 @@ std::string TGraphicsCommands::GraphicsStateJson(const TGraphicsState& s) {
     stored[std::to_string(number)] = text;
   j["stored"] = stored;
   j["hidden"] = s.hiddenGraphics;
+  json places = json::object();
+  for (const auto& [number, place] : s.graphicPlaces)
+    places[std::to_string(number)] = place;
+  j["places"] = places;
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string header;
   for (unsigned char ch : s.graphicHeader) {
@@ -276,6 +325,15 @@ void TGraphicsCommands::LoadGraphicsStateJson(const std::string& text, TGraphics
     for (const auto& n : j["hidden"])
       if (n.is_number_integer())
         s.hiddenGraphics.insert(n.get<int>());
+  }
+  s.graphicPlaces.clear();
+  if (j.contains("places") && j["places"].is_object()) {
+    for (const auto& [key, value] : j["places"].items()) {
+      const auto number = ToInt(key);
+      if (number && s.graphics.count(static_cast<int>(*number)) != 0 && value.is_number_integer() &&
+          value.get<int>() >= 1 && value.get<int>() <= 2)
+        s.graphicPlaces[static_cast<int>(*number)] = value.get<int>();
+    }
   }
   s.graphicHeader.clear();
   if (j.contains("header")) {

@@ -16,6 +16,10 @@ class TGraphicsCommands : protected virtual TModelCore {
   // The state of these pages as a JSON text, and back (std::runtime_error on a bad one).
   static std::string GraphicsStateJson(const TGraphicsState& s);
   static void LoadGraphicsStateJson(const std::string& json, TGraphicsState& s);
+  // Makes the printer the graphic type `name` (a name or caption of the graphic pages' list).
+  // Nothing changes and the answer is the reason (Polish) when the name is none of them or a
+  // stored graphic does not fit the type; empty on success.
+  static std::string ChangeGraphicType(TGraphicsState& s, const std::string& name);
 
  protected:
   // "^f" and "^F" (the number after CR): program, delete, show, hide, checksum, read, and the
@@ -25,6 +29,9 @@ class TGraphicsCommands : protected virtual TModelCore {
   TResult ProgrammedGraphics(const TCommand& c);
   // The shown graphics at the top of a receipt.
   void PrintGraphics(TDocumentBuilder& b) const override;
+  // The graphic header above a document about to be printed, where the header options
+  // (configuration value 141) ask for it.
+  void PrintGraphicHeader(TPrintedDocument& doc) const override;
   // A graphic or header arriving in pieces.
   struct TGraphicUpload {
     bool active = false;

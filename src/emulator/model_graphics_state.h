@@ -15,6 +15,8 @@ struct TGraphicsState {
   // The programmed graphics by number, as their graphic text; the hidden ones are not printed.
   std::map<int, std::string> graphics;
   std::set<int> hiddenGraphics;
+  // Where a programmed graphic prints when not centred (1 left, 2 right), by number.
+  std::map<int, int> graphicPlaces;
   // The graphic header: the bitmap file's bytes and its alignment (0 centre, 1 left, 2 right).
   std::string graphicHeader;
   int graphicHeaderAlignment = 0;

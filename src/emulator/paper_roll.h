@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "rendering/canvas.h"
+#include "rendering/rasterizer.h"
+
 namespace kestra::emulator {
 
 // Width of the roll in character cells of the normal font (80 mm paper).
@@ -23,14 +26,24 @@ enum TLineStyle : std::uint32_t {
   kStyleNonFiscal = 0x00000100,
 };
 
-// One line the print head printed: text (Windows-1250 glyph codes), a rule or
-// a QR code.
+// Where a printed graphic stands across the paper (the printer's own numbering).
+enum TGraphicPlace { kGraphicCentre = 0, kGraphicLeft = 1, kGraphicRight = 2 };
+
+// One line the print head printed: text (Windows-1250 glyph codes), a rule, a
+// QR code or a stored graphic.
 struct TPrintLine {
-  enum class Kind { Text, Rule, QRCode };
+  enum class Kind { Text, Rule, QRCode, Graphic };
   Kind kind = Kind::Text;
-  std::string text;  // text line: the cells; QR code: the data
+  // Text line: the cells; QR code: the data; graphic: its graphic text as it
+  // was when printed (a later change of the stored graphic does not alter paper
+  // already printed).
+  std::string text;
   std::uint32_t style = kStylePlain;
   int moduleSize = 0;  // QR code only
+  // Graphic only: a programmed graphic by number, or (not numbered) the graphic header.
+  int number = 0;
+  bool numbered = false;
+  int place = kGraphicCentre;
 };
 
 // The kinds of printed documents (named as in the printer's document catalogue).
@@ -57,6 +70,9 @@ class TDocumentBuilder {
                std::uint32_t style = kStylePlain);
   void Rule();
   void QRCode(const std::string& data, int moduleSize);
+  // A stored graphic: `graphicText` is its printer graphic text; numbered for a
+  // programmed graphic, not numbered for the graphic header.
+  void Graphic(int number, bool numbered, std::string graphicText, int place = kGraphicCentre);
   TPrintedDocument Take() { return std::move(doc_); }
 
  private:
@@ -77,6 +93,13 @@ std::vector<std::uint8_t> RollToRecordStream(const std::vector<TPrintedDocument>
 // before it when it is not the first document, the paper format's flags on
 // its first record when it is.
 std::vector<std::uint8_t> DocumentToRecordStream(const TPrintedDocument& doc, bool firstOfRoll);
+// The record stream carries a graphic only as a reference (0xBE for the graphic
+// header, 0xF7 0x20 and the number for a programmed graphic); this source
+// answers those references with the graphics the document printed.
+rendering::TGraphicSource DocumentGraphics(const TPrintedDocument& doc);
+// The document drawn as the paper shows it, graphics included.
+rendering::TPrintoutCanvas RenderDocument(const TPrintedDocument& doc);
+
 // Writes the roll's record stream to a file atomically.
 void SaveRoll(const std::vector<TPrintedDocument>& roll, const std::filesystem::path& path);
 

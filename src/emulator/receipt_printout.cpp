@@ -238,6 +238,7 @@ void TModelCore::PrintHeader(TDocumentBuilder& b, const std::string& title,
 void TModelCore::Print(TPrintedDocument doc) {
   ++state_.printoutNumber;
   doc.number = state_.printoutNumber;
+  PrintGraphicHeader(doc);
   // The roll in memory keeps the latest documents (the roll file keeps them
   // all): a printer that prints for days must not grow without end.
   if (roll_.size() >= 2 * kRollKept)

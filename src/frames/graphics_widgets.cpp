@@ -14,6 +14,7 @@
 #include <QScrollArea>
 
 #include "frames/declared_frame.h"
+#include "frames/graphics_device_detector.h"
 #include "frames/graphics_page_tools.h"
 #include "graphics/picture_codec_qt.h"
 #include "graphics/picture_file.h"
@@ -35,14 +36,11 @@ class TGraphicPage : public TDeclaredSendFrame {
  public:
   TGraphicPage(const TPageSpec& spec, QWidget* parent, bool printoutPage)
       : TDeclaredSendFrame(spec, parent), printoutPage_(printoutPage) {
-    auto* detect = new QPushButton(QStringLiteral("Wykryj"), this);
-    detect->setObjectName(QStringLiteral("DetectButton"));
     auto* load = new QPushButton(QStringLiteral("Wczytaj obraz..."), this);
     load->setObjectName(QStringLiteral("LoadPictureButton"));
     auto* save = new QPushButton(QStringLiteral("Zapisz do pliku..."), this);
     save->setObjectName(QStringLiteral("SaveGraphicButton"));
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(detect);
     buttons->addWidget(load);
     buttons->addWidget(save);
     buttons->addStretch();
@@ -58,8 +56,11 @@ class TGraphicPage : public TDeclaredSendFrame {
     Form()->addRow(QStringLiteral("Grafika"), Scrolled(after_));
     Form()->addRow(QString(), size_);
 
-    QObject::connect(detect, &QPushButton::clicked, this,
-                     [this] { RunGuarded(this, [this] { Detect(); }); });
+    if (auto* types = qobject_cast<QComboBox*>(Control("DeviceType"))) {
+      detector_ = new TDeviceDetectorFrame(types, Form(), this);
+      QObject::connect(detector_->ButtonDetect(), &QPushButton::clicked, this,
+                       [this] { RunGuarded(this, [this] { Detect(); }); });
+    }
     QObject::connect(load, &QPushButton::clicked, this, [this] {
       const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Wczytaj obraz"),
                                                         QString(), kPictureFilter);
@@ -210,21 +211,11 @@ class TGraphicPage : public TDeclaredSendFrame {
     controller::TKX400& kx = RequireController();
     kx.RequirePort();
     TPageRunner runner(kx, Observer(OnProgress));
-    const TDetectedType found = DetectPrinterType(runner);
-    if (!found.index) {
-      TFramePrompts::ShowMessage(this, graphics::NotRecognisedMessage(found.detection));
-      return;
-    }
-    // Enter in the file name reads the file, as choosing it in the dialog does.
-    if (auto* name = qobject_cast<QLineEdit*>(Control("FileName")))
-      QObject::connect(name, &QLineEdit::returnPressed, this, [this, name] {
-        RunGuarded(this, [this, name] { LoadPictureFile(name->text().toStdString()); });
-      });
-    if (auto* type = qobject_cast<QComboBox*>(Control("DeviceType")))
-      type->setCurrentIndex(*found.index);
+    detector_->Detect(runner);
   }
 
   bool printoutPage_;
+  TDeviceDetectorFrame* detector_ = nullptr;
   graphics::TRgbImage source_;
   bool sourceMonochrome_ = false;
   graphics::TMonoImage graphic_;

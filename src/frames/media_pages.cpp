@@ -8,6 +8,7 @@
 #include "frames/answer_checks.h"
 #include "frames/page_families.h"
 #include "frames/page_runner.h"
+#include "graphics/picture_file.h"
 #include "protocol/code_page.h"
 
 namespace kestra::frames {
@@ -57,6 +58,27 @@ std::string ListedAnimationName(const TValues& values) {
 TMonoPictureLoader& Loader() {
   static TMonoPictureLoader loader;
   return loader;
+}
+
+// Without the window's loader (kestra-cli) the picture comes through the picture file rules of
+// the graphic pages: the extension decides the format, transparent dots lie on white. A dot is
+// black when its grey level (the window's weights) is below the middle.
+controller::TMonoPicture LoadMonoPictureFile(const std::string& path) {
+  graphics::TPicture picture;
+  std::string error;
+  if (!graphics::LoadPicture(picture, path, &error))
+    throw EMediaError(error.empty() ? "Nie można wczytać obrazu " + path + "." : error);
+  controller::TMonoPicture mono;
+  mono.width = picture.image.width;
+  mono.height = picture.image.height;
+  mono.dots.reserve(static_cast<std::size_t>(mono.width) * mono.height);
+  for (int y = 0; y < mono.height; ++y) {
+    for (int x = 0; x < mono.width; ++x) {
+      const std::uint8_t* bgr = picture.image.Dot(x, y);
+      mono.dots.push_back((bgr[2] * 11 + bgr[1] * 16 + bgr[0] * 5) / 32 < 128);
+    }
+  }
+  return mono;
 }
 
 }  // namespace
@@ -367,9 +389,8 @@ void AppendMediaPages(std::vector<TPageSpec>& pages) {
         const std::string path = Value(v, "FileName");
         if (path.empty())
           throw EMediaError("Nie wybrano pliku z grafiką.");
-        if (!MonoPictureLoader())
-          throw EMediaError("Grafiki na wyświetlacz wczytuje tylko okno programu.");
-        const auto picture = MonoPictureLoader()(path);
+        const auto picture =
+            MonoPictureLoader() ? MonoPictureLoader()(path) : LoadMonoPictureFile(path);
         return {controller::GraphicDisplayPicture(controller::GraphicDisplayBytes(picture),
                                                   Number(v, "ActionType") == 3)
                     .body};

@@ -70,8 +70,9 @@ std::vector<std::string> ParseAnimationList(const ByteString& answer);
 std::string ParseAnimationField(const ByteString& answer);
 
 // The graphic display page's pictures are read by the window's image decoders: the loader
-// returns the picture of a file (black dots true) or raises EMediaError. Without one the
-// picture operations are refused.
+// returns the picture of a file (black dots true) or raises EMediaError. Without one (kestra-cli)
+// the page reads the file by the picture file rules of the graphic pages (BMP, JPEG, GIF, PNG by
+// the extension).
 using TMonoPictureLoader = std::function<controller::TMonoPicture(const std::string& pathUtf8)>;
 void SetMonoPictureLoader(TMonoPictureLoader loader);
 const TMonoPictureLoader& MonoPictureLoader();

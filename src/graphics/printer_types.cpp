@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "protocol/text.h"
 
@@ -164,9 +165,30 @@ void NarrowByPaperWidth(TDetection& detection, const std::string& infoAnswer) {
   if (std::none_of(detection.candidates.begin(), detection.candidates.end(),
                    [&types](int i) { return Contains(types[i].name, " mm]"); }))
     return;
+  // Printers report the paper's nominal width or the printable width on it (72 mm on 80 mm
+  // paper, 48 on 57): the paper is the narrowest named one that holds the width read.
+  const auto namedWidth = [&types](int i) -> int {
+    const std::string name = types[static_cast<std::size_t>(i)].name;
+    const auto open = name.rfind('[');
+    if (open == std::string::npos || !Contains(name, " mm]"))
+      return 0;
+    return std::atoi(name.c_str() + open + 1);
+  };
+  int read = 0;
+  const bool digits =
+      !width.empty() && width.size() <= 4 &&
+      std::all_of(width.begin(), width.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits)
+    read = std::stoi(width);
+  int paper = 0;
+  for (int i : detection.candidates) {
+    const int named = namedWidth(i);
+    if (read > 0 && named >= read && (paper == 0 || named < paper))
+      paper = named;
+  }
   std::vector<int> kept;
   for (int i : detection.candidates)
-    if (Contains(types[i].name, "[" + width + " mm]"))
+    if (paper > 0 && namedWidth(i) == paper)
       kept.push_back(i);
   detection.candidates = kept;
 }

@@ -49,8 +49,9 @@ struct TDetection {
 // The model and version out of a "#v" answer (framed or not) and the candidates they leave.
 TDetection DetectFromVersion(const std::string& answer);
 // The candidates left by the paper width of a "3$i" answer (the third CR-separated field after
-// "3$I", in millimetres): the types named for that width ("[80 mm]"), or those naming no width
-// when none is. The first left is the one to select.
+// "3$I", in millimetres): the types named for the narrowest paper that holds that width ("[80 mm]"
+// for 72 or 80, "[57 mm]" for 48 or 57), or those naming no width when none is. The first left is
+// the one to select.
 void NarrowByPaperWidth(TDetection& detection, const std::string& infoAnswer);
 // "Odczytane dane ... nie zostały rozpoznane. ..." for a detection that left nothing.
 std::string NotRecognisedMessage(const TDetection& detection);

@@ -72,7 +72,34 @@ FontKind SelectFont(std::uint32_t flags) {
   return kNormal[thin][column - 1];
 }
 
+std::optional<int> GraphicReferenceNumber(const TRecord& record) {
+  std::size_t at = 0;
+  if (record.kind == BodyKind::kGraphicReference)
+    at = 1;
+  else if (record.kind == BodyKind::kNumberedGraphicReference)
+    at = 2;
+  else
+    return std::nullopt;
+  // At most nine digits: more cannot be a graphic's number and would overflow.
+  long long number = 0;
+  std::size_t digits = 0;
+  for (; at < record.body.size() && digits < 9; ++at, ++digits) {
+    const std::uint8_t c = record.body[at];
+    if (c < '0' || c > '9')
+      break;
+    number = number * 10 + (c - '0');
+  }
+  if (digits == 0)
+    return std::nullopt;
+  return static_cast<int>(number);
+}
+
 TRasterizer::TRasterizer(const TPrinterFonts& fonts, TMode mode) : fonts_(fonts), mode_(mode) {}
+
+void TRasterizer::SetGraphicSource(TGraphicSource source, double documentDate) {
+  graphics_ = std::move(source);
+  documentDate_ = documentDate;
+}
 
 void TRasterizer::Start(int width) {
   canvas_.SetWidth(width);
@@ -208,6 +235,24 @@ void TRasterizer::PlaceBlock(const TPrintoutCanvas& block, int xoff) {
     canvas_.Fill(0, top, xoff, y_ - top, false);
 }
 
+void TRasterizer::PlaceGraphic(const TStoredGraphic& graphic, int xoff) {
+  const TPrintoutCanvas& picture = graphic.picture;
+  if (picture.Empty())
+    return;
+  if (graphic.alignment == TGraphicAlignment::kCentre) {
+    PlaceBlock(picture, xoff);
+    return;
+  }
+  const int top = y_;
+  Grow(picture.Height());
+  if (!Drawing())
+    return;
+  const int left = graphic.alignment == TGraphicAlignment::kLeft
+                       ? xoff
+                       : std::max(xoff, canvas_.Width() - picture.Width());
+  canvas_.CopyFrom(picture, left, top);
+}
+
 void TRasterizer::DrawStrips(int fromY, int toY, int xoff) {
   // The strips neither take rows nor depend on anything but the phase, which
   // only matters where they are drawn.
@@ -248,14 +293,23 @@ void TRasterizer::Draw(const TRecord& record, TRecordReader& reader) {
   const int yBefore = y_;
   switch (record.kind) {
     case BodyKind::kImage:
-      // Its data records are consumed; the graphic hook has no store of
-      // graphics, so nothing is drawn.
+      // Its data records are consumed; the image itself is never drawn.
       reader.ReadImage(record);
       break;
     case BodyKind::kGraphicReference:
-    case BodyKind::kNumberedGraphicReference:
-      // Stored graphics are not available to the library: nothing is drawn.
+    case BodyKind::kNumberedGraphicReference: {
+      // Without a source (the library) nothing is drawn and the line stays.
+      if (!graphics_)
+        break;
+      const auto number = GraphicReferenceNumber(record);
+      if (!number)
+        break;
+      const TStoredGraphic* graphic =
+          graphics_({*number, record.kind == BodyKind::kNumberedGraphicReference, documentDate_});
+      if (graphic != nullptr)
+        PlaceGraphic(*graphic, xoff);
       break;
+    }
     case BodyKind::kQRCode: {
       const TQRCodeData qr = reader.ReadQRCode(record);
       if (qr.data.size() > kMaxQrData) {
@@ -339,23 +393,27 @@ constexpr int kBandRows = 256;
 }  // namespace
 
 TPrintoutCanvas RasterizeRecords(std::span<const std::uint8_t> stream, int bodyLength,
-                                 BodyLengthRule rule) {
+                                 BodyLengthRule rule, const TGraphicSource& graphics) {
   TRasterizer rasterizer(PrinterFonts());
+  rasterizer.SetGraphicSource(graphics);
   const bool started = RunRecords(rasterizer, stream, bodyLength, rule, [](TRasterizer&) {});
   return started ? rasterizer.Finish() : TPrintoutCanvas();
 }
 
 TPrintoutSize MeasureRecords(std::span<const std::uint8_t> stream, int bodyLength,
-                             BodyLengthRule rule) {
+                             BodyLengthRule rule, const TGraphicSource& graphics) {
   TRasterizer rasterizer(PrinterFonts(), TRasterizer::TMode::kMeasure);
+  rasterizer.SetGraphicSource(graphics);
   if (!RunRecords(rasterizer, stream, bodyLength, rule, [](TRasterizer&) {}))
     return {};
   return {rasterizer.Canvas().Width(), rasterizer.Y()};
 }
 
 TPrintoutSize RasterizeRecordsInBands(std::span<const std::uint8_t> stream, int bodyLength,
-                                      BodyLengthRule rule, const TRowSink& sink) {
+                                      BodyLengthRule rule, const TRowSink& sink,
+                                      const TGraphicSource& graphics) {
   TRasterizer rasterizer(PrinterFonts(), TRasterizer::TMode::kBands);
+  rasterizer.SetGraphicSource(graphics);
   const bool started = RunRecords(rasterizer, stream, bodyLength, rule, [&](TRasterizer& r) {
     if (r.Y() - r.Taken() >= kBandRows && r.Canvas().Width() > 0)
       r.TakeBand(sink);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "rendering/canvas.h"
@@ -15,13 +16,44 @@ namespace kestra::rendering {
 // The font a text line's flags select (always drawn in variant 0).
 FontKind SelectFont(std::uint32_t flags);
 
+// A graphic reference record as the rasteriser asks for it: the number written
+// after the marker (0xBE, or 0xF7 0x20 for a numbered one) and the document's
+// date (a time stamp as ParsePMDocFileName gives it, 0 when unknown).
+struct TGraphicRequest {
+  int number = 0;
+  bool numbered = false;
+  double documentDate = 0;
+};
+
+// Where a stored graphic stands across the paper.
+enum class TGraphicAlignment { kCentre, kLeft, kRight };
+
+// A stored graphic as a source hands it over: ink dots and alignment.
+struct TStoredGraphic {
+  TPrintoutCanvas picture;
+  TGraphicAlignment alignment = TGraphicAlignment::kCentre;
+};
+
+// The graphic hook: answers a reference with the graphic it stands for (kept
+// by the source for as long as the source lives), or null for none. The
+// rendering library and trx-render have no store of graphics and pass none (an
+// empty function), so references draw nothing there; the printer emulator
+// passes the graphics its documents printed.
+using TGraphicSource = std::function<const TStoredGraphic*(const TGraphicRequest&)>;
+
+// The number a graphic reference body carries: the decimal digits right after
+// its marker. Nothing for another kind of body or a reference without digits.
+std::optional<int> GraphicReferenceNumber(const TRecord& record);
+
 // Draws every complete record of `stream` and returns the finished canvas,
 // cut to the used height. `bodyLength` is the caller's (corrected by the first
 // record by `rule`). A stream without a complete first record gives an empty
 // canvas (width 0). Raises EConvertError for malformed numeric fields and
 // ERenderingError for codes that cannot be encoded or a printout too long to hold.
+// `graphics` answers graphic references (none by default).
 TPrintoutCanvas RasterizeRecords(std::span<const std::uint8_t> stream, int bodyLength,
-                                 BodyLengthRule rule = BodyLengthRule::kMemory);
+                                 BodyLengthRule rule = BodyLengthRule::kMemory,
+                                 const TGraphicSource& graphics = {});
 
 // Width and height of the printout RasterizeRecords would draw, found
 // without drawing (QR codes are still encoded to learn their size).
@@ -31,7 +63,8 @@ struct TPrintoutSize {
   bool Empty() const { return width <= 0 || height <= 0; }
 };
 TPrintoutSize MeasureRecords(std::span<const std::uint8_t> stream, int bodyLength,
-                             BodyLengthRule rule = BodyLengthRule::kMemory);
+                             BodyLengthRule rule = BodyLengthRule::kMemory,
+                             const TGraphicSource& graphics = {});
 
 // Receives the finished rows of a printout in order while it is drawn: rows
 // first .. first + count - 1 of `band`, which it may read only during the call.
@@ -41,7 +74,8 @@ using TRowSink = std::function<void(const TPrintoutCanvas& band, int first, int 
 // few lines, or the tallest QR code or barcode) in memory, however long the
 // printout. Returns the size drawn; nothing is handed over for an empty one.
 TPrintoutSize RasterizeRecordsInBands(std::span<const std::uint8_t> stream, int bodyLength,
-                                      BodyLengthRule rule, const TRowSink& sink);
+                                      BodyLengthRule rule, const TRowSink& sink,
+                                      const TGraphicSource& graphics = {});
 
 // Drawing state of one rendering: the canvas, the line bottom and the strip
 // phase. Exposed for the tests of the individual drawing rules.
@@ -57,6 +91,9 @@ class TRasterizer {
 
   // Settles the canvas width (from the first record) and the first 1000 rows.
   void Start(int width);
+  // Answers graphic references from `source` (a copy is kept), with the
+  // document's date; without a call they draw nothing.
+  void SetGraphicSource(TGraphicSource source, double documentDate = 0);
   // Reserves canvas rows for a stream of about this many records.
   void ReserveFor(std::size_t records);
   // Draws one record already read by `reader`; may consume data records.
@@ -78,6 +115,9 @@ class TRasterizer {
   void DrawText(std::span<const std::uint8_t> body, std::uint32_t flags, int xoff);
   void DrawRule(int xoff);
   void PlaceBlock(const TPrintoutCanvas& block, int xoff);
+  // A stored graphic below the line: left at xoff, right at the right edge or
+  // centred in the area right of xoff (as a block).
+  void PlaceGraphic(const TStoredGraphic& graphic, int xoff);
   void DrawStrips(int fromY, int toY, int xoff);
 
  private:
@@ -89,6 +129,8 @@ class TRasterizer {
 
   const TPrinterFonts& fonts_;
   TMode mode_;
+  TGraphicSource graphics_;
+  double documentDate_ = 0;
   TPrintoutCanvas canvas_;
   // Line bottom on the canvas; in band mode the canvas starts `taken_` rows
   // below the top of the printout.

@@ -73,10 +73,9 @@ class GraphicPagesTest : public testing::TEmulatorPageFixture {
     runner.CheckPrinterStatus();
     return emu_->Roll().back();
   }
-  // Black dots of a printed document as the rendering library draws it.
+  // Black dots of a printed document as the paper shows it, graphics included.
   static long long Ink(const emulator::TPrintedDocument& doc) {
-    const auto stream = emulator::DocumentToRecordStream(doc, true);
-    const auto canvas = rendering::RasterizeRecords(stream, rendering::kWideBodyLength);
+    const auto canvas = emulator::RenderDocument(doc);
     long long ink = 0;
     for (int y = 0; y < canvas.Height(); ++y)
       for (int x = 0; x < canvas.Width(); ++x)
@@ -129,6 +128,16 @@ TEST_F(GraphicPagesTest, APngLogoIsProgrammedReadBackAndPrintedOnTheNextReceipt)
   const auto without = SellOne();
   EXPECT_EQ(without.PlainText().find("#####"), std::string::npos);
   EXPECT_GT(Ink(withLogo), Ink(without) + 5000);
+  // The rendered receipt starts with the programmed logo, dot for dot.
+  const auto paper = emulator::RenderDocument(withLogo);
+  const auto logoDots = graphics::DecodeGraphicText(text);
+  ASSERT_TRUE(logoDots.has_value());
+  ASSERT_EQ(paper.Width(), logoDots->width);
+  int differing = 0;
+  for (int y = 0; y < logoDots->height; ++y)
+    for (int x = 0; x < logoDots->width; ++x)
+      differing += paper.Pixel(x, y) != logoDots->Black(x, y) ? 1 : 0;
+  EXPECT_EQ(differing, 0);
 
   // Deleted: the list is empty and the read says so.
   Send(kGraphicPage, {{"GraphicNumber", "3"}, {"Operation", "5"}});

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "frames/frames_fixture.h"
+#include "frames/graphics_device_detector.h"
 #include "frames/graphics_page_tools.h"
 #include "frames/page_declaration.h"
 #include "graphics/graphic_text.h"
@@ -114,6 +115,49 @@ TEST_F(TGraphicWidgetsTest, LogoLoadedProgrammedReadBackAndCropped) {
   page->findChild<QPushButton*>("DetectButton")->click();
   ASSERT_EQ(framePrompts_.messages.size(), 2u);
   EXPECT_NE(framePrompts_.messages[1].find("nie zostały rozpoznane"), std::string::npos);
+}
+
+TEST_F(TGraphicWidgetsTest, TheDeviceDetectorFrameSelectsThePrintersType) {
+  struct Case {
+    const char* model;
+    const char* version;
+    const char* type;  // what the list shows after "Wykryj"; empty: not recognised
+  } const cases[] = {
+      {"HALVERN KORAL", "1.00", "KORAL [80 mm]"},  // two widths: the printer's paper decides
+      {"HALVERN ELK", "2.10", "ELK"},
+      {"HALVERN TALMO E", "4.00", "TALMO E 4.00"},  // the type naming the version read
+      {"HALVERN TALMO E", "1.00", "TALMO E"},
+      {"HALVERN ZARVIC", "9.99", "ZARVIC ONLINE [80 mm]"},  // every ZARVICE names another
+      {"HALVERN EMU", "1.00", ""},
+  };
+  for (int number : {kGraphicPage, kPrintoutGraphicPage}) {
+    auto page = Page(number);
+    auto* detector = page->findChild<TDeviceDetectorFrame*>("DeviceDetectorFrame");
+    ASSERT_NE(detector, nullptr) << number;
+    // The page's own list, in the detector's row.
+    auto* types = page->findChild<QComboBox*>("DeviceType");
+    ASSERT_EQ(detector->Types(), types);
+    EXPECT_EQ(types->parentWidget(), detector);
+    for (const auto& c : cases) {
+      emu_->WithModel([&](emulator::TPrinterModel& m) {
+        m.MutableState().modelName = c.model;
+        m.MutableState().softwareVersion = c.version;
+      });
+      types->setCurrentIndex(0);
+      framePrompts_.messages.clear();
+      detector->ButtonDetect()->click();
+      ASSERT_TRUE(framePrompts_.errors.empty()) << framePrompts_.errors.front();
+      if (*c.type == '\0') {
+        ASSERT_EQ(framePrompts_.messages.size(), 1u) << c.model;
+        EXPECT_NE(framePrompts_.messages[0].find("nie zostały rozpoznane"), std::string::npos);
+        EXPECT_EQ(types->currentIndex(), 0);
+        continue;
+      }
+      EXPECT_TRUE(framePrompts_.messages.empty()) << c.model << ": " << framePrompts_.messages[0];
+      EXPECT_TRUE(types->currentText().startsWith(QString(c.type) + " ("))
+          << c.model << " " << c.version << ": " << types->currentText().toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -330,6 +330,10 @@ TEST(PrinterTypes, Detection) {
       {"1#RHALVERN TALMO E/4.00", "", "TALMO E 4.00"},
       {"1#RHALVERN EMU/1.00", "", ""},
       {"1#RHALVERN KORAL/2.00", "3$I0\r1\r110\r", ""},
+      // The printable width on the paper: 72 mm on 80 mm paper, 48 mm on 57 mm.
+      {"1#RHALVERN KORAL/2.00", "3$I1.0\r64\r72\r0\r", "KORAL [80 mm]"},
+      {"1#RHALVERN VELTA/2.00", "3$I1.0\r42\r48\r0\r", "VELTA [57 mm]"},
+      {"1#RHALVERN VELTA/2.00", "3$I1.0\r42\rxx\r0\r", ""},
   };
   const auto types = GraphicPrinterTypes();
   for (const auto& c : cases) {

@@ -2,6 +2,9 @@
 if(TARGET kestra_rendering_core)
   kestra_test(render_rasterizer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rasterizer_test.cpp
               LIBS kestra::rendering)
+  kestra_test(render_graphic_hook_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/graphic_hook_test.cpp
+              LIBS kestra::rendering)
+  kestra_sanitized_test(render_graphic_hook_test)
 endif()
 if(TARGET kestra_rendering_core AND TARGET kestra_streamgen)
   kestra_test(render_codes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/codes_test.cpp
