@@ -26,6 +26,7 @@
 #include "frames/rtf_editor.h"
 #include "frames/sales_receipt_builders.h"
 #include "frames/sales_receipt_frames.h"
+#include "protocol/sales_kinds.h"
 
 namespace kestra::documents {
 
@@ -408,15 +409,13 @@ std::vector<TSendStep> TInvoiceForm::SendPlan(std::string& problem) const {
   }
   const std::string nip = Digits(nip_->text().toStdString());
   if (!nip.empty()) {
-    const int identifier =
-        std::max(0, qobject_cast<QComboBox*>(options_->Control("IdentifierType"))->currentIndex());
-    static const char* const kNames[] = {"NIP", "REGON", "PESEL"};
+    const protocol::TCustomerIdType type =
+        protocol::CustomerIdTypeFromInvoicePosition(
+            qobject_cast<QComboBox*>(options_->Control("IdentifierType"))->currentIndex())
+            .value_or(protocol::TCustomerIdType::Nip);
     const bool digits = nip.find_first_not_of("0123456789") == std::string::npos;
-    const bool length = identifier == 0   ? nip.size() == 10
-                        : identifier == 1 ? nip.size() == 9 || nip.size() == 14
-                                          : nip.size() == 11;
-    if (!digits || !length) {
-      problem = std::string(kNames[std::min(identifier, 2)]) + " nabywcy „" +
+    if (!digits || !protocol::IdentifierLengthFits(type, nip.size())) {
+      problem = std::string(protocol::CustomerIdTypeName(type)) + " nabywcy „" +
                 nip_->text().toStdString() + "” ma niewłaściwą liczbę cyfr.";
       return {};
     }
