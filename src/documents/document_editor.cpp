@@ -2,6 +2,7 @@
 // The document editors' shared part: the file, the close question, Esc and the send frame.
 #include "documents/document_editor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -10,12 +11,15 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include "controller/controller_errors.h"
 #include "controller/decimal_separator.h"
@@ -349,6 +353,53 @@ QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setBuddy(buddy);
   return label;
+}
+
+TReceiptTopRow MakeReceiptTopRow(QWidget* editor) {
+  TReceiptTopRow row{};
+  row.receiptType = new QComboBox(editor);
+  row.receiptType->setObjectName(QStringLiteral("ReceiptTypeCO"));
+  row.insertButton = new QPushButton(QStringLiteral("Wstaw linię"), editor);
+  row.insertButton->setObjectName(QStringLiteral("InsertLineBt"));
+  row.deleteButton = new QPushButton(QStringLiteral("Usuń linię"), editor);
+  row.deleteButton->setObjectName(QStringLiteral("DeleteLineBt"));
+  row.calculateButton = new QPushButton(QStringLiteral("Podlicz"), editor);
+  row.calculateButton->setObjectName(QStringLiteral("CalculateBt"));
+  row.totalLabel = new QLabel(editor);
+  row.totalLabel->setObjectName(QStringLiteral("TotalLB"));
+  QFont big = row.totalLabel->font();
+  big.setBold(true);
+  big.setPointSizeF(big.pointSizeF() * 1.4);
+  row.totalLabel->setFont(big);
+  row.totalLabel->setText(QString::fromStdString(
+      FormatAmount(0, 2, controller::DecimalSeparator::LocaleSeparator()) + " zł"));
+  row.layout = new QHBoxLayout;
+  row.layout->addWidget(row.receiptType);
+  row.layout->addWidget(row.insertButton);
+  row.layout->addWidget(row.deleteButton);
+  row.layout->addWidget(row.calculateButton);
+  row.layout->addStretch(1);
+  row.layout->addWidget(row.totalLabel);
+  return row;
+}
+
+QAction* AddCancelReceiptAction(TDocumentEditor* editor, QTableWidget* lines) {
+  auto* action = new QAction(QStringLiteral("Anuluj paragon"), editor);
+  action->setObjectName(QStringLiteral("CancelReceiptAction"));
+  editor->addAction(action);
+  lines->addAction(action);
+  editor->setContextMenuPolicy(Qt::ActionsContextMenu);
+  lines->setContextMenuPolicy(Qt::ActionsContextMenu);
+  QObject::connect(action, &QAction::triggered, editor,
+                   [editor] { editor->CancelOpenTransaction(); });
+  return action;
+}
+
+QVBoxLayout* FooterBox(QWidget* editor, QPlainTextEdit* footer) {
+  auto* box = new QVBoxLayout;
+  box->addWidget(Caption(QStringLiteral("Linie dodatkowe :"), footer, editor));
+  box->addWidget(footer, 1);
+  return box;
 }
 
 QString GridCell(const QTableWidget* grid, int row, int column) {

@@ -16,11 +16,16 @@
 #include "controller/command_builders.h"
 #include "documents/receipt_model.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace kestra::controller {
 class TKX400;
@@ -172,6 +177,22 @@ class TDocumentEditorOf : public TDocumentEditor {
 };
 
 // --- Widgets the editors build alike ---------------------------------------------
+
+// The row above a receipt's lines: its type, "Wstaw linię", "Usuń linię", "Podlicz" and the
+// total, in that order (the order of the focus chain).
+struct TReceiptTopRow {
+  QComboBox* receiptType;
+  QPushButton* insertButton;
+  QPushButton* deleteButton;
+  QPushButton* calculateButton;
+  QLabel* totalLabel;  // "0.00 zł" in large bold type
+  QHBoxLayout* layout;
+};
+TReceiptTopRow MakeReceiptTopRow(QWidget* editor);
+// "Anuluj paragon" in the editor's and the lines grid's pop-up menus.
+QAction* AddCancelReceiptAction(TDocumentEditor* editor, QTableWidget* lines);
+// The footer lines' box with its caption "Linie dodatkowe :".
+QVBoxLayout* FooterBox(QWidget* editor, QPlainTextEdit* footer);
 
 QComboBox* NamedCombo(QWidget* parent, const char* name, std::initializer_list<const char*> items);
 QLineEdit* NamedEdit(QWidget* parent, const char* name, const char* text = "");

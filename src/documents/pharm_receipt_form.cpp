@@ -44,28 +44,13 @@ TPharmReceiptForm::TPharmReceiptForm(controller::TKX400& kx, QWidget* parent)
                         parent) {
   setObjectName(QStringLiteral("PharmReceiptForm"));
 
-  receiptType_ = new QComboBox(this);
-  receiptType_->setObjectName(QStringLiteral("ReceiptTypeCO"));
+  const TReceiptTopRow top = MakeReceiptTopRow(this);
+  receiptType_ = top.receiptType;
   receiptType_->addItems({QStringLiteral("Sprzedaż On-Line"), QStringLiteral("Sprzedaż Off-Line")});
-  insertButton_ = new QPushButton(QStringLiteral("Wstaw linię"), this);
-  insertButton_->setObjectName(QStringLiteral("InsertLineBt"));
-  deleteButton_ = new QPushButton(QStringLiteral("Usuń linię"), this);
-  deleteButton_->setObjectName(QStringLiteral("DeleteLineBt"));
-  calculateButton_ = new QPushButton(QStringLiteral("Podlicz"), this);
-  calculateButton_->setObjectName(QStringLiteral("CalculateBt"));
-  totalLabel_ = new QLabel(Q(FormatAmount(0, 2, Separator()) + " zł"), this);
-  totalLabel_->setObjectName(QStringLiteral("TotalLB"));
-  QFont big = totalLabel_->font();
-  big.setBold(true);
-  big.setPointSizeF(big.pointSizeF() * 1.4);
-  totalLabel_->setFont(big);
-  auto* top = new QHBoxLayout;
-  top->addWidget(receiptType_);
-  top->addWidget(insertButton_);
-  top->addWidget(deleteButton_);
-  top->addWidget(calculateButton_);
-  top->addStretch(1);
-  top->addWidget(totalLabel_);
+  insertButton_ = top.insertButton;
+  deleteButton_ = top.deleteButton;
+  calculateButton_ = top.calculateButton;
+  totalLabel_ = top.totalLabel;
 
   lines_ = new QTableWidget(kPharmacyLineRows, kPharmacyColumns, this);
   lines_->setObjectName(QStringLiteral("ReceiptLinesSG"));
@@ -76,14 +61,11 @@ TPharmReceiptForm::TPharmReceiptForm(controller::TKX400& kx, QWidget* parent)
   lines_->setHorizontalHeaderLabels(headers);
   lines_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
-  cashier_ = new QLineEdit(QStringLiteral("00A"), this);
-  cashier_->setObjectName(QStringLiteral("ParUnitCodeEd"));
+  cashier_ = NamedEdit(this, "ParUnitCodeEd", "00A");
   cashier_->setMaxLength(3);
-  copies_ = new QLineEdit(QStringLiteral("1"), this);
-  copies_->setObjectName(QStringLiteral("CopiesEd"));
+  copies_ = NamedEdit(this, "CopiesEd", "1");
   copies_->setMaxLength(2);
-  cash_ = new QLineEdit(QStringLiteral("0"), this);
-  cash_->setObjectName(QStringLiteral("CashED"));
+  cash_ = NamedEdit(this, "CashED", "0");
   footer_ = new QPlainTextEdit(this);
   footer_->setObjectName(QStringLiteral("FooterStringsME"));
 
@@ -95,29 +77,20 @@ TPharmReceiptForm::TPharmReceiptForm(controller::TKX400& kx, QWidget* parent)
   options->addWidget(Caption(QStringLiteral("Wpłata [zł]"), cash_, this), 2, 0);
   options->addWidget(cash_, 2, 1);
   options->setRowStretch(3, 1);
-  auto* footerBox = new QVBoxLayout;
-  footerBox->addWidget(Caption(QStringLiteral("Linie dodatkowe :"), footer_, this));
-  footerBox->addWidget(footer_, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addLayout(options, 1);
-  bottom->addLayout(footerBox, 2);
+  bottom->addLayout(FooterBox(this, footer_), 2);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
+  layout->addLayout(top.layout);
   layout->addWidget(lines_, 3);
   layout->addLayout(bottom, 1);
 
-  cancelAction_ = new QAction(QStringLiteral("Anuluj paragon"), this);
-  cancelAction_->setObjectName(QStringLiteral("CancelReceiptAction"));
-  addAction(cancelAction_);
-  lines_->addAction(cancelAction_);
-  setContextMenuPolicy(Qt::ActionsContextMenu);
-  lines_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  cancelAction_ = AddCancelReceiptAction(this, lines_);
 
   connect(insertButton_, &QPushButton::clicked, this, [this] { InsertLine(); });
   connect(deleteButton_, &QPushButton::clicked, this, [this] { DeleteLine(); });
   connect(calculateButton_, &QPushButton::clicked, this, [this] { Recalculate(); });
-  connect(cancelAction_, &QAction::triggered, this, [this] { CancelOpenTransaction(); });
   MarkSaved();
 }
 

@@ -99,29 +99,12 @@ TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent)
   setObjectName(QStringLiteral("ReceiptForm"));
 
   // --- Top: type, line buttons, total --------------------------------------------
-  receiptType_ = new QComboBox(this);
-  receiptType_->setObjectName(QStringLiteral("ReceiptTypeCO"));
-  insertButton_ = new QPushButton(QStringLiteral("Wstaw linię"), this);
-  insertButton_->setObjectName(QStringLiteral("InsertLineBt"));
-  deleteButton_ = new QPushButton(QStringLiteral("Usuń linię"), this);
-  deleteButton_->setObjectName(QStringLiteral("DeleteLineBt"));
-  calculateButton_ = new QPushButton(QStringLiteral("Podlicz"), this);
-  calculateButton_->setObjectName(QStringLiteral("CalculateBt"));
-  totalLabel_ = new QLabel(this);
-  totalLabel_->setObjectName(QStringLiteral("TotalLB"));
-  QFont big = totalLabel_->font();
-  big.setBold(true);
-  big.setPointSizeF(big.pointSizeF() * 1.4);
-  totalLabel_->setFont(big);
-  totalLabel_->setText(
-      Q(FormatAmount(0, 2, controller::DecimalSeparator::LocaleSeparator()) + " zł"));
-  auto* top = new QHBoxLayout;
-  top->addWidget(receiptType_);
-  top->addWidget(insertButton_);
-  top->addWidget(deleteButton_);
-  top->addWidget(calculateButton_);
-  top->addStretch(1);
-  top->addWidget(totalLabel_);
+  const TReceiptTopRow top = MakeReceiptTopRow(this);
+  receiptType_ = top.receiptType;
+  insertButton_ = top.insertButton;
+  deleteButton_ = top.deleteButton;
+  calculateButton_ = top.calculateButton;
+  totalLabel_ = top.totalLabel;
 
   // --- Lines grid -----------------------------------------------------------------
   // The row numbers 1 … 299 all fit the width of the widest; measuring each
@@ -148,11 +131,9 @@ TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent)
 
   totalDiscount_ = new QLineEdit(QStringLiteral("0"), this);
   totalDiscount_->setObjectName(QStringLiteral("TotalDiscountED"));
-  cashier_ = new QLineEdit(QStringLiteral("00A"), this);
-  cashier_->setObjectName(QStringLiteral("ParUnitCodeEd"));
+  cashier_ = NamedEdit(this, "ParUnitCodeEd", "00A");
   cashier_->setMaxLength(3);
-  copies_ = new QLineEdit(QStringLiteral("1"), this);
-  copies_->setObjectName(QStringLiteral("CopiesEd"));
+  copies_ = NamedEdit(this, "CopiesEd", "1");
   copies_->setMaxLength(3);
   shortEnd_ = new QCheckBox(QStringLiteral("Podsumowanie skrócone"), this);
   shortEnd_->setObjectName(QStringLiteral("ShortEndCB"));
@@ -193,32 +174,22 @@ TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent)
   options->addWidget(sendKid_, row, 0);
   options->addWidget(kid_, row++, 1);
 
-  auto* footerBox = new QVBoxLayout;
-  footerBox->addWidget(Caption(QStringLiteral("Linie dodatkowe :"), footer_, this));
-  footerBox->addWidget(footer_, 1);
-
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(payments_, 3);
   bottom->addLayout(options, 2);
-  bottom->addLayout(footerBox, 2);
+  bottom->addLayout(FooterBox(this, footer_), 2);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
+  layout->addLayout(top.layout);
   layout->addWidget(lines_, 3);
   layout->addLayout(bottom, 2);
 
   // --- Pop-up menu ----------------------------------------------------------------
-  cancelAction_ = new QAction(QStringLiteral("Anuluj paragon"), this);
-  cancelAction_->setObjectName(QStringLiteral("CancelReceiptAction"));
-  addAction(cancelAction_);
-  lines_->addAction(cancelAction_);
-  setContextMenuPolicy(Qt::ActionsContextMenu);
-  lines_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  cancelAction_ = AddCancelReceiptAction(this, lines_);
 
   connect(insertButton_, &QPushButton::clicked, this, [this] { InsertLine(); });
   connect(deleteButton_, &QPushButton::clicked, this, [this] { DeleteLine(); });
   connect(calculateButton_, &QPushButton::clicked, this, [this] { Recalculate(); });
-  connect(cancelAction_, &QAction::triggered, this, [this] { CancelOpenTransaction(); });
   // A typed value wider than its column widens the column rather than being cut.
   for (QTableWidget* grid : {lines_, payments_}) {
     connect(grid, &QTableWidget::itemChanged, this, [this, grid](QTableWidgetItem* item) {

@@ -54,21 +54,6 @@ std::optional<int> WholeNumber(std::string_view text) {
   return n;
 }
 
-// A printer text as the page shows it: the printer's set to Windows-1250 to UTF-8.
-protocol::CharsetColumn ColumnOf(protocol::CharacterSet set) {
-  switch (set) {
-    case protocol::CharacterSet::Windows1250:
-      return protocol::CharsetColumn::Windows1250;
-    case protocol::CharacterSet::Iso88592:
-      return protocol::CharsetColumn::Iso88592;
-    case protocol::CharacterSet::Cp852:
-      return protocol::CharsetColumn::Cp852;
-    case protocol::CharacterSet::Mazovia:
-    default:
-      return protocol::CharsetColumn::Mazovia;
-  }
-}
-
 // A bad field quoted in a message: in notation, and not the whole answer.
 std::string Quoted(const ByteString& text) {
   constexpr std::size_t kShown = 40;
@@ -493,7 +478,7 @@ TRecordDecoder::TRecord TRecordDecoder::Decode(const ByteString& answer) {
   const ByteString fields = mark == ByteString::npos
                                 ? ByteString()
                                 : protocol::Windows1250ToUtf8(protocol::ConvertCharset(
-                                      text.substr(mark + 2), ColumnOf(printerSet_),
+                                      text.substr(mark + 2), protocol::ColumnOf(printerSet_),
                                       protocol::CharsetColumn::Windows1250));
   const int type = NumberField(head.Take(';'), "rodzaj rekordu pamięci fiskalnej");
   const bool pharmacy = head.Take(';') == "1";
