@@ -22,6 +22,7 @@
 #include "controller/command_builders.h"
 #include "controller/kx400.h"
 #include "protocol/charset.h"
+#include "protocol/charset_column.h"
 #include "protocol/code_page.h"
 #include "protocol/notation.h"
 #include "protocol/text.h"

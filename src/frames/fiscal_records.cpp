@@ -12,6 +12,7 @@
 #include "controller/kx400.h"
 #include "frames/answer_checks.h"
 #include "frames/page_runner.h"
+#include "protocol/charset_column.h"
 #include "protocol/code_page.h"
 #include "protocol/notation.h"
 #include "protocol/text.h"

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "protocol/charset.h"
+#include "protocol/charset_column.h"
 #include "protocol/code_page.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"

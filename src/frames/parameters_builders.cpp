@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "protocol/charset_column.h"
 #include "protocol/code_page.h"
 #include "protocol/text.h"
 

@@ -1,6 +1,7 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The 128-row conversion table and the charset conversions built on it.
 #include "protocol/charset.h"
+#include "protocol/charset_column.h"
 
 #include <array>
 

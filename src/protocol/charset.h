@@ -12,9 +12,6 @@ enum class CharacterSet : int { Windows1250 = 0, Iso88592 = 1, Mazovia = 2, Cp85
 // Columns of the conversion table; ConvertCharset takes these numbers.
 enum class CharsetColumn : int { Windows1250 = 0, Mazovia = 1, Iso88592 = 2, Cp852 = 3 };
 
-// The table's column of a character set.
-CharsetColumn ColumnOf(CharacterSet set);
-
 // The name the settings show for a character set ("WINDOWS", "MAZOVIA", ...).
 const char* CharacterSetName(CharacterSet set);
 

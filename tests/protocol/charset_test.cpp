@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "protocol/charset.h"
+#include "protocol/charset_column.h"
 
 namespace kestra::protocol {
 namespace {
