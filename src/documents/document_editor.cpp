@@ -25,6 +25,7 @@
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
 #include "frames/frame_base.h"
+#include "frames/frame_tools.h"
 
 namespace kestra::documents {
 
@@ -402,11 +403,6 @@ QVBoxLayout* FooterBox(QWidget* editor, QPlainTextEdit* footer) {
   return box;
 }
 
-QString GridCell(const QTableWidget* grid, int row, int column) {
-  const QTableWidgetItem* item = grid->item(row, column);
-  return item ? item->text() : QString();
-}
-
 void SetGridCell(QTableWidget* grid, int row, int column, const QString& text) {
   if (QTableWidgetItem* item = grid->item(row, column)) {
     item->setText(text);
@@ -418,7 +414,7 @@ void SetGridCell(QTableWidget* grid, int row, int column, const QString& text) {
 void InsertGridRow(QTableWidget* grid, int row, int columns) {
   for (int r = grid->rowCount() - 1; r > row; --r) {
     for (int c = 0; c < columns; ++c) {
-      SetGridCell(grid, r, c, GridCell(grid, r - 1, c));
+      SetGridCell(grid, r, c, frames::CellText(grid, r - 1, c));
     }
   }
   for (int c = 0; c < columns; ++c) {
@@ -430,7 +426,7 @@ void DeleteGridRow(QTableWidget* grid, int row, int columns) {
   const int last = grid->rowCount() - 1;
   for (int r = row; r < last; ++r) {
     for (int c = 0; c < columns; ++c) {
-      SetGridCell(grid, r, c, GridCell(grid, r + 1, c));
+      SetGridCell(grid, r, c, frames::CellText(grid, r + 1, c));
     }
   }
   for (int c = 0; c < columns; ++c) {

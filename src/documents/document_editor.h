@@ -200,9 +200,8 @@ QCheckBox* NamedCheck(QWidget* parent, const char* name, const char* caption);
 // A label that gives the focus to `buddy`.
 QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent);
 
-// A grid cell's text ("" when the cell was never made), and setting one
-// without making items for empty texts.
-QString GridCell(const QTableWidget* grid, int row, int column);
+// Sets a grid cell without making items for empty texts (the lines grids have
+// hundreds of rows, most of them empty); frames::CellText reads one.
 void SetGridCell(QTableWidget* grid, int row, int column, const QString& text);
 // "Wstaw linię" / "Usuń linię": the rows from `row` on move down one (the last
 // row's cells drop out) and `row` empties, or the rows after `row` move up one

@@ -17,6 +17,7 @@
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
 #include "frames/frame_base.h"
+#include "frames/frame_tools.h"
 
 namespace kestra::documents {
 
@@ -111,7 +112,7 @@ TPharmacyDocument TPharmReceiptForm::Document() const {
   d.lines.resize(kPharmacyLineRows);
   for (int r = 0; r < kPharmacyLineRows && r < lines_->rowCount(); ++r) {
     for (int c = 0; c < kPharmacyColumns; ++c) {
-      d.lines[r][c] = GridCell(lines_, r, c).toStdString();
+      d.lines[r][c] = frames::CellText(lines_, r, c).toStdString();
     }
   }
   d.cash = cash_->text().toStdString();

@@ -362,7 +362,7 @@ bool TReceiptForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lines_->viewport() && event->type() == QEvent::MouseButtonPress) {
     const auto mods = static_cast<QMouseEvent*>(event)->modifiers();
     const auto all = Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier;
-    if ((mods & all) == all && GridCell(lines_, 0, 0).isEmpty()) {
+    if ((mods & all) == all && frames::CellText(lines_, 0, 0).isEmpty()) {
       FillCharacterTest();
     }
   }
@@ -430,16 +430,16 @@ TReceiptDocument TReceiptForm::Document() const {
   d.lines.resize(kReceiptLineRows);
   for (int r = 0; r < kReceiptLineRows && r < lines_->rowCount(); ++r) {
     for (int c = 0; c < kReceiptColumns; ++c) {
-      d.lines[r][c] = GridCell(lines_, r, c).toStdString();
+      d.lines[r][c] = frames::CellText(lines_, r, c).toStdString();
     }
   }
   for (int r = 0; r < payments_->rowCount() && r < kPaymentRows; ++r) {
-    d.payments[r].amount = GridCell(payments_, r, 1).toStdString();
+    d.payments[r].amount = frames::CellText(payments_, r, 1).toStdString();
     if (r > 0) {
-      d.payments[r].name = GridCell(payments_, r, 2).toStdString();
+      d.payments[r].name = frames::CellText(payments_, r, 2).toStdString();
     }
     if (version_ == 1) {
-      d.payments[r].currency = GridCell(payments_, r, 3).toStdString();
+      d.payments[r].currency = frames::CellText(payments_, r, 3).toStdString();
     }
   }
   d.bonus = totalDiscount_->text().toStdString();
