@@ -6,44 +6,25 @@
 // the monitor.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include "controller/kx400.h"
-#include "emulator/emulator_server.h"
 #include "monitor/decoder_thread.h"
 #include "monitor/link_tap.h"
 #include "monitor/traffic_decoder.h"
+
+#include "bench_emulator.h"
 
 using namespace kestra;
 
 namespace {
 
-emulator::TEmulatorServer& Emulator() {
-  static emulator::TEmulatorServer* emu = [] {
-    emulator::TEmulatorOptions options;
-    options.tcp = true;
-    auto* e = new emulator::TEmulatorServer(options);
-    e->Start();
-    return e;
-  }();
-  return *emu;
-}
+char programName[] = "bench_monitor";
 
 std::unique_ptr<controller::TKX400> ConnectedController(controller::IUserPrompts& prompts) {
-  static int argc = 1;
-  static char name[] = "bench_monitor";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QCoreApplication(argc, argv);
-  (void)app;
-  auto kx = std::make_unique<controller::TKX400>(prompts);
-  controller::TKX400Settings base;
-  base.currPC2Port = "Brak";
-  kx->Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(Emulator().TcpPort()));
-  return kx;
+  return bench::ConnectedController(prompts, programName);
 }
 
 // Arg 0: the link alone; arg 1: with the monitor as the window runs it; arg 2:

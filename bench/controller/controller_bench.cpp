@@ -9,28 +9,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-
 #include <memory>
 
 #include "controller/kx400.h"
-#include "emulator/emulator_server.h"
 #include "protocol/packet.h"
+
+#include "../bench_emulator.h"
 
 using namespace kestra;
 
 namespace {
 
-emulator::TEmulatorServer& Emulator() {
-  static emulator::TEmulatorServer* emu = [] {
-    emulator::TEmulatorOptions options;
-    options.tcp = true;
-    auto* e = new emulator::TEmulatorServer(options);
-    e->Start();
-    return e;
-  }();
-  return *emu;
-}
+using bench::Emulator;
+
+char programName[] = "bench_controller";
 
 // The floor: one blocking socket, write the packet, read until ESC + 1 byte.
 void BM_RawSocketStatus(benchmark::State& state) {
@@ -66,16 +58,7 @@ BENCHMARK(BM_RawSocketStatus)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 // A controller connected to the emulator over TCP/IP.
 std::unique_ptr<controller::TKX400> ConnectedController(controller::IUserPrompts& prompts) {
-  static int argc = 1;
-  static char name[] = "bench_controller";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QCoreApplication(argc, argv);
-  (void)app;
-  auto kx = std::make_unique<controller::TKX400>(prompts);
-  controller::TKX400Settings base;
-  base.currPC2Port = "Brak";
-  kx->Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(Emulator().TcpPort()));
-  return kx;
+  return bench::ConnectedController(prompts, programName);
 }
 
 void BM_KX400Status(benchmark::State& state) {

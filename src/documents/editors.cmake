@@ -16,7 +16,7 @@ kestra_library(generator_core QT SOURCES
   PRIVATE_DEPS fmt::fmt
 )
 kestra_library(documents QT SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/document_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document_editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/receipt_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pharm_receipt_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/invoice_form.cpp

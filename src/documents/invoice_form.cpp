@@ -3,17 +3,10 @@
 // options page, the ".fv" file and the send.
 #include "documents/invoice_form.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,16 +18,15 @@
 #include <QVBoxLayout>
 
 #include "controller/command_builders_documents.h"
-#include "controller/controller_errors.h"
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
-#include "documents/document_files.h"
 #include "frames/frame_base.h"
 #include "frames/page_declaration.h"
 #include "frames/page_definition.h"
 #include "frames/rtf_editor.h"
 #include "frames/sales_receipt_builders.h"
 #include "frames/sales_receipt_frames.h"
+#include "protocol/sales_kinds.h"
 
 namespace kestra::documents {
 
@@ -128,14 +120,6 @@ TControlValue ReadControl(const QWidget* w, TControlKind kind) {
   return v;
 }
 
-void SetGridCell(QTableWidget* g, int row, int column, const QString& text) {
-  if (QTableWidgetItem* item = g->item(row, column)) {
-    item->setText(text);
-  } else if (!text.isEmpty()) {
-    g->setItem(row, column, new QTableWidgetItem(text));
-  }
-}
-
 void WriteControl(QWidget* w, TControlKind kind, const TControlValue& v) {
   if (!w) {
     return;
@@ -198,43 +182,13 @@ void WriteControl(QWidget* w, TControlKind kind, const TControlValue& v) {
   }
 }
 
-QComboBox* Combo(QWidget* parent, const char* name, std::initializer_list<const char*> items) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(QString::fromLatin1(name));
-  for (const char* i : items) {
-    c->addItem(QString::fromUtf8(i));
-  }
-  return c;
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name, const char* text = "") {
-  auto* e = new QLineEdit(QString::fromUtf8(text), parent);
-  e->setObjectName(QString::fromLatin1(name));
-  return e;
-}
-
-QCheckBox* Check(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QCheckBox(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
 }  // namespace
 
-std::function<QString(QWidget*, const QString&)> TInvoiceForm::ChooseSaveFile =
-    [](QWidget* window, const QString& initialName) {
-      QFileDialog dialog(window, QStringLiteral("Zapisz fakturę"));
-      dialog.setAcceptMode(QFileDialog::AcceptSave);
-      dialog.setDefaultSuffix(QString::fromLatin1(kInvoiceFileExtension));
-      dialog.setNameFilters(
-          {QStringLiteral("Pliki faktur (*.fv)"), QStringLiteral("Wszystkie pliki (*.*)")});
-      dialog.selectFile(initialName);
-      return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                 ? dialog.selectedFiles().front()
-                 : QString();
-    };
+TDocumentEditor::TSaveFileHook TInvoiceForm::ChooseSaveFile =
+    SaveFileDialog("Zapisz fakturę", kInvoiceFileExtension, "Pliki faktur (*.fv)");
 
-TInvoiceForm::TInvoiceForm(controller::TKX400& kx, QWidget* parent) : QWidget(parent), kx_(kx) {
+TInvoiceForm::TInvoiceForm(controller::TKX400& kx, QWidget* parent)
+    : TDocumentEditorOf(kx, {kNewInvoiceName, kInvoiceFileExtension, &ChooseSaveFile}, parent) {
   setObjectName(QStringLiteral("InvoiceForm"));
   tabs_ = new QTabWidget(this);
   auto* layout = new QVBoxLayout(this);
@@ -260,29 +214,29 @@ TInvoiceForm::TInvoiceForm(controller::TKX400& kx, QWidget* parent) : QWidget(pa
   auto* form = new QFormLayout(data_);
   additionalLines_ = new QPlainTextEdit(data_);
   additionalLines_->setObjectName(QStringLiteral("AdditionalLines"));
-  invoiceType_ = Combo(data_, "InvoiceType",
-                       {"Faktura VAT (offline)", "Faktura VAT (online)",
-                        "Apteczna faktura VAT (offline)", "Apteczna faktura VAT (online)"});
-  number_ = Edit(data_, "Number");
-  margin_ = Check(data_, "AddMargin", "Margines");
-  signs_ = Check(data_, "AddPlaceForSigns", "Miejsce na podpisy");
-  copies_ = Edit(data_, "AdditionalCopyCount", "1");
-  buyer_ = Edit(data_, "Buyer");
-  nip_ = Edit(data_, "NIP");
-  paymentType_ = Edit(data_, "PaymentType");
-  usePaymentDate_ = Check(data_, "UsePaymentDate", "Termin płatności");
+  invoiceType_ = NamedCombo(data_, "InvoiceType",
+                            {"Faktura VAT (offline)", "Faktura VAT (online)",
+                             "Apteczna faktura VAT (offline)", "Apteczna faktura VAT (online)"});
+  number_ = NamedEdit(data_, "Number");
+  margin_ = NamedCheck(data_, "AddMargin", "Margines");
+  signs_ = NamedCheck(data_, "AddPlaceForSigns", "Miejsce na podpisy");
+  copies_ = NamedEdit(data_, "AdditionalCopyCount", "1");
+  buyer_ = NamedEdit(data_, "Buyer");
+  nip_ = NamedEdit(data_, "NIP");
+  paymentType_ = NamedEdit(data_, "PaymentType");
+  usePaymentDate_ = NamedCheck(data_, "UsePaymentDate", "Termin płatności");
   paymentDate_ = new QDateTimeEdit(QDateTime::currentDateTime(), data_);
   paymentDate_->setObjectName(QStringLiteral("PaymentDate"));
   paymentDate_->setCalendarPopup(true);
   paymentDate_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-  customer_ = Edit(data_, "Customer");
-  seller_ = Edit(data_, "Seller");
-  description_ = Combo(data_, "Description", {"Brak", "Oryginal", "Oryginal i kopia"});
-  systemNumber_ = Edit(data_, "SystemNumber");
-  formType_ = Combo(data_, "FormType",
-                    {"0. Wydruk na SLIPIE - długi", "1. Wydruk na SLIPIE - krótki",
-                     "2. Wydruk na rolce kasowej", "3. Wydruk na rolce kasowej - skrócony"});
-  plInNip_ = Check(data_, "PLInNIP", "NIP sprzedawcy ma być poprzedzony literami PL");
+  customer_ = NamedEdit(data_, "Customer");
+  seller_ = NamedEdit(data_, "Seller");
+  description_ = NamedCombo(data_, "Description", {"Brak", "Oryginal", "Oryginal i kopia"});
+  systemNumber_ = NamedEdit(data_, "SystemNumber");
+  formType_ = NamedCombo(data_, "FormType",
+                         {"0. Wydruk na SLIPIE - długi", "1. Wydruk na SLIPIE - krótki",
+                          "2. Wydruk na rolce kasowej", "3. Wydruk na rolce kasowej - skrócony"});
+  plInNip_ = NamedCheck(data_, "PLInNIP", "NIP sprzedawcy ma być poprzedzony literami PL");
   form->addRow(QStringLiteral("Linie danych adresowych nabywcy"), additionalLines_);
   form->addRow(QStringLiteral("Typ faktury"), invoiceType_);
   form->addRow(QStringLiteral("Numer"), number_);
@@ -335,12 +289,7 @@ TInvoiceForm::TInvoiceForm(controller::TKX400& kx, QWidget* parent) : QWidget(pa
 
   connect(usePaymentDate_, &QCheckBox::toggled, paymentDate_, &QWidget::setEnabled);
   paymentDate_->setEnabled(false);
-  SetDocumentName(Q(kNewInvoiceName));
   MarkSaved();
-}
-
-TInvoiceForm::~TInvoiceForm() {
-  qApp->removeEventFilter(this);
 }
 
 QTableWidget* TInvoiceForm::InvoiceItemsGrid() const {
@@ -353,14 +302,6 @@ QTableWidget* TInvoiceForm::PaymentFormsGrid() const {
 
 void TInvoiceForm::Recalculate() {
   items_->Recalculate();
-}
-
-void TInvoiceForm::MarkSaved() {
-  saved_ = Values();
-}
-
-bool TInvoiceForm::IsModified() const {
-  return Values() != saved_;
 }
 
 // --- Values and files --------------------------------------------------------------------
@@ -419,21 +360,10 @@ void TInvoiceForm::ApplyValues(const TInvoiceValues& values) {
   }
 }
 
-void TInvoiceForm::SetDocumentName(const QString& name) {
-  name_ = name;
-  setWindowTitle(name == QString::fromUtf8(kNewInvoiceName) ? name : QFileInfo(name).fileName());
-  emit documentNameChanged(name_);
-}
-
-bool TInvoiceForm::LoadFromFile(const QString& fileName) {
-  if (sending_) {
-    return false;
-  }
+std::optional<std::vector<std::string>> TInvoiceForm::ReadDocument(const QString& fileName) {
   const TInvoiceFileRead read = ReadInvoiceFile(fileName.toStdString(), Values());
   if (!read.fileFound) {
-    frames::TFramePrompts::ShowError(window(),
-                                     "Nie można otworzyć pliku " + fileName.toStdString() + ".");
-    return false;
+    return std::nullopt;
   }
   ApplyValues(read.values);
   // The total is worked out again; the file's payment cells then win.
@@ -442,40 +372,11 @@ bool TInvoiceForm::LoadFromFile(const QString& fileName) {
   if (payments != read.values.end()) {
     WriteControl(PaymentFormsGrid(), K::Grid, payments->second);
   }
-  SetDocumentName(QFileInfo(fileName).absoluteFilePath());
-  MarkSaved();
-  if (const std::string text = LoadWarningsText(fileName, read.warnings); !text.empty()) {
-    frames::TFramePrompts::ShowMessage(window(), text);
-  }
-  return true;
+  return read.warnings;
 }
 
-QString TInvoiceForm::ChooseFileName(bool saveAs) {
-  const QString chosen =
-      ChooseDocumentFile(this,
-                         {name_, QString::fromUtf8(kNewInvoiceName), kInvoiceFileExtension,
-                          ChooseSaveFile, StartFolder, FolderUsed},
-                         saveAs);
-  if (!chosen.isEmpty()) {
-    SetDocumentName(chosen);
-  }
-  return name_;
-}
-
-bool TInvoiceForm::SaveToFile(const QString& fileName) {
-  if (fileName.isEmpty() || fileName == QString::fromUtf8(kNewInvoiceName)) {
-    return false;
-  }
-  try {
-    WriteInvoiceFile(fileName.toStdString(), Values());
-    if (fileName == name_) {
-      MarkSaved();
-    }
-    return true;
-  } catch (const std::exception& e) {
-    frames::TFramePrompts::ShowError(window(), e.what());
-    return false;
-  }
+void TInvoiceForm::WriteDocument(const QString& fileName) {
+  WriteInvoiceFile(fileName.toStdString(), Values());
 }
 
 // --- Printer -------------------------------------------------------------------------------
@@ -490,8 +391,7 @@ std::vector<TSendStep> TInvoiceForm::SendPlan(std::string& problem) const {
   input.settings.discountMethod = kx_.Options().discountCalculation;
   input.settings.depositMethod = kx_.Options().depositCalculation;
   input.settings.separator = Separator();
-  input.options = kx_.Options();
-  input.options.macedonian = false;
+  input.options = DocumentOptions();
   if (const auto p = ValidateForSend(input)) {
     problem = *p;
     return {};
@@ -509,15 +409,13 @@ std::vector<TSendStep> TInvoiceForm::SendPlan(std::string& problem) const {
   }
   const std::string nip = Digits(nip_->text().toStdString());
   if (!nip.empty()) {
-    const int identifier =
-        std::max(0, qobject_cast<QComboBox*>(options_->Control("IdentifierType"))->currentIndex());
-    static const char* const kNames[] = {"NIP", "REGON", "PESEL"};
+    const protocol::TCustomerIdType type =
+        protocol::CustomerIdTypeFromInvoicePosition(
+            qobject_cast<QComboBox*>(options_->Control("IdentifierType"))->currentIndex())
+            .value_or(protocol::TCustomerIdType::Nip);
     const bool digits = nip.find_first_not_of("0123456789") == std::string::npos;
-    const bool length = identifier == 0   ? nip.size() == 10
-                        : identifier == 1 ? nip.size() == 9 || nip.size() == 14
-                                          : nip.size() == 11;
-    if (!digits || !length) {
-      problem = std::string(kNames[std::min(identifier, 2)]) + " nabywcy „" +
+    if (!digits || !protocol::IdentifierLengthFits(type, nip.size())) {
+      problem = std::string(protocol::CustomerIdTypeName(type)) + " nabywcy „" +
                 nip_->text().toStdString() + "” ma niewłaściwą liczbę cyfr.";
       return {};
     }
@@ -584,43 +482,14 @@ std::vector<TSendStep> TInvoiceForm::SendPlan(std::string& problem) const {
   return plan;
 }
 
-bool TInvoiceForm::eventFilter(QObject* watched, QEvent* event) {
-  if (sending_ && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    loop_.stopRequested = true;
-    kx_.SetEscPressed(true);
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void TInvoiceForm::closeEvent(QCloseEvent* event) {
-  if (sending_) {
-    loop_.stopRequested = true;
-    kx_.SetEscPressed(true);
-    event->ignore();
-    return;
-  }
-  if (IsModified()) {
-    switch (TReceiptForm::AskSaveChanges(window(), windowTitle())) {
-      case TReceiptForm::TCloseAnswer::Save:
-        if (!SaveToFile(ChooseFileName(false))) {
-          event->ignore();
-          return;
-        }
-        break;
-      case TReceiptForm::TCloseAnswer::Discard:
-        break;
-      case TReceiptForm::TCloseAnswer::Cancel:
-        event->ignore();
-        return;
-    }
-  }
-  QWidget::closeEvent(event);
+controller::TDocumentOptions TInvoiceForm::DocumentOptions() const {
+  controller::TDocumentOptions o = kx_.Options();
+  o.macedonian = false;
+  return o;
 }
 
 void TInvoiceForm::SendDocument() {
-  if (sending_) {
+  if (Sending()) {
     return;
   }
   std::string problem;
@@ -631,46 +500,23 @@ void TInvoiceForm::SendDocument() {
     plan = SendPlan(problem);
   }
   if (!problem.empty()) {
-    frames::TFramePrompts::ShowError(window(), problem + "\r\nFaktura nie została wysłana.");
+    ShowError(problem + "\r\nFaktura nie została wysłana.");
     return;
   }
   if (!frames::RunGuarded(this, [this] { kx_.RequirePort(); })) {
     return;
   }
-  sending_ = true;
-  loop_ = {};
-  kx_.SetEscPressed(false);
-  qApp->installEventFilter(this);
-  QElapsedTimer timer;
-  timer.start();
-  bool completed = false;
-  {
-    controller::ScopedDecimalPoint point;
-    completed =
-        RunSendSteps(kx_, plan, window(), kBreakQuestion, TReceiptForm::AskBreakTransfer, loop_);
-  }
-  qApp->removeEventFilter(this);
-  kx_.SetEscPressed(false);
-  sending_ = false;
-  emit statusMessage(completed ? QStringLiteral("Faktura: wysłano.")
-                               : QStringLiteral("Faktura: nie została wysłana w całości."));
-  if (completed && kx_.Options().measurePrintTime) {
-    const qint64 hundredths = (timer.elapsed() + 5) / 10;
-    frames::TFramePrompts::ShowMessage(
-        window(), "Czas: " + std::to_string(hundredths / 100) + Separator() +
-                      (hundredths % 100 < 10 ? "0" : "") + std::to_string(hundredths % 100) + " s");
-  }
+  RunSend(
+      {}, [&] { return RunPlan(plan, kBreakQuestion); },
+      [](bool completed) {
+        return completed ? QStringLiteral("Faktura: wysłano.")
+                         : QStringLiteral("Faktura: nie została wysłana w całości.");
+      });
 }
 
 void TInvoiceForm::CheckDatabase() {
-  if (!sending_) {
+  if (!Sending()) {
     items_->CheckDatabase();
-  }
-}
-
-void TInvoiceForm::CancelOpenTransaction() {
-  if (!sending_) {
-    items_->CancelOpenTransaction();
   }
 }
 

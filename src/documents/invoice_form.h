@@ -5,10 +5,11 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "documents/document_editor.h"
 #include "documents/invoice_file.h"
 #include "documents/receipt_form.h"
 
@@ -34,32 +35,23 @@ inline constexpr const char* kNewInvoiceName = "Nowa faktura";
 // faktury" and the invoice options page on "Opcje faktury". Sent with the
 // invoice header and options commands instead of the receipt's opening; kept
 // in an ".fv" file. The contracts of the calls are those of the receipt editor.
-class TInvoiceForm : public QWidget {
+class TInvoiceForm : public TDocumentEditorOf<TInvoiceValues> {
   Q_OBJECT
 
  public:
   explicit TInvoiceForm(controller::TKX400& kx, QWidget* parent = nullptr);
-  ~TInvoiceForm() override;
 
-  bool LoadFromFile(const QString& fileName);
-  QString ChooseFileName(bool saveAs);
-  bool SaveToFile(const QString& fileName);
-  void SendDocument();
-  void CheckDatabase();
-  void CancelOpenTransaction();
+  void SendDocument() override;
+  void CheckDatabase() override;
   void Recalculate();
-  QString DocumentName() const { return name_; }
-  bool IsModified() const;
-  bool Sending() const { return sending_; }
 
   // Every control the file keeps, by (section, control name).
   TInvoiceValues Values() const;
   // The whole send as it would go out now (after the checks), or the reason it cannot.
   std::vector<TSendStep> SendPlan(std::string& problem) const;
 
-  static std::function<QString(QWidget* window, const QString& initialName)> ChooseSaveFile;
-  std::function<QString()> StartFolder;
-  std::function<void(const QString& folder)> FolderUsed;
+  // The save dialog (the chosen file, or empty when cancelled); tests replace it.
+  static TSaveFileHook ChooseSaveFile;
 
   // --- Controls ----------------------------------------------------------------
   QTabWidget* Pages() const { return tabs_; }
@@ -87,25 +79,16 @@ class TInvoiceForm : public QWidget {
   frames::TInvoiceOptionsFrame* OptionsFrame() const { return options_; }
   frames::TRTFEditorFrame* AdditionalInfo() const { return info_; }
 
- signals:
-  void documentNameChanged(const QString& name);
-  void statusMessage(const QString& text);
-
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  std::optional<std::vector<std::string>> ReadDocument(const QString& fileName) override;
+  void WriteDocument(const QString& fileName) override;
+  TInvoiceValues Snapshot() const override { return Values(); }
+  // An invoice is always sent in the Polish layout.
+  controller::TDocumentOptions DocumentOptions() const override;
 
  private:
   QWidget* FindControl(const std::string& section, const std::string& name) const;
   void ApplyValues(const TInvoiceValues& values);
-  void SetDocumentName(const QString& name);
-  void MarkSaved();
-
-  controller::TKX400& kx_;
-  QString name_;
-  bool sending_ = false;
-  TSendLoopState loop_;
-  TInvoiceValues saved_;
 
   QTabWidget* tabs_;
   TReceiptForm* items_;

@@ -5,11 +5,13 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "documents/document_editor.h"
 #include "documents/pharm_receipt_form_plan.h"
-#include "documents/receipt_form.h"
+#include "documents/pharmacy_file.h"
 
 class QAction;
 class QComboBox;
@@ -28,33 +30,23 @@ namespace kestra::documents {
 // A pharmacy receipt: drug lines with the patient's payment and the
 // prescription, kept in an ".apt" file and sent with the pharmacy commands.
 // The contracts of the calls are those of the receipt editor.
-class TPharmReceiptForm : public QWidget {
+class TPharmReceiptForm : public TDocumentEditorOf<TPharmacyDocument> {
   Q_OBJECT
 
  public:
   explicit TPharmReceiptForm(controller::TKX400& kx, QWidget* parent = nullptr);
-  ~TPharmReceiptForm() override;
 
-  bool LoadFromFile(const QString& fileName);
-  QString ChooseFileName(bool saveAs);
-  bool SaveToFile(const QString& fileName);
-  void SendDocument();
-  void CheckDatabase();
-  void CancelOpenTransaction();
-  QString DocumentName() const { return name_; }
-  bool IsModified() const;
+  void SendDocument() override;
+  void CheckDatabase() override;
 
   // "Podlicz": the total into the label, the payments sum into "Wpłata [zł]".
   void Recalculate();
   void InsertLine();
   void DeleteLine();
-  bool Sending() const { return sending_; }
   TPharmacyDocument Document() const;
 
   // The save dialog (the chosen file, or empty when cancelled); tests replace it.
-  static std::function<QString(QWidget* window, const QString& initialName)> ChooseSaveFile;
-  std::function<QString()> StartFolder;
-  std::function<void(const QString& folder)> FolderUsed;
+  static TSaveFileHook ChooseSaveFile;
 
   QTableWidget* ReceiptLinesSG() const { return lines_; }
   QComboBox* ReceiptTypeCO() const { return receiptType_; }
@@ -65,25 +57,14 @@ class TPharmReceiptForm : public QWidget {
   QLabel* TotalLB() const { return totalLabel_; }
   QAction* CancelReceiptAction() const { return cancelAction_; }
 
- signals:
-  void documentNameChanged(const QString& name);
-  void statusMessage(const QString& text);
-
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  std::optional<std::vector<std::string>> ReadDocument(const QString& fileName) override;
+  void WriteDocument(const QString& fileName) override;
+  TPharmacyDocument Snapshot() const override { return Document(); }
 
  private:
-  void SetDocumentName(const QString& name);
-  void MarkSaved();
-  QString Cell(int row, int column) const;
-  void SetCell(int row, int column, const QString& text);
-
-  controller::TKX400& kx_;
-  QString name_;
-  bool sending_ = false;
-  TSendLoopState loop_;
-  TPharmacyDocument saved_;
+  // Whether the commands may be collected and sent at once.
+  bool BatchAllowed() const;
 
   QTableWidget* lines_;
   QComboBox* receiptType_;

@@ -75,7 +75,7 @@ TReceiptFileRead ReadReceipt(const TIniDocument& ini, int currentPrinterVersion)
     // "Cash2" holds the same amount as "Other"; a file without it keeps what
     // "Other" gave rather than losing the amount.
     if (auto cash2 = ini.Find(kEnding, "Cash2"))
-      doc.payments[4].amount = *cash2;
+      doc.payments[kSecondCashRow].amount = *cash2;
     for (int row = 1; row < kPaymentRows; ++row) {
       doc.payments[row].currency = ini.ReadString(kEnding, kPaymentKeys[row].currency, "");
     }
@@ -124,7 +124,7 @@ void WriteReceipt(TIniDocument& ini, const TReceiptDocument& receipt) {
   ini.WriteInteger(kEnding, "EndType", receipt.endType);
   ini.WriteInteger(kEnding, "CloseEx2", receipt.closeEx2);
   if (macedonian) {
-    ini.WriteString(kEnding, "Cash2", receipt.payments[4].amount);
+    ini.WriteString(kEnding, "Cash2", receipt.payments[kSecondCashRow].amount);
     for (int row = 1; row < kPaymentRows; ++row) {
       ini.WriteString(kEnding, kPaymentKeys[row].currency, receipt.payments[row].currency);
     }

@@ -9,12 +9,19 @@
 #include <vector>
 
 #include "documents/ini_document.h"
+#include "protocol/sales_kinds.h"
 
 namespace kestra::documents {
 
 inline constexpr int kReceiptLineRows = 299;  // grid rows 1 … 299 under the header row
 inline constexpr int kReceiptColumns = 5;     // name, quantity, VAT, price, discount
 inline constexpr int kPaymentRows = 6;        // payment grid rows 1 … 6
+// The payment grid's rows follow the printer's payment form numbers, cash to credit; the
+// Macedonian layout's row 5 is cash in another currency (kSecondCashRow) instead of "Inna".
+constexpr std::size_t PaymentRow(protocol::TPaymentForm form) {
+  return static_cast<std::size_t>(protocol::PaymentFormNumber(form));
+}
+inline constexpr std::size_t kSecondCashRow = PaymentRow(protocol::TPaymentForm::Other);
 inline constexpr int kPrinterVersionPolish = 0;
 inline constexpr int kPrinterVersionMacedonian = 1;
 

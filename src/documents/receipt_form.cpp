@@ -3,23 +3,14 @@
 #include "documents/receipt_form.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,10 +18,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "controller/controller_errors.h"
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
-#include "documents/document_files.h"
 #include "frames/frame_base.h"
 #include "frames/frame_tools.h"
 
@@ -71,12 +60,6 @@ constexpr const char* kBreakQuestion = "Drukarka zgłosiła błąd! Czy przerwa�
 const QString kRussian = QStringLiteral(" Russian");
 const QColor kNipErrorColour(0xFF, 0xC8, 0xC8);
 
-QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setBuddy(buddy);
-  return label;
-}
-
 // Characters of the document's texts that the receipt file's code page cannot hold.
 std::size_t UnstorableCharacters(const TReceiptDocument& d) {
   std::size_t lost = 0;
@@ -106,83 +89,22 @@ std::size_t UnstorableCharacters(const TReceiptDocument& d) {
   return lost;
 }
 
-// Seconds with two decimals and the desktop's separator.
-std::string Seconds(qint64 ms) {
-  const qint64 hundredths = (ms + 5) / 10;
-  const std::string cents = std::to_string(hundredths % 100);
-  return std::to_string(hundredths / 100) + controller::DecimalSeparator::LocaleSeparator() +
-         (cents.size() < 2 ? "0" : "") + cents;
-}
-
 }  // namespace
 
-std::function<QString(QWidget*, const QString&)> TReceiptForm::ChooseSaveFile =
-    [](QWidget* window, const QString& initialName) {
-      QFileDialog dialog(window, QStringLiteral("Zapisz paragon"));
-      dialog.setAcceptMode(QFileDialog::AcceptSave);
-      dialog.setDefaultSuffix(QString::fromLatin1(kReceiptFileExtension));
-      dialog.setNameFilters(
-          {QStringLiteral("Pliki paragonów (*.par)"), QStringLiteral("Wszystkie pliki (*.*)")});
-      dialog.selectFile(initialName);
-      return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                 ? dialog.selectedFiles().front()
-                 : QString();
-    };
+TDocumentEditor::TSaveFileHook TReceiptForm::ChooseSaveFile =
+    SaveFileDialog("Zapisz paragon", kReceiptFileExtension, "Pliki paragonów (*.par)");
 
-std::function<bool(QWidget*, const std::string&)> TReceiptForm::AskBreakTransfer =
-    [](QWidget* window, const std::string& text) {
-      return QMessageBox::question(window, QApplication::applicationDisplayName(), Q(text),
-                                   QMessageBox::Ok | QMessageBox::No,
-                                   QMessageBox::Ok) == QMessageBox::Ok;
-    };
-
-std::function<TReceiptForm::TCloseAnswer(QWidget*, const QString&)> TReceiptForm::AskSaveChanges =
-    [](QWidget* window, const QString& documentTitle) {
-      QMessageBox box(
-          QMessageBox::Question, QApplication::applicationDisplayName(),
-          QStringLiteral("Dokument „%1” został zmieniony. Czy zapisać zmiany?").arg(documentTitle),
-          QMessageBox::NoButton, window);
-      QPushButton* save = box.addButton(QStringLiteral("Zapisz"), QMessageBox::AcceptRole);
-      QPushButton* discard =
-          box.addButton(QStringLiteral("Nie zapisuj"), QMessageBox::DestructiveRole);
-      QPushButton* cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
-      box.setDefaultButton(save);
-      box.setEscapeButton(cancel);
-      box.exec();
-      if (box.clickedButton() == save) {
-        return TCloseAnswer::Save;
-      }
-      return box.clickedButton() == discard ? TCloseAnswer::Discard : TCloseAnswer::Cancel;
-    };
-
-TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent) : QWidget(parent), kx_(kx) {
+TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent)
+    : TDocumentEditorOf(kx, {kNewReceiptName, kReceiptFileExtension, &ChooseSaveFile}, parent) {
   setObjectName(QStringLiteral("ReceiptForm"));
-  SetDocumentName(Q(kNewReceiptName));
 
   // --- Top: type, line buttons, total --------------------------------------------
-  receiptType_ = new QComboBox(this);
-  receiptType_->setObjectName(QStringLiteral("ReceiptTypeCO"));
-  insertButton_ = new QPushButton(QStringLiteral("Wstaw linię"), this);
-  insertButton_->setObjectName(QStringLiteral("InsertLineBt"));
-  deleteButton_ = new QPushButton(QStringLiteral("Usuń linię"), this);
-  deleteButton_->setObjectName(QStringLiteral("DeleteLineBt"));
-  calculateButton_ = new QPushButton(QStringLiteral("Podlicz"), this);
-  calculateButton_->setObjectName(QStringLiteral("CalculateBt"));
-  totalLabel_ = new QLabel(this);
-  totalLabel_->setObjectName(QStringLiteral("TotalLB"));
-  QFont big = totalLabel_->font();
-  big.setBold(true);
-  big.setPointSizeF(big.pointSizeF() * 1.4);
-  totalLabel_->setFont(big);
-  totalLabel_->setText(
-      Q(FormatAmount(0, 2, controller::DecimalSeparator::LocaleSeparator()) + " zł"));
-  auto* top = new QHBoxLayout;
-  top->addWidget(receiptType_);
-  top->addWidget(insertButton_);
-  top->addWidget(deleteButton_);
-  top->addWidget(calculateButton_);
-  top->addStretch(1);
-  top->addWidget(totalLabel_);
+  const TReceiptTopRow top = MakeReceiptTopRow(this);
+  receiptType_ = top.receiptType;
+  insertButton_ = top.insertButton;
+  deleteButton_ = top.deleteButton;
+  calculateButton_ = top.calculateButton;
+  totalLabel_ = top.totalLabel;
 
   // --- Lines grid -----------------------------------------------------------------
   // The row numbers 1 … 299 all fit the width of the widest; measuring each
@@ -209,11 +131,9 @@ TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent) : QWidget(pa
 
   totalDiscount_ = new QLineEdit(QStringLiteral("0"), this);
   totalDiscount_->setObjectName(QStringLiteral("TotalDiscountED"));
-  cashier_ = new QLineEdit(QStringLiteral("00A"), this);
-  cashier_->setObjectName(QStringLiteral("ParUnitCodeEd"));
+  cashier_ = NamedEdit(this, "ParUnitCodeEd", "00A");
   cashier_->setMaxLength(3);
-  copies_ = new QLineEdit(QStringLiteral("1"), this);
-  copies_->setObjectName(QStringLiteral("CopiesEd"));
+  copies_ = NamedEdit(this, "CopiesEd", "1");
   copies_->setMaxLength(3);
   shortEnd_ = new QCheckBox(QStringLiteral("Podsumowanie skrócone"), this);
   shortEnd_->setObjectName(QStringLiteral("ShortEndCB"));
@@ -254,32 +174,22 @@ TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent) : QWidget(pa
   options->addWidget(sendKid_, row, 0);
   options->addWidget(kid_, row++, 1);
 
-  auto* footerBox = new QVBoxLayout;
-  footerBox->addWidget(Caption(QStringLiteral("Linie dodatkowe :"), footer_, this));
-  footerBox->addWidget(footer_, 1);
-
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(payments_, 3);
   bottom->addLayout(options, 2);
-  bottom->addLayout(footerBox, 2);
+  bottom->addLayout(FooterBox(this, footer_), 2);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
+  layout->addLayout(top.layout);
   layout->addWidget(lines_, 3);
   layout->addLayout(bottom, 2);
 
   // --- Pop-up menu ----------------------------------------------------------------
-  cancelAction_ = new QAction(QStringLiteral("Anuluj paragon"), this);
-  cancelAction_->setObjectName(QStringLiteral("CancelReceiptAction"));
-  addAction(cancelAction_);
-  lines_->addAction(cancelAction_);
-  setContextMenuPolicy(Qt::ActionsContextMenu);
-  lines_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  cancelAction_ = AddCancelReceiptAction(this, lines_);
 
   connect(insertButton_, &QPushButton::clicked, this, [this] { InsertLine(); });
   connect(deleteButton_, &QPushButton::clicked, this, [this] { DeleteLine(); });
   connect(calculateButton_, &QPushButton::clicked, this, [this] { Recalculate(); });
-  connect(cancelAction_, &QAction::triggered, this, [this] { CancelOpenTransaction(); });
   // A typed value wider than its column widens the column rather than being cut.
   for (QTableWidget* grid : {lines_, payments_}) {
     connect(grid, &QTableWidget::itemChanged, this, [this, grid](QTableWidgetItem* item) {
@@ -302,18 +212,6 @@ TReceiptForm::TReceiptForm(controller::TKX400& kx, QWidget* parent) : QWidget(pa
   // A new editor takes the printer version the controller has now.
   AdaptToPrinterVersion(kx_.PrinterVersion());
   MarkSaved();
-}
-
-void TReceiptForm::MarkSaved() {
-  saved_ = Document();
-}
-
-bool TReceiptForm::IsModified() const {
-  return Document() != saved_;
-}
-
-TReceiptForm::~TReceiptForm() {
-  qApp->removeEventFilter(this);
 }
 
 // --- Version and layout ---------------------------------------------------------------------
@@ -461,18 +359,10 @@ void TReceiptForm::StretchColumn(QTableWidget* grid, int column) {
 }
 
 bool TReceiptForm::eventFilter(QObject* watched, QEvent* event) {
-  if (sending_ && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    // Esc stops a send: the controller breaks a read that is waiting, and
-    // the loop ends before the next command.
-    loop_.stopRequested = true;
-    kx_.SetEscPressed(true);
-    return true;
-  }
   if (watched == lines_->viewport() && event->type() == QEvent::MouseButtonPress) {
     const auto mods = static_cast<QMouseEvent*>(event)->modifiers();
     const auto all = Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier;
-    if ((mods & all) == all && Cell(lines_, 0, 0).isEmpty()) {
+    if ((mods & all) == all && frames::CellText(lines_, 0, 0).isEmpty()) {
       FillCharacterTest();
     }
   }
@@ -483,87 +373,25 @@ bool TReceiptForm::eventFilter(QObject* watched, QEvent* event) {
       StretchColumn(payments_, 2);
     }
   }
-  return QWidget::eventFilter(watched, event);
-}
-
-void TReceiptForm::closeEvent(QCloseEvent* event) {
-  if (sending_) {
-    // The send loop is still on the stack: stop it first.
-    loop_.stopRequested = true;
-    kx_.SetEscPressed(true);
-    event->ignore();
-    return;
-  }
-  if (IsModified()) {
-    switch (AskSaveChanges(window(), windowTitle())) {
-      case TCloseAnswer::Save:
-        if (!SaveToFile(ChooseFileName(false))) {
-          event->ignore();  // a cancelled or failed save keeps the window and its work
-          return;
-        }
-        break;
-      case TCloseAnswer::Discard:
-        break;
-      case TCloseAnswer::Cancel:
-        event->ignore();
-        return;
-    }
-  }
-  QWidget::closeEvent(event);
+  return TDocumentEditorOf::eventFilter(watched, event);
 }
 
 void TReceiptForm::FillCharacterTest() {
   const auto rows = CharacterTestRows(version_ == 1);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (int c = 0; c < kReceiptColumns; ++c) {
-      SetCell(lines_, static_cast<int>(r), c, Q(rows[r][c]));
+      SetGridCell(lines_, static_cast<int>(r), c, Q(rows[r][c]));
     }
   }
-}
-
-// --- Cells --------------------------------------------------------------------------------------
-
-QString TReceiptForm::Cell(const QTableWidget* grid, int row, int column) const {
-  const QTableWidgetItem* item = grid->item(row, column);
-  return item ? item->text() : QString();
-}
-
-void TReceiptForm::SetCell(QTableWidget* grid, int row, int column, const QString& text) {
-  QTableWidgetItem* item = grid->item(row, column);
-  if (!item) {
-    if (text.isEmpty()) {
-      return;
-    }
-    grid->setItem(row, column, new QTableWidgetItem(text));
-    return;
-  }
-  item->setText(text);
 }
 
 void TReceiptForm::InsertLine() {
-  const int current = std::max(0, lines_->currentRow());
-  for (int r = lines_->rowCount() - 1; r > current; --r) {
-    for (int c = 0; c < kReceiptColumns; ++c) {
-      SetCell(lines_, r, c, Cell(lines_, r - 1, c));
-    }
-  }
-  for (int c = 0; c < kReceiptColumns; ++c) {
-    SetCell(lines_, current, c, QString());
-  }
+  InsertGridRow(lines_, std::max(0, lines_->currentRow()), kReceiptColumns);
   lines_->setFocus();
 }
 
 void TReceiptForm::DeleteLine() {
-  const int current = std::max(0, lines_->currentRow());
-  const int last = lines_->rowCount() - 1;
-  for (int r = current; r < last; ++r) {
-    for (int c = 0; c < kReceiptColumns; ++c) {
-      SetCell(lines_, r, c, Cell(lines_, r + 1, c));
-    }
-  }
-  for (int c = 0; c < kReceiptColumns; ++c) {
-    SetCell(lines_, last, c, QString());
-  }
+  DeleteGridRow(lines_, std::max(0, lines_->currentRow()), kReceiptColumns);
   lines_->setFocus();
 }
 
@@ -578,7 +406,7 @@ TReceiptSettings TReceiptForm::Settings() const {
   return s;
 }
 
-controller::TDocumentOptions TReceiptForm::Options() const {
+controller::TDocumentOptions TReceiptForm::DocumentOptions() const {
   controller::TDocumentOptions o = kx_.Options();
   o.macedonian = version_ == 1;
   return o;
@@ -602,16 +430,16 @@ TReceiptDocument TReceiptForm::Document() const {
   d.lines.resize(kReceiptLineRows);
   for (int r = 0; r < kReceiptLineRows && r < lines_->rowCount(); ++r) {
     for (int c = 0; c < kReceiptColumns; ++c) {
-      d.lines[r][c] = Cell(lines_, r, c).toStdString();
+      d.lines[r][c] = frames::CellText(lines_, r, c).toStdString();
     }
   }
   for (int r = 0; r < payments_->rowCount() && r < kPaymentRows; ++r) {
-    d.payments[r].amount = Cell(payments_, r, 1).toStdString();
+    d.payments[r].amount = frames::CellText(payments_, r, 1).toStdString();
     if (r > 0) {
-      d.payments[r].name = Cell(payments_, r, 2).toStdString();
+      d.payments[r].name = frames::CellText(payments_, r, 2).toStdString();
     }
     if (version_ == 1) {
-      d.payments[r].currency = Cell(payments_, r, 3).toStdString();
+      d.payments[r].currency = frames::CellText(payments_, r, 3).toStdString();
     }
   }
   d.bonus = totalDiscount_->text().toStdString();
@@ -627,28 +455,18 @@ void TReceiptForm::Recalculate() {
   const TRecalculation r = documents::Recalculate(Document(), Settings());
   totalLabel_->setText(Q(r.totalLabel));
   for (int row = 0; row < payments_->rowCount(); ++row) {
-    SetCell(payments_, row, 1, QString());
-    SetCell(payments_, row, 2, QString());
+    SetGridCell(payments_, row, 1, QString());
+    SetGridCell(payments_, row, 2, QString());
   }
-  SetCell(payments_, 0, 1, Q(r.cashAmount));
+  SetGridCell(payments_, 0, 1, Q(r.cashAmount));
 }
 
 // --- Files --------------------------------------------------------------------------------------
 
-void TReceiptForm::SetDocumentName(const QString& name) {
-  name_ = name;
-  setWindowTitle(name == QString::fromUtf8(kNewReceiptName) ? name : QFileInfo(name).fileName());
-  emit documentNameChanged(name_);
-}
-
-bool TReceiptForm::LoadFromFile(const QString& fileName) {
-  if (sending_) {
-    return false;
-  }
+std::optional<std::vector<std::string>> TReceiptForm::ReadDocument(const QString& fileName) {
   const TReceiptFileRead read = ReadReceiptFile(fileName.toStdString(), kx_.PrinterVersion());
   if (!read.fileFound) {
-    ShowError("Nie można otworzyć pliku " + fileName.toStdString() + ".");
-    return false;
+    return std::nullopt;
   }
   const TReceiptDocument& d = read.document;
   std::vector<std::string> warnings = read.warnings;
@@ -685,7 +503,8 @@ bool TReceiptForm::LoadFromFile(const QString& fileName) {
   }
   for (int r = 0; r < lines_->rowCount(); ++r) {
     for (int c = 0; c < kReceiptColumns; ++c) {
-      SetCell(lines_, r, c, r < static_cast<int>(d.lines.size()) ? Q(d.lines[r][c]) : QString());
+      SetGridCell(lines_, r, c,
+                  r < static_cast<int>(d.lines.size()) ? Q(d.lines[r][c]) : QString());
     }
   }
   totalDiscount_->setText(Q(d.bonus));
@@ -693,12 +512,12 @@ bool TReceiptForm::LoadFromFile(const QString& fileName) {
   // The total goes into the cash cell; the file's payment cells then win.
   Recalculate();
   for (int r = 0; r < payments_->rowCount() && r < kPaymentRows; ++r) {
-    SetCell(payments_, r, 1, Q(d.payments[r].amount));
+    SetGridCell(payments_, r, 1, Q(d.payments[r].amount));
     if (r > 0) {
-      SetCell(payments_, r, 2, Q(d.payments[r].name));
+      SetGridCell(payments_, r, 2, Q(d.payments[r].name));
     }
     if (mk) {
-      SetCell(payments_, r, 3, Q(d.payments[r].currency));
+      SetGridCell(payments_, r, 3, Q(d.payments[r].currency));
     }
   }
   cashier_->setText(Q(d.cashier));
@@ -718,69 +537,31 @@ bool TReceiptForm::LoadFromFile(const QString& fileName) {
   FitColumns(payments_);
   StretchColumn(lines_, 0);
   StretchColumn(payments_, 2);
-
-  SetDocumentName(QFileInfo(fileName).absoluteFilePath());
-  MarkSaved();
-  if (const std::string text = LoadWarningsText(fileName, warnings); !text.empty()) {
-    ShowMessage(text);
-  }
-  return true;
+  return warnings;
 }
 
-QString TReceiptForm::ChooseFileName(bool saveAs) {
-  const QString chosen =
-      ChooseDocumentFile(this,
-                         {name_, QString::fromUtf8(kNewReceiptName), kReceiptFileExtension,
-                          ChooseSaveFile, StartFolder, FolderUsed},
-                         saveAs);
-  if (!chosen.isEmpty()) {
-    SetDocumentName(chosen);
-  }
-  return name_;
-}
-
-bool TReceiptForm::SaveToFile(const QString& fileName) {
-  if (fileName.isEmpty() || fileName == QString::fromUtf8(kNewReceiptName)) {
-    return false;  // the first save was cancelled: there is nowhere to write
-  }
-  try {
-    const TReceiptDocument d = Document();
-    WriteReceiptFile(fileName.toStdString(), d);
-    if (const std::size_t lost = UnstorableCharacters(d)) {
-      ShowMessage(
-          "Plik paragonu zapisuje teksty w stronie kodowej Windows-1250: " + std::to_string(lost) +
-          " znak(ów) spoza niej zapisano jako \"?\". W oknie pozostały bez zmian.");
-    }
-    if (fileName == name_) {
-      MarkSaved();
-    }
-    return true;
-  } catch (const std::exception& e) {
-    ShowError(e.what());
-    return false;
+void TReceiptForm::WriteDocument(const QString& fileName) {
+  const TReceiptDocument d = Document();
+  WriteReceiptFile(fileName.toStdString(), d);
+  if (const std::size_t lost = UnstorableCharacters(d)) {
+    ShowMessage(
+        "Plik paragonu zapisuje teksty w stronie kodowej Windows-1250: " + std::to_string(lost) +
+        " znak(ów) spoza niej zapisano jako \"?\". W oknie pozostały bez zmian.");
   }
 }
 
 // --- Printer
 // --------------------------------------------------------------------------------------
 
-void TReceiptForm::ShowError(const std::string& text) {
-  frames::TFramePrompts::ShowError(window(), text);
-}
-
-void TReceiptForm::ShowMessage(const std::string& text) {
-  frames::TFramePrompts::ShowMessage(window(), text);
-}
-
 void TReceiptForm::SendDocument() {
-  if (sending_) {
+  if (Sending()) {
     return;
   }
   TSendInput input;
   input.receipt = Document();
   input.receiptType = ReceiptType();
   input.settings = Settings();
-  input.options = Options();
+  input.options = DocumentOptions();
   if (const auto problem = ValidateForSend(input)) {
     ShowError(*problem + "\r\nParagon nie został wysłany.");
     return;
@@ -789,122 +570,42 @@ void TReceiptForm::SendDocument() {
     return;
   }
   const std::vector<TSendStep> plan = BuildSendPlan(input);
-
-  sending_ = true;
-  loop_.stopRequested = false;
-  loop_.refused = false;
-  kx_.SetEscPressed(false);
-  insertButton_->setEnabled(false);
-  deleteButton_->setEnabled(false);
-  calculateButton_->setEnabled(false);
-  qApp->installEventFilter(this);
-  QElapsedTimer timer;
-  timer.start();
-  bool completed = false;
-  {
-    controller::ScopedDecimalPoint point;
-    completed = RunPlan(plan);
-  }
-  qApp->removeEventFilter(this);
-  kx_.SetEscPressed(false);
-  insertButton_->setEnabled(true);
-  deleteButton_->setEnabled(true);
-  calculateButton_->setEnabled(true);
-  sending_ = false;
-  // Whether "sent" means anything: in the first error-handling type nothing
-  // asks the printer how the commands went, and a refusal shows only on
-  // its own display.
-  const bool checked = kx_.StatusCheckMode() || kx_.ErrorCodeMode();
-  if (completed && loop_.refused) {
-    emit statusMessage(QStringLiteral("Paragon: wysłano, drukarka odrzuciła część pozycji."));
-  } else if (completed) {
-    emit statusMessage(checked ? QStringLiteral("Paragon: wysłano, drukarka potwierdziła.")
-                               : QStringLiteral("Paragon: wysłano, bez sprawdzenia statusu."));
-  } else if (loop_.stopRequested) {
-    emit statusMessage(QStringLiteral("Paragon: wysyłanie przerwano."));
-  } else if (loop_.refused) {
-    emit statusMessage(
-        QStringLiteral("Paragon: drukarka zgłosiła błąd, paragon nie został wysłany."));
-  } else {
-    emit statusMessage(QStringLiteral("Paragon: nie został wysłany."));
-  }
-  if (completed && kx_.Options().measurePrintTime) {
-    ShowMessage("Czas: " + Seconds(timer.elapsed()) + " s");
-  }
-}
-
-bool TReceiptForm::RunPlan(const std::vector<TSendStep>& plan) {
-  return RunSendSteps(kx_, plan, window(), kBreakQuestion, AskBreakTransfer, loop_);
-}
-
-bool RunSendSteps(controller::TKX400& kx, const std::vector<TSendStep>& plan, QWidget* window,
-                  const char* breakQuestion,
-                  const std::function<bool(QWidget*, const std::string&)>& ask,
-                  TSendLoopState& state) {
-  const auto show = [window](const std::exception& e) {
-    if (!protocol::AlreadyShown(e)) {
-      frames::TFramePrompts::ShowError(window, e.what());
-    }
-  };
-  for (const TSendStep& step : plan) {
-    if (state.stopRequested) {
-      frames::TFramePrompts::ShowError(window, controller::messages::kUserBreak);
-      return false;
-    }
-    try {
-      if (step.kind == TSendStep::Kind::ClearInput) {
-        kx.ClearInput();
-      } else {
-        kx.Send(step.command);
-      }
-      if (step.checkStatus) {
-        kx.CheckStatus();
-      }
-    } catch (const controller::EKX400CommError& e) {
-      show(e);
-      return false;
-    } catch (const controller::EKX400Error& e) {
-      state.refused = true;
-      if (step.kind != TSendStep::Kind::Line) {
-        show(e);
-        return false;
-      }
-      // A refused line: the user may skip it and go on with the next one.
-      if (ask(window, breakQuestion)) {
-        return false;
-      }
-    } catch (const std::exception& e) {
-      show(e);
-      return false;
-    }
-    // Painting and Esc between commands.
-    QCoreApplication::processEvents();
-  }
-  return true;
+  RunSend(
+      {insertButton_, deleteButton_, calculateButton_},
+      [&] { return RunPlan(plan, kBreakQuestion); },
+      [this](bool completed) {
+        // Whether "sent" means anything: in the first error-handling type
+        // nothing asks the printer how the commands went, and a refusal
+        // shows only on its own display.
+        const bool checked = kx_.StatusCheckMode() || kx_.ErrorCodeMode();
+        if (completed && loop_.refused) {
+          return QStringLiteral("Paragon: wysłano, drukarka odrzuciła część pozycji.");
+        }
+        if (completed) {
+          return checked ? QStringLiteral("Paragon: wysłano, drukarka potwierdziła.")
+                         : QStringLiteral("Paragon: wysłano, bez sprawdzenia statusu.");
+        }
+        if (loop_.stopRequested) {
+          return QStringLiteral("Paragon: wysyłanie przerwano.");
+        }
+        if (loop_.refused) {
+          return QStringLiteral("Paragon: drukarka zgłosiła błąd, paragon nie został wysłany.");
+        }
+        return QStringLiteral("Paragon: nie został wysłany.");
+      });
 }
 
 void TReceiptForm::CheckDatabase() {
-  if (sending_) {
+  if (Sending()) {
     return;
   }
   const TReceiptDocument d = Document();
   frames::RunGuarded(this, [&] {
     kx_.RequirePort();
-    for (const controller::TCommand& c : BuildDatabaseCheck(d.lines, Options(), version_ == 1)) {
+    for (const controller::TCommand& c :
+         BuildDatabaseCheck(d.lines, DocumentOptions(), version_ == 1)) {
       kx_.Send(c);
     }
-  });
-}
-
-void TReceiptForm::CancelOpenTransaction() {
-  if (sending_) {
-    return;
-  }
-  frames::RunGuarded(this, [this] {
-    kx_.RequirePort();
-    // Answers left over from a broken send must not be read as this one's.
-    kx_.ClearInput();
-    kx_.Send(controller::CancelTransaction(Options()));
   });
 }
 

@@ -5,12 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,9 +27,7 @@
 #include "controller/command_builders.h"
 #include "controller/decimal_separator.h"
 #include "controller/kx400.h"
-#include "documents/document_files.h"
 #include "documents/receipt_file.h"
-#include "documents/receipt_form.h"
 #include "frames/frame_base.h"
 #include "protocol/text.h"
 
@@ -46,45 +42,14 @@ QString Q(const std::string& utf8) {
   return QString::fromStdString(utf8);
 }
 
-QComboBox* Combo(QWidget* parent, const char* name, std::initializer_list<const char*> items) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(QString::fromLatin1(name));
-  for (const char* i : items) {
-    c->addItem(QString::fromUtf8(i));
-  }
-  return c;
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name, const char* text) {
-  auto* e = new QLineEdit(QString::fromUtf8(text), parent);
-  e->setObjectName(QString::fromLatin1(name));
-  return e;
-}
-
-QCheckBox* Check(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QCheckBox(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
 std::string Text(const QLineEdit* e) {
   return e->text().toStdString();
 }
 
 }  // namespace
 
-std::function<QString(QWidget*, const QString&)> TReceiptGeneratorForm::ChooseSaveFile =
-    [](QWidget* window, const QString& initialName) {
-      QFileDialog dialog(window, QStringLiteral("Zapisz generator"));
-      dialog.setAcceptMode(QFileDialog::AcceptSave);
-      dialog.setDefaultSuffix(QString::fromLatin1(kGeneratorFileExtension));
-      dialog.setNameFilters(
-          {QStringLiteral("Pliki generatora (*.pgr)"), QStringLiteral("Wszystkie pliki (*.*)")});
-      dialog.selectFile(initialName);
-      return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                 ? dialog.selectedFiles().front()
-                 : QString();
-    };
+TDocumentEditor::TSaveFileHook TReceiptGeneratorForm::ChooseSaveFile =
+    SaveFileDialog("Zapisz generator", kGeneratorFileExtension, "Pliki generatora (*.pgr)");
 
 std::function<QString(QWidget*)> TReceiptGeneratorForm::ChooseReceiptFile = [](QWidget* window) {
   return QFileDialog::getOpenFileName(
@@ -93,7 +58,8 @@ std::function<QString(QWidget*)> TReceiptGeneratorForm::ChooseReceiptFile = [](Q
 };
 
 TReceiptGeneratorForm::TReceiptGeneratorForm(controller::TKX400& kx, QWidget* parent)
-    : QWidget(parent), kx_(kx), seeds_(std::random_device{}()) {
+    : TDocumentEditorOf(kx, {kNewGeneratorName, kGeneratorFileExtension, &ChooseSaveFile}, parent),
+      seeds_(std::random_device{}()) {
   setObjectName(QStringLiteral("ReceiptGeneratorForm"));
 
   grid_ = new QTableWidget(kNewTableRows - 1, 4, this);
@@ -108,22 +74,24 @@ TReceiptGeneratorForm::TReceiptGeneratorForm(controller::TKX400& kx, QWidget* pa
   // --- "Paragony " -------------------------------------------------------------------
   auto* receiptsPage = new QWidget(tabs_);
   auto* rf = new QFormLayout(receiptsPage);
-  section_ = Combo(receiptsPage, "SectionCO",
-                   {"Uwzględniaj wszystkie towary z tabeli", "Uwzględniaj tylko towary z zakresu",
-                    "Losuj towary z tabeli - ilość losowanych"});
-  secBeg_ = Edit(receiptsPage, "SecBegEd", "1");
-  secEnd_ = Edit(receiptsPage, "SecEndEd", "1");
-  items_ = Edit(receiptsPage, "ItemsEd", "10");
-  billLines_ = Combo(receiptsPage, "BillLinesCO", {"Stała ilość linii", "Losowa ilość linii - do"});
-  lines_ = Edit(receiptsPage, "LinesEd", "1");
-  quantities_ =
-      Combo(receiptsPage, "QuantitiesCO", {"Stełe ilości towarów", "Losowe ilości towarów - do"});
-  quantity_ = Edit(receiptsPage, "QuantityEd", "1");
-  receipts_ = Edit(receiptsPage, "ReceiptsEd", "1");
+  section_ =
+      NamedCombo(receiptsPage, "SectionCO",
+                 {"Uwzględniaj wszystkie towary z tabeli", "Uwzględniaj tylko towary z zakresu",
+                  "Losuj towary z tabeli - ilość losowanych"});
+  secBeg_ = NamedEdit(receiptsPage, "SecBegEd", "1");
+  secEnd_ = NamedEdit(receiptsPage, "SecEndEd", "1");
+  items_ = NamedEdit(receiptsPage, "ItemsEd", "10");
+  billLines_ =
+      NamedCombo(receiptsPage, "BillLinesCO", {"Stała ilość linii", "Losowa ilość linii - do"});
+  lines_ = NamedEdit(receiptsPage, "LinesEd", "1");
+  quantities_ = NamedCombo(receiptsPage, "QuantitiesCO",
+                           {"Stełe ilości towarów", "Losowe ilości towarów - do"});
+  quantity_ = NamedEdit(receiptsPage, "QuantityEd", "1");
+  receipts_ = NamedEdit(receiptsPage, "ReceiptsEd", "1");
   receipts_->setMaxLength(5);
-  frequency_ = Combo(receiptsPage, "FrequencyCO",
-                     {"Drukuj paragony bez przerwy", "Drukuj paragony w odstępach - co"});
-  frequencyEd_ = Edit(receiptsPage, "FrequencyEd", "3");
+  frequency_ = NamedCombo(receiptsPage, "FrequencyCO",
+                          {"Drukuj paragony bez przerwy", "Drukuj paragony w odstępach - co"});
+  frequencyEd_ = NamedEdit(receiptsPage, "FrequencyEd", "3");
   progressLabel_ = new QLabel(receiptsPage);
   progressLabel_->setObjectName(QStringLiteral("ProgressLb"));
   progressBar_ = new QProgressBar(receiptsPage);
@@ -152,18 +120,18 @@ TReceiptGeneratorForm::TReceiptGeneratorForm(controller::TKX400& kx, QWidget* pa
   // --- "Kontrola " -------------------------------------------------------------------
   auto* controlPage = new QWidget(tabs_);
   auto* cf = new QFormLayout(controlPage);
-  dailyReport_ = Combo(controlPage, "DailyReportCO",
-                       {"Nie drukuj", "Drukuj co", "Drukuj losowo, nie rzadziej niż co"});
-  receiptCount_ = Edit(controlPage, "ReceiptCountEd", "3");
-  enq_ = Check(controlPage, "ENQStatusCB", "Status ENQ po każdym rozkazie");
-  dle_ = Check(controlPage, "DLEStatusCB", "Status DLE po każdym rozkazie");
-  cashInfo_ = Check(controlPage, "CashInfoCB", "Pełne informacje kasowe");
-  protocol_ = Combo(controlPage, "FstRqProtocolCO",
-                    {"protokołem HALVERN", "protokołem HALVERN (7 stawek)",
-                     "protokołem HALVERN zgodny (wersje 1, 2, 3)",
-                     "protokołem HALVERN zgodny (7 stawek - wersja 4)"});
+  dailyReport_ = NamedCombo(controlPage, "DailyReportCO",
+                            {"Nie drukuj", "Drukuj co", "Drukuj losowo, nie rzadziej niż co"});
+  receiptCount_ = NamedEdit(controlPage, "ReceiptCountEd", "3");
+  enq_ = NamedCheck(controlPage, "ENQStatusCB", "Status ENQ po każdym rozkazie");
+  dle_ = NamedCheck(controlPage, "DLEStatusCB", "Status DLE po każdym rozkazie");
+  cashInfo_ = NamedCheck(controlPage, "CashInfoCB", "Pełne informacje kasowe");
+  protocol_ = NamedCombo(controlPage, "FstRqProtocolCO",
+                         {"protokołem HALVERN", "protokołem HALVERN (7 stawek)",
+                          "protokołem HALVERN zgodny (wersje 1, 2, 3)",
+                          "protokołem HALVERN zgodny (7 stawek - wersja 4)"});
   protocol_->setCurrentIndex(3);
-  checkCalculation_ = Check(controlPage, "CheckCalculationCB", "Kontroluj obliczenia");
+  checkCalculation_ = NamedCheck(controlPage, "CheckCalculationCB", "Kontroluj obliczenia");
   cf->addRow(dailyReport_, receiptCount_);
   cf->addRow(enq_);
   cf->addRow(dle_);
@@ -175,14 +143,14 @@ TReceiptGeneratorForm::TReceiptGeneratorForm(controller::TKX400& kx, QWidget* pa
   // --- "Zaawansowane " ---------------------------------------------------------------
   auto* advancedPage = new QWidget(tabs_);
   auto* af = new QFormLayout(advancedPage);
-  randomNames_ = Combo(advancedPage, "RandomNamesCO", {"Pobierane z tabeli", "Losowe"});
-  minLength_ = Edit(advancedPage, "RandomNameMinLengthEd", "3");
-  maxLength_ = Edit(advancedPage, "RandomNameMaxLengthEd", "40");
-  characters_ = Edit(advancedPage, "RandomNameCharactersED", kDefaultNameCharacters);
-  saveToFile_ = Check(advancedPage, "SaveToFileCB", "Zapisuj wygenerowane paragony do pliku");
-  fileName_ = Edit(advancedPage, "FilenameEd", "");
+  randomNames_ = NamedCombo(advancedPage, "RandomNamesCO", {"Pobierane z tabeli", "Losowe"});
+  minLength_ = NamedEdit(advancedPage, "RandomNameMinLengthEd", "3");
+  maxLength_ = NamedEdit(advancedPage, "RandomNameMaxLengthEd", "40");
+  characters_ = NamedEdit(advancedPage, "RandomNameCharactersED", kDefaultNameCharacters);
+  saveToFile_ = NamedCheck(advancedPage, "SaveToFileCB", "Zapisuj wygenerowane paragony do pliku");
+  fileName_ = NamedEdit(advancedPage, "FilenameEd", "");
   fileName_->setText(QDir::current().absoluteFilePath(QString::fromUtf8(kDefaultResultsName)));
-  pharmacy_ = Check(advancedPage, "PharmacyChb", "Wersja apteczna");
+  pharmacy_ = NamedCheck(advancedPage, "PharmacyChb", "Wersja apteczna");
   af->addRow(QStringLiteral("Nazwy towarów"), randomNames_);
   af->addRow(QStringLiteral("Długość nazwy od"), minLength_);
   af->addRow(QStringLiteral("do"), maxLength_);
@@ -222,11 +190,8 @@ TReceiptGeneratorForm::TReceiptGeneratorForm(controller::TKX400& kx, QWidget* pa
 
   SetTable({});
   ApplyEnableRules();
-  SetDocumentName(Q(kNewGeneratorName));
   MarkSaved();
 }
-
-TReceiptGeneratorForm::~TReceiptGeneratorForm() = default;
 
 void TReceiptGeneratorForm::ApplyEnableRules() {
   const int section = section_->currentIndex();
@@ -331,51 +296,27 @@ void TReceiptGeneratorForm::ApplyDocument(const TGeneratorDocument& d) {
   ApplyEnableRules();
 }
 
-void TReceiptGeneratorForm::MarkSaved() {
-  saved_ = Document();
-}
-
-bool TReceiptGeneratorForm::IsModified() const {
-  return Document() != saved_;
-}
-
-void TReceiptGeneratorForm::SetDocumentName(const QString& name) {
-  name_ = name;
-  setWindowTitle(name == QString::fromUtf8(kNewGeneratorName) ? name : QFileInfo(name).fileName());
-  emit documentNameChanged(name_);
-}
-
 // --- Files ---------------------------------------------------------------------------------
 
-bool TReceiptGeneratorForm::LoadFromFile(const QString& fileName) {
-  if (running_) {
-    return false;
-  }
+std::optional<std::vector<std::string>> TReceiptGeneratorForm::ReadDocument(
+    const QString& fileName) {
   const TGeneratorFileRead read = ReadGeneratorFile(fileName.toStdString());
   if (!read.fileFound) {
-    frames::TFramePrompts::ShowError(window(),
-                                     "Nie można otworzyć pliku " + fileName.toStdString() + ".");
-    return false;
+    return std::nullopt;
   }
   ApplyDocument(read.document);
   characters_->setText(Q(read.document.settings.randomNameCharacters.value_or("")));
   SetTable(read.document.items);
-  SetDocumentName(QFileInfo(fileName).absoluteFilePath());
-  MarkSaved();
-  if (const std::string text = LoadWarningsText(fileName, read.warnings); !text.empty()) {
-    frames::TFramePrompts::ShowMessage(window(), text);
-  }
-  return true;
+  return read.warnings;
 }
 
 bool TReceiptGeneratorForm::ImportReceipt(const QString& fileName) {
-  if (running_) {
+  if (Sending()) {
     return false;
   }
   TIniDocument ini;
   if (!ini.LoadFromFile(fileName.toStdString())) {
-    frames::TFramePrompts::ShowError(window(),
-                                     "Nie można otworzyć pliku " + fileName.toStdString() + ".");
+    ShowError("Nie można otworzyć pliku " + fileName.toStdString() + ".");
     return false;
   }
   // A receipt file holds none of the generator's keys: the settings return to
@@ -397,32 +338,8 @@ bool TReceiptGeneratorForm::ImportReceipt(const QString& fileName) {
   return true;
 }
 
-QString TReceiptGeneratorForm::ChooseFileName(bool saveAs) {
-  const QString chosen =
-      ChooseDocumentFile(this,
-                         {name_, QString::fromUtf8(kNewGeneratorName), kGeneratorFileExtension,
-                          ChooseSaveFile, StartFolder, FolderUsed},
-                         saveAs);
-  if (!chosen.isEmpty()) {
-    SetDocumentName(chosen);
-  }
-  return name_;
-}
-
-bool TReceiptGeneratorForm::SaveToFile(const QString& fileName) {
-  if (fileName.isEmpty() || fileName == QString::fromUtf8(kNewGeneratorName)) {
-    return false;
-  }
-  try {
-    WriteGeneratorFile(fileName.toStdString(), Document());
-    if (fileName == name_) {
-      MarkSaved();
-    }
-    return true;
-  } catch (const std::exception& e) {
-    frames::TFramePrompts::ShowError(window(), e.what());
-    return false;
-  }
+void TReceiptGeneratorForm::WriteDocument(const QString& fileName) {
+  WriteGeneratorFile(fileName.toStdString(), Document());
 }
 
 // --- Table tools ---------------------------------------------------------------------------
@@ -442,7 +359,7 @@ bool TReceiptGeneratorForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return QWidget::eventFilter(watched, event);
+  return TDocumentEditorOf::eventFilter(watched, event);
 }
 
 void TReceiptGeneratorForm::CheckNames() {
@@ -458,17 +375,17 @@ void TReceiptGeneratorForm::CheckNames() {
                    [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
   for (std::size_t i = 1; i < names.size(); ++i) {
     if (lower(names[i]) == lower(names[i - 1])) {
-      frames::TFramePrompts::ShowMessage(window(), "Nazwa \"" + names[i] + "\" powtarza się.");
+      ShowMessage("Nazwa \"" + names[i] + "\" powtarza się.");
       return;
     }
   }
-  frames::TFramePrompts::ShowMessage(window(), "Żadna z nazw nie powtarza się.");
+  ShowMessage("Żadna z nazw nie powtarza się.");
 }
 
 // --- The run -------------------------------------------------------------------------------
 
 void TReceiptGeneratorForm::Stop() {
-  if (running_) {
+  if (Sending()) {
     stop_ = true;
     stopButton_->setEnabled(false);
   }
@@ -484,46 +401,21 @@ void TReceiptGeneratorForm::ShowProgress(const TGeneratorProgress& p) {
                           .arg(p.ReceiptsPerMinute(), 0, 'f', 0));
 }
 
-void TReceiptGeneratorForm::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    // The run is on the stack: it ends after the current receipt, then the window may close.
-    Stop();
-    event->ignore();
-    return;
-  }
-  if (IsModified()) {
-    switch (TReceiptForm::AskSaveChanges(window(), windowTitle())) {
-      case TReceiptForm::TCloseAnswer::Save:
-        if (!SaveToFile(ChooseFileName(false))) {
-          event->ignore();
-          return;
-        }
-        break;
-      case TReceiptForm::TCloseAnswer::Discard:
-        break;
-      case TReceiptForm::TCloseAnswer::Cancel:
-        event->ignore();
-        return;
-    }
-  }
-  QWidget::closeEvent(event);
-}
-
 void TReceiptGeneratorForm::SendDocument() {
-  if (running_) {
+  if (Sending()) {
     return;
   }
   auto made = MakeGeneratorConfig(Document(), pharmacy_->isChecked(),
                                   controller::DecimalSeparator::LocaleSeparator());
   if (const auto* problem = std::get_if<std::string>(&made)) {
-    frames::TFramePrompts::ShowError(window(), *problem + "\r\nGeneracja nie została rozpoczęta.");
+    ShowError(*problem + "\r\nGeneracja nie została rozpoczęta.");
     return;
   }
   if (!frames::RunGuarded(this, [this] { kx_.RequirePort(); })) {
     return;
   }
   const TGeneratorConfig config = std::get<TGeneratorConfig>(std::move(made));
-  running_ = true;
+  SetBusy(true);
   stop_ = false;
   stopButton_->setEnabled(true);
   grid_->setEnabled(false);
@@ -534,12 +426,8 @@ void TReceiptGeneratorForm::SendDocument() {
       OnProgress(p);
     }
   };
-  hooks.show = [this](const std::string& text) {
-    frames::TFramePrompts::ShowMessage(window(), text);
-  };
-  hooks.askEnd = [this](const std::string& text) {
-    return TReceiptForm::AskBreakTransfer(window(), text);
-  };
+  hooks.show = [this](const std::string& text) { ShowMessage(text); };
+  hooks.askEnd = [this](const std::string& text) { return AskBreakTransfer(window(), text); };
   hooks.between = [] { QCoreApplication::processEvents(); };
   hooks.pause = [this](int seconds) {
     QElapsedTimer timer;
@@ -552,7 +440,7 @@ void TReceiptGeneratorForm::SendDocument() {
   hooks.stopRequested = [this] { return stop_; };
   TGeneratorRun run(kx_, config, seeds_(), hooks);
   outcome_ = run.Run();
-  running_ = false;
+  SetBusy(false);
   stopButton_->setEnabled(false);
   grid_->setEnabled(true);
   emit statusMessage(outcome_.stopped ? QStringLiteral("Generator: zatrzymano.")
@@ -560,7 +448,7 @@ void TReceiptGeneratorForm::SendDocument() {
 }
 
 void TReceiptGeneratorForm::CheckDatabase() {
-  if (running_) {
+  if (Sending()) {
     return;
   }
   const TGeneratorDocument d = Document();
@@ -594,17 +482,6 @@ void TReceiptGeneratorForm::CheckDatabase() {
       throw;
     }
     kx_.FlushBatch();
-  });
-}
-
-void TReceiptGeneratorForm::CancelOpenTransaction() {
-  if (running_) {
-    return;
-  }
-  frames::RunGuarded(this, [this] {
-    kx_.RequirePort();
-    kx_.ClearInput();
-    kx_.Send(controller::CancelTransaction(kx_.Options()));
   });
 }
 

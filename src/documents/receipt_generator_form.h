@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
+#include "documents/document_editor.h"
 #include "documents/receipt_generator_core.h"
 
 class QCheckBox;
@@ -31,29 +33,22 @@ namespace kestra::documents {
 // items, with the settings of its three pages, and keeps them in a ".pgr"
 // file. A run keeps the window alive: it paints between commands, shows its
 // progress and ends after the current receipt when Stop is pressed.
-class TReceiptGeneratorForm : public QWidget {
+class TReceiptGeneratorForm : public TDocumentEditorOf<TGeneratorDocument> {
   Q_OBJECT
 
  public:
   explicit TReceiptGeneratorForm(controller::TKX400& kx, QWidget* parent = nullptr);
-  ~TReceiptGeneratorForm() override;
 
-  bool LoadFromFile(const QString& fileName);
-  QString ChooseFileName(bool saveAs);
-  bool SaveToFile(const QString& fileName);
   // The run; every failure is shown here.
-  void SendDocument();
-  void CheckDatabase();
-  void CancelOpenTransaction();
+  void SendDocument() override;
+  void CheckDatabase() override;
   // "&Importuj paragon...": the table from a receipt file, the settings back to their defaults.
   bool ImportReceipt(const QString& fileName);
   // "Sprawdzenie &nazw".
   void CheckNames();
   // Ends a run after the receipt being sent.
   void Stop();
-  QString DocumentName() const { return name_; }
-  bool IsModified() const;
-  bool Running() const { return running_; }
+  bool Running() const { return Sending(); }
   // The seed of the next run (the window draws one per run from the seed it
   // got when it was made).
   void SetSeed(std::uint64_t seed) { seeds_.seed(seed); }
@@ -61,11 +56,10 @@ class TReceiptGeneratorForm : public QWidget {
   TGeneratorDocument Document() const;
   const TGeneratorOutcome& LastOutcome() const { return outcome_; }
 
-  static std::function<QString(QWidget* window, const QString& initialName)> ChooseSaveFile;
+  // The save dialog (the chosen file, or empty when cancelled); tests replace it.
+  static TSaveFileHook ChooseSaveFile;
   // The receipt file "&Importuj paragon..." reads; empty when cancelled.
   static std::function<QString(QWidget* window)> ChooseReceiptFile;
-  std::function<QString()> StartFolder;
-  std::function<void(const QString& folder)> FolderUsed;
   // Called after every receipt of a run (tests stop a run from here).
   std::function<void(const TGeneratorProgress&)> OnProgress;
 
@@ -101,12 +95,12 @@ class TReceiptGeneratorForm : public QWidget {
   QLabel* RateLb() const { return rateLabel_; }
   QPushButton* StopBt() const { return stopButton_; }
 
- signals:
-  void documentNameChanged(const QString& name);
-  void statusMessage(const QString& text);
-
  protected:
-  void closeEvent(QCloseEvent* event) override;
+  std::optional<std::vector<std::string>> ReadDocument(const QString& fileName) override;
+  void WriteDocument(const QString& fileName) override;
+  TGeneratorDocument Snapshot() const override { return Document(); }
+  // Closing the window during a run ends it after the current receipt.
+  void RequestStop() override { Stop(); }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -114,12 +108,7 @@ class TReceiptGeneratorForm : public QWidget {
   void ApplyDocument(const TGeneratorDocument& d);
   void SetTable(const std::vector<TGeneratorItem>& items);
   void ShowProgress(const TGeneratorProgress& p);
-  void SetDocumentName(const QString& name);
-  void MarkSaved();
 
-  controller::TKX400& kx_;
-  QString name_;
-  bool running_ = false;
   bool stop_ = false;
   std::mt19937_64 seeds_;
   TGeneratorOutcome outcome_;

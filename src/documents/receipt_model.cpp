@@ -497,6 +497,11 @@ std::optional<std::string> ValidateForSend(const TSendInput& input) {
 
 namespace {
 
+using protocol::TPaymentForm;
+constexpr std::size_t kCard = PaymentRow(TPaymentForm::Card);
+constexpr std::size_t kCheque = PaymentRow(TPaymentForm::Cheque);
+constexpr std::size_t kCoupon = PaymentRow(TPaymentForm::Coupon);
+
 // Amounts of the closing, worked out once per send.
 struct TClosingValues {
   std::string cashier;  // code page bytes
@@ -529,7 +534,7 @@ TClosingValues ClosingValues(const TSendInput& in, const std::vector<TReceiptRow
   for (int i = 0; i < kPaymentRows; ++i) {
     v.amounts[i] = ParseMoney(r.payments[i].amount, s.separator).value_or(0);
   }
-  v.cash = v.amounts[0];
+  v.cash = v.amounts[PaymentRow(TPaymentForm::Cash)];
   v.deposits = DepositTotals(lines, s.separator);
   const TAmount grand = ReceiptTotal(lines, whole, s) + v.deposits.Balance();
   v.change = Change(r, grand, s);
@@ -561,22 +566,22 @@ controller::TCommand Closing(const TSendInput& in, const std::vector<TReceiptRow
     c.depositsTakenAmount = money(v.deposits.collected);
     c.cash = v.cash > 0;
     c.cashAmount = money(v.cash);
-    c.card = v.amounts[1] > 0;
-    c.cardName = Text(r.payments[1].name, mk);
-    c.cardAmount = money(v.amounts[1]);
-    c.cheque = v.amounts[2] > 0;
-    c.chequeName = Text(r.payments[2].name, mk);
-    c.chequeAmount = money(v.amounts[2]);
-    c.voucher = v.amounts[3] > 0;
-    c.voucherName = Text(r.payments[3].name, mk);
-    c.voucherAmount = money(v.amounts[3]);
+    c.card = v.amounts[kCard] > 0;
+    c.cardName = Text(r.payments[kCard].name, mk);
+    c.cardAmount = money(v.amounts[kCard]);
+    c.cheque = v.amounts[kCheque] > 0;
+    c.chequeName = Text(r.payments[kCheque].name, mk);
+    c.chequeAmount = money(v.amounts[kCheque]);
+    c.voucher = v.amounts[kCoupon] > 0;
+    c.voucherName = Text(r.payments[kCoupon].name, mk);
+    c.voucherAmount = money(v.amounts[kCoupon]);
     if (mk) {
-      if (!Trim(r.payments[4].amount).empty()) {
-        c.secondCash = money(v.amounts[4]);
+      if (!Trim(r.payments[kSecondCashRow].amount).empty()) {
+        c.secondCash = money(v.amounts[kSecondCashRow]);
       }
-      c.cardCurrency = Text(r.payments[1].currency, mk);
-      c.chequeCurrency = Text(r.payments[2].currency, mk);
-      c.voucherCurrency = Text(r.payments[3].currency, mk);
+      c.cardCurrency = Text(r.payments[kCard].currency, mk);
+      c.chequeCurrency = Text(r.payments[kCheque].currency, mk);
+      c.voucherCurrency = Text(r.payments[kCoupon].currency, mk);
     }
     return controller::ClosePayments1(o, c);
   }
@@ -607,6 +612,7 @@ controller::TCommand Closing(const TSendInput& in, const std::vector<TReceiptRow
     c.change = money(v.change);
     for (int i = 1; i < kPaymentRows; ++i) {
       if (v.amounts[i] > 0) {
+        // Row i is payment form i.
         c.payments.push_back({i, Text(r.payments[i].name, mk), money(v.amounts[i])});
       }
     }
@@ -623,8 +629,8 @@ controller::TCommand Closing(const TSendInput& in, const std::vector<TReceiptRow
   c.total = money(v.total);
   if (mk) {
     c.discount = FormatAmount(v.discount, 0, sep);
-    if (!Trim(r.payments[4].amount).empty()) {
-      c.secondCash = money(v.amounts[4]);
+    if (!Trim(r.payments[kSecondCashRow].amount).empty()) {
+      c.secondCash = money(v.amounts[kSecondCashRow]);
     }
     c.shortSummary = r.shortEnd;
     c.discountSign = v.discountSign;

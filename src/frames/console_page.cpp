@@ -22,6 +22,7 @@
 #include "controller/command_builders.h"
 #include "controller/kx400.h"
 #include "protocol/charset.h"
+#include "protocol/charset_column.h"
 #include "protocol/code_page.h"
 #include "protocol/notation.h"
 #include "protocol/text.h"
@@ -40,20 +41,6 @@ constexpr int kPieceWaitMs = 1010;
 // byte) fits in the 1024 bytes read at once.
 constexpr std::size_t kReadChunk = 256;
 constexpr std::size_t kMaxAnswer = 1024;
-
-protocol::CharsetColumn PrinterColumn(protocol::CharacterSet set) {
-  switch (set) {
-    case protocol::CharacterSet::Iso88592:
-      return protocol::CharsetColumn::Iso88592;
-    case protocol::CharacterSet::Mazovia:
-      return protocol::CharsetColumn::Mazovia;
-    case protocol::CharacterSet::Cp852:
-      return protocol::CharsetColumn::Cp852;
-    case protocol::CharacterSet::Windows1250:
-      break;
-  }
-  return protocol::CharsetColumn::Windows1250;
-}
 
 bool IsNone(const std::string& portName) {
   return QString::fromStdString(portName).compare(QStringLiteral("Brak"), Qt::CaseInsensitive) == 0;
@@ -457,7 +444,7 @@ void TConsoleFrame::ReadChannel(int channel, bool show) {
 
 void TConsoleFrame::ShowReceived(const ByteString& printerBytes) {
   const ByteString windows1250 =
-      protocol::ConvertCharset(printerBytes, PrinterColumn(RequireController().CharacterSet()),
+      protocol::ConvertCharset(printerBytes, protocol::ColumnOf(RequireController().CharacterSet()),
                                protocol::CharsetColumn::Windows1250);
   const QString text = ConsoleBytesText(windows1250);
   const auto append = [&text](QPlainTextEdit* edit) {

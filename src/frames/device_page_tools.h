@@ -8,25 +8,15 @@
 #include "controller/command_builders.h"
 #include "controller/kx400.h"
 #include "frames/page_definition.h"
+#include "frames/page_inputs.h"
 #include "frames/page_runner.h"
 
 namespace kestra::frames::device {
 
-inline TInputSpec Edit(const std::string& name, const std::string& caption,
-                       const std::string& value = {}) {
-  return {TInputKind::Edit, name, caption, value};
-}
-inline TInputSpec Check(const std::string& name, const std::string& caption,
-                        const std::string& value = "0") {
-  return {TInputKind::Check, name, caption, value};
-}
-inline TInputSpec Combo(const std::string& name, const std::string& caption,
-                        const std::vector<std::string>& items, const std::string& value = "0") {
-  return {TInputKind::Combo, name, caption, value, items};
-}
-inline TInputSpec Output(const std::string& name, const std::string& caption) {
-  return {TInputKind::Output, name, caption};
-}
+using inputs::Check;
+using inputs::Combo;
+using inputs::Edit;
+using inputs::Output;
 inline TInputSpec Memo(const std::string& name, const std::string& caption) {
   return {TInputKind::Memo, name, caption};
 }

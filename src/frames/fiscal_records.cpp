@@ -12,6 +12,7 @@
 #include "controller/kx400.h"
 #include "frames/answer_checks.h"
 #include "frames/page_runner.h"
+#include "protocol/charset_column.h"
 #include "protocol/code_page.h"
 #include "protocol/notation.h"
 #include "protocol/text.h"
@@ -52,21 +53,6 @@ std::optional<int> WholeNumber(std::string_view text) {
     return std::nullopt;
   }
   return n;
-}
-
-// A printer text as the page shows it: the printer's set to Windows-1250 to UTF-8.
-protocol::CharsetColumn ColumnOf(protocol::CharacterSet set) {
-  switch (set) {
-    case protocol::CharacterSet::Windows1250:
-      return protocol::CharsetColumn::Windows1250;
-    case protocol::CharacterSet::Iso88592:
-      return protocol::CharsetColumn::Iso88592;
-    case protocol::CharacterSet::Cp852:
-      return protocol::CharsetColumn::Cp852;
-    case protocol::CharacterSet::Mazovia:
-    default:
-      return protocol::CharsetColumn::Mazovia;
-  }
 }
 
 // A bad field quoted in a message: in notation, and not the whole answer.
@@ -493,7 +479,7 @@ TRecordDecoder::TRecord TRecordDecoder::Decode(const ByteString& answer) {
   const ByteString fields = mark == ByteString::npos
                                 ? ByteString()
                                 : protocol::Windows1250ToUtf8(protocol::ConvertCharset(
-                                      text.substr(mark + 2), ColumnOf(printerSet_),
+                                      text.substr(mark + 2), protocol::ColumnOf(printerSet_),
                                       protocol::CharsetColumn::Windows1250));
   const int type = NumberField(head.Take(';'), "rodzaj rekordu pamięci fiskalnej");
   const bool pharmacy = head.Take(';') == "1";

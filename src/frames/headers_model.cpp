@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "protocol/charset.h"
+#include "protocol/charset_column.h"
 #include "protocol/code_page.h"
 #include "protocol/notation.h"
 #include "protocol/packet.h"
@@ -27,21 +28,6 @@ constexpr TKindInfo kKinds[kHeaderFieldKinds] = {
     {"Numer budynku", 15},    {"Numer lokalu", 15},   {"Nazwa urzędu pocztowego", 70},
     {"Nazwa ulicy", 70},      {"Inna informacja", 0},
 };
-
-// The printer's character set as a column of the conversion table.
-protocol::CharsetColumn Column(protocol::CharacterSet set) {
-  switch (set) {
-    case protocol::CharacterSet::Windows1250:
-      return protocol::CharsetColumn::Windows1250;
-    case protocol::CharacterSet::Iso88592:
-      return protocol::CharsetColumn::Iso88592;
-    case protocol::CharacterSet::Mazovia:
-      return protocol::CharsetColumn::Mazovia;
-    case protocol::CharacterSet::Cp852:
-      return protocol::CharsetColumn::Cp852;
-  }
-  return protocol::CharsetColumn::Windows1250;
-}
 
 // The messages say what is wrong in a sentence of their own; read back they
 // go inside another one, so their first letters (and any other capital) are
@@ -352,7 +338,7 @@ TPrintoutHeader ParsePrintoutHeader(const ByteString& body, protocol::CharacterS
       ByteString text = body.substr(pos, end - pos);
       pos = end + 1;
       if (convertBack)
-        text = protocol::ConvertCharset(text, Column(printerSet),
+        text = protocol::ConvertCharset(text, protocol::ColumnOf(printerSet),
                                         protocol::CharsetColumn::Windows1250);
       header.AddField(i, kind, protocol::Windows1250ToUtf8(text));
     }

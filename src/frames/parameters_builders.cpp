@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "protocol/charset_column.h"
 #include "protocol/code_page.h"
 #include "protocol/text.h"
 
@@ -42,23 +43,9 @@ std::optional<int> Number(std::string_view text) {
   return value;
 }
 
-protocol::CharsetColumn ColumnOf(protocol::CharacterSet set) {
-  switch (set) {
-    case protocol::CharacterSet::Windows1250:
-      return protocol::CharsetColumn::Windows1250;
-    case protocol::CharacterSet::Iso88592:
-      return protocol::CharsetColumn::Iso88592;
-    case protocol::CharacterSet::Mazovia:
-      return protocol::CharsetColumn::Mazovia;
-    case protocol::CharacterSet::Cp852:
-      return protocol::CharsetColumn::Cp852;
-  }
-  return protocol::CharsetColumn::Windows1250;
-}
-
 std::string FromPrinter(const ByteString& bytes, protocol::CharacterSet set) {
-  return protocol::Windows1250ToUtf8(
-      protocol::ConvertCharset(bytes, ColumnOf(set), protocol::CharsetColumn::Windows1250));
+  return protocol::Windows1250ToUtf8(protocol::ConvertCharset(
+      bytes, protocol::ColumnOf(set), protocol::CharsetColumn::Windows1250));
 }
 
 std::string JoinNumbers(const std::vector<int>& numbers) {

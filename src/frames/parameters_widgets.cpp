@@ -24,6 +24,7 @@
 
 #include "frames/answer_checks.h"
 #include "frames/page_declaration.h"
+#include "frames/tick_cell_delegate.h"
 
 namespace kestra::frames {
 
@@ -49,27 +50,7 @@ const std::vector<const TParameter*>& GridParameters() {
 
 // Column 1: the mark cell holds "1" or "0" (what the page's values carry)
 // and shows a check box.
-class TMarkDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    QStyleOptionViewItem background = option;
-    initStyleOption(&background, index);
-    background.text.clear();
-    const QWidget* w = option.widget;
-    QStyle* style = w ? w->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, w);
-    QStyleOptionButton box;
-    const int side = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w);
-    box.rect =
-        QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side);
-    box.state =
-        QStyle::State_Enabled |
-        (index.data().toString() == QLatin1String("1") ? QStyle::State_On : QStyle::State_Off);
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
-  }
-};
+using TMarkDelegate = TTickCellDelegate;
 
 // Column 2: the editor of each parameter kind. A change goes into the cell at
 // once; a value that differs from the one shown marks the row.

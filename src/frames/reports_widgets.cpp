@@ -20,6 +20,7 @@
 #include "frames/declared_frame.h"
 #include "frames/frame_base.h"
 #include "frames/page_declaration.h"
+#include "frames/page_widget_rules.h"
 #include "frames/reports_builders.h"
 
 namespace kestra::frames {
@@ -41,24 +42,9 @@ std::function<std::string(QWidget*, bool, const std::string&, const std::string&
 
 namespace {
 
-template <class W>
-W* Find(TDeclaredPage& page, const char* name) {
-  return qobject_cast<W*>(page.Control(name));
-}
-
-void EnableWith(TDeclaredPage& page, const char* check, const char* target) {
-  auto* box = Find<QCheckBox>(page, check);
-  QWidget* w = page.Control(target);
-  if (!box || !w) {
-    return;
-  }
-  w->setEnabled(box->isChecked());
-  QObject::connect(box, &QCheckBox::toggled, w, &QWidget::setEnabled);
-}
-
 // Runs `update` now and whenever the combo box `name` changes.
 void OnCombo(TDeclaredPage& page, const char* name, const std::function<void(int)>& update) {
-  auto* combo = Find<QComboBox>(page, name);
+  auto* combo = FindControl<QComboBox>(page, name);
   if (!combo) {
     return;
   }
@@ -77,12 +63,12 @@ void Enable(TDeclaredPage& page, std::initializer_list<const char*> names, bool 
 // --- Page 17: "Od" a year before "Do"; HALVERN offers the date range only ------------
 
 void PeriodicRules(TDeclaredPage& page) {
-  if (auto* from = Find<QDateTimeEdit>(page, "FromDate")) {
+  if (auto* from = FindControl<QDateTimeEdit>(page, "FromDate")) {
     from->setDateTime(QDateTime::currentDateTime().addDays(-365));
   }
   auto update = [&page](int) {
-    const bool halvern = Find<QComboBox>(page, "Version")->currentIndex() == 1;
-    const bool numbers = !halvern && Find<QComboBox>(page, "Range")->currentIndex() == 1;
+    const bool halvern = FindControl<QComboBox>(page, "Version")->currentIndex() == 1;
+    const bool numbers = !halvern && FindControl<QComboBox>(page, "Range")->currentIndex() == 1;
     Enable(page, {"Range"}, !halvern);
     Enable(page, {"FromNumber", "ToNumber"}, numbers);
     Enable(page, {"FromDate", "ToDate"}, !numbers);
@@ -95,8 +81,8 @@ void PeriodicRules(TDeclaredPage& page) {
 
 void EventsRules(TDeclaredPage& page) {
   auto update = [&page](int) {
-    auto* range = Find<QComboBox>(page, "RangeBy");
-    auto* kind = Find<QComboBox>(page, "ReportKind");
+    auto* range = FindControl<QComboBox>(page, "RangeBy");
+    auto* kind = FindControl<QComboBox>(page, "ReportKind");
     const bool numbers = range->currentIndex() == 0;
     Enable(page, {"FromNumber", "ToNumber"}, numbers);
     Enable(page, {"FromTime", "ToTime"}, !numbers);
@@ -111,10 +97,10 @@ void EventsRules(TDeclaredPage& page) {
   OnCombo(page, "ReportKind", update);
   OnCombo(page, "RangeBy", update);
   // Choosing "Czasu" also chooses the software events report, the one kind reported by time.
-  if (auto* range = Find<QComboBox>(page, "RangeBy")) {
+  if (auto* range = FindControl<QComboBox>(page, "RangeBy")) {
     QObject::connect(range, &QComboBox::currentIndexChanged, range, [&page](int index) {
       if (index == 2) {
-        Find<QComboBox>(page, "ReportKind")->setCurrentIndex(2);
+        FindControl<QComboBox>(page, "ReportKind")->setCurrentIndex(2);
       }
     });
   }
@@ -129,11 +115,12 @@ void CashRules(TDeclaredPage& page) {
     const bool macedonian = version == 1;
     Enable(page, {"Amount2", "Currency2"}, macedonian);
     Enable(page, {"Form", "SignatureSpace", "ReceiptNumberUsed", "PersonNameUsed"}, !macedonian);
-    auto* form = Find<QComboBox>(page, "Form");
+    auto* form = FindControl<QComboBox>(page, "Form");
     Enable(page, {"Currency1"}, !macedonian && form && form->currentIndex() == 7);
   });
   OnCombo(page, "Form", [&page](int form) {
-    Enable(page, {"Currency1"}, Find<QComboBox>(page, "Version")->currentIndex() == 0 && form == 7);
+    Enable(page, {"Currency1"},
+           FindControl<QComboBox>(page, "Version")->currentIndex() == 0 && form == 7);
   });
 }
 
@@ -157,7 +144,7 @@ void FillMarks(QTableWidget* grid) {
 }
 
 void FillHeaders(TDeclaredPage& page, int printout) {
-  auto* headers = Find<QComboBox>(page, "NonFiscalReportHeaderIndexCB");
+  auto* headers = FindControl<QComboBox>(page, "NonFiscalReportHeaderIndexCB");
   const QSignalBlocker quiet(headers);
   headers->clear();
   const auto& catalogue = PrintoutCatalogue();
@@ -189,7 +176,7 @@ void LoadPrintout(TDeclaredPage& page, QWidget* window) {
       }
     }
     page.SetValues(values);
-    FillMarks(Find<QTableWidget>(page, kLinesGrid));
+    FillMarks(FindControl<QTableWidget>(page, kLinesGrid));
     if (!skipped.empty()) {
       std::string text = "Plik " + path + " jest uszkodzony; pominięto:";
       for (const auto& s : skipped) {
@@ -201,11 +188,11 @@ void LoadPrintout(TDeclaredPage& page, QWidget* window) {
 }
 
 void PrintoutPage(TDeclaredPage& page) {
-  auto* grid = Find<QTableWidget>(page, kLinesGrid);
-  auto* printouts = Find<QComboBox>(page, "NonFiscalReportTypeCB");
-  auto* headers = Find<QComboBox>(page, "NonFiscalReportHeaderIndexCB");
-  auto* printoutId = Find<QLineEdit>(page, "NonFiscalReportTypeIDED");
-  auto* headerId = Find<QLineEdit>(page, "NonFiscalReportHeaderIDED");
+  auto* grid = FindControl<QTableWidget>(page, kLinesGrid);
+  auto* printouts = FindControl<QComboBox>(page, "NonFiscalReportTypeCB");
+  auto* headers = FindControl<QComboBox>(page, "NonFiscalReportHeaderIndexCB");
+  auto* printoutId = FindControl<QLineEdit>(page, "NonFiscalReportTypeIDED");
+  auto* headerId = FindControl<QLineEdit>(page, "NonFiscalReportHeaderIDED");
   if (!grid || !printouts || !headers || !printoutId || !headerId) {
     return;
   }

@@ -8,32 +8,17 @@
 
 #include "frames/declared_frame.h"
 #include "frames/frame_tools.h"
+#include "frames/page_widget_rules.h"
 #include "frames/sales_closing_builders.h"
 
 namespace kestra::frames {
 
 namespace {
 
-template <class W>
-W* Find(TDeclaredPage& page, const char* name) {
-  return qobject_cast<W*>(page.Control(name));
-}
-
-// Enables `target` while `check` is ticked.
-void EnableWith(TDeclaredPage& page, const char* check, const char* target) {
-  auto* box = Find<QCheckBox>(page, check);
-  QWidget* w = page.Control(target);
-  if (!box || !w) {
-    return;
-  }
-  w->setEnabled(box->isChecked());
-  QObject::connect(box, &QCheckBox::toggled, w, &QWidget::setEnabled);
-}
-
 // Two options of which at most one may be ticked: ticking one unticks the other.
 void Exclusive(TDeclaredPage& page, const char* a, const char* b) {
-  auto* first = Find<QCheckBox>(page, a);
-  auto* second = Find<QCheckBox>(page, b);
+  auto* first = FindControl<QCheckBox>(page, a);
+  auto* second = FindControl<QCheckBox>(page, b);
   if (!first || !second) {
     return;
   }
@@ -51,7 +36,7 @@ void Exclusive(TDeclaredPage& page, const char* a, const char* b) {
 
 // The discount description is only sent for description numbers above 15.
 void DescriptionRule(TDeclaredPage& page) {
-  auto* number = Find<QLineEdit>(page, "DescriptionNumber");
+  auto* number = FindControl<QLineEdit>(page, "DescriptionNumber");
   QWidget* text = page.Control("Description");
   if (!number || !text) {
     return;
@@ -65,7 +50,7 @@ void TransactionEnd1Rules(TDeclaredPage& page) {
   Exclusive(page, "BuyerBlock", "BuyerNameAndBlock");
   Exclusive(page, "SellerBlock", "SellerNameAndBlock");
   EnableWith(page, "AdditionalLinesUsed", "AdditionalLines");
-  auto* version = Find<QComboBox>(page, "Version");
+  auto* version = FindControl<QComboBox>(page, "Version");
   if (!version) {
     return;
   }
@@ -108,7 +93,7 @@ void TransactionEnd2Rules(TDeclaredPage& page) {
     const std::string amount = std::string(form) + "Amount";
     EnableWith(page, used.c_str(), amount.c_str());
   }
-  auto* version = Find<QComboBox>(page, "Version");
+  auto* version = FindControl<QComboBox>(page, "Version");
   if (!version) {
     return;
   }
@@ -129,7 +114,7 @@ void TransactionEnd3Rules(TDeclaredPage& page) {
   EnableWith(page, "ChangeUsed", "Change");
   EnableWith(page, "DiscountDescriptionUsed", "DiscountDescription");
   EnableWith(page, "FooterUsed", "Footer");
-  if (auto* grid = Find<QTableWidget>(page, "Payments")) {
+  if (auto* grid = FindControl<QTableWidget>(page, "Payments")) {
     SetColumnItems(grid, 0, kPaymentKindItems);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "controller/decimal_separator.h"
 #include "protocol/code_page.h"
+#include "protocol/sales_kinds.h"
 
 namespace kestra::frames {
 
@@ -350,8 +351,11 @@ std::vector<std::string> DepositKindItems() {
 }
 
 std::vector<std::string> PaymentFormNames() {
-  return {"Gotówka",       "Karta",  "Czek",    "Bon",     "Inna",   "Kredyt",
-          "Konto klienta", "Waluta", "Przelew", "Mobilna", "Voucher"};
+  std::vector<std::string> names;
+  for (int n = 0; n < protocol::kPaymentFormCount; ++n) {
+    names.emplace_back(protocol::PaymentFormName(*protocol::PaymentFormFromNumber(n)));
+  }
+  return names;
 }
 
 std::vector<std::string> PaymentFormsColumns() {
@@ -459,14 +463,17 @@ ByteString ReceiptOpenCommand(const TValues& v, const controller::TDocumentOptio
       NotANumber("Ilość linii");
     }
   }
-  const int customerType = std::max(0, Index(v, "CustomerIdType"));
+  const protocol::TCustomerIdType customerType =
+      protocol::CustomerIdTypeFromNumber(Index(v, "CustomerIdType"))
+          .value_or(protocol::TCustomerIdType::None);
   const bool pl = Tick(v, "PLInNIP");
-  const bool hasCustomer = customerType > 0 || pl;
-  const TParameters customer = {"0", std::to_string(customerType), pl ? "1" : "0"};
+  const bool hasCustomer = customerType != protocol::TCustomerIdType::None || pl;
+  const TParameters customer = {"0", std::to_string(protocol::CustomerIdTypeNumber(customerType)),
+                                pl ? "1" : "0"};
   const std::string kText = std::to_string(k);
   // The header lines and the customer's identifier, when one is chosen.
   TFields withCustomer = lineFields;
-  if (customerType > 0) {
+  if (customerType != protocol::TCustomerIdType::None) {
     withCustomer.push_back(Field(Get(v, "CustomerId")));
   }
   TParameters counts = {n, kText};
@@ -494,7 +501,7 @@ ByteString ReceiptOpenCommand(const TValues& v, const controller::TDocumentOptio
       const std::string reference = Get(v, "ReferenceNumber");
       TFields f = withCustomer;
       if (!reference.empty()) {
-        if (customerType == 0) {
+        if (customerType == protocol::TCustomerIdType::None) {
           f.push_back(TField::Raw("\r"));  // the identifier's empty place
         }
         f.push_back(Field(reference));
@@ -744,7 +751,6 @@ TPackets DepositCommands(const TValues& v, const controller::TDocumentOptions& o
 TPackets PaymentFormCommands(const TValues& v, const controller::TDocumentOptions& o) {
   const bool macedonian = Index(v, "Protocol") == 2;
   const std::string operation = Index(v, "Operation") == 1 ? "2" : "1";
-  const std::vector<std::string> forms = PaymentFormNames();
   TPackets out;
   const TGrid grid = GridValue(v, "PaymentForms");
   for (std::size_t r = 0; r < grid.size(); ++r) {
@@ -753,15 +759,15 @@ TPackets PaymentFormCommands(const TValues& v, const controller::TDocumentOption
     if (kindText.empty()) {
       continue;
     }
-    const auto it = std::find(forms.begin(), forms.end(), kindText);
-    if (it == forms.end()) {
+    const auto form = protocol::PaymentFormFromName(kindText);
+    if (!form) {
       throw ESalesInputError("Wiersz " + std::to_string(r + 1) + ": nieznana forma płatności „" +
                              kindText + "”.");
     }
-    const int form = static_cast<int>(it - forms.begin());
+    const std::string number = std::to_string(protocol::PaymentFormNumber(*form));
     const std::string amount = Amt(Cell(row, pcAmount));
     using controller::TField;
-    if (form == 7) {
+    if (*form == protocol::TPaymentForm::Currency) {
       const bool precision = IsTicked(Cell(row, pcPrecision));
       const auto rate = RateAsInteger(Cell(row, pcRate), precision);
       if (!rate) {
@@ -770,33 +776,34 @@ TPackets PaymentFormCommands(const TValues& v, const controller::TDocumentOption
       }
       out.push_back(controller::PaymentFormBody(
           o,
-          {operation, std::to_string(form), "0", "0", IsTicked(Cell(row, pcChange)) ? "1" : "0",
+          {operation, number, "0", "0", IsTicked(Cell(row, pcChange)) ? "1" : "0",
            precision ? "8" : "0"},
           {TField::Raw(*rate + "/"), Field(Cell(row, pcCurrency)),
            Field(Amt(Cell(row, pcCurrencyAmount))), TField::Raw(amount + "/")}));
     } else {
       // Cash carries no name: its field stays empty.
-      controller::TFields f = {TField::Raw(amount + "/"),
-                               Field(form == 0 ? std::string() : Cell(row, pcName))};
+      controller::TFields f = {
+          TField::Raw(amount + "/"),
+          Field(*form == protocol::TPaymentForm::Cash ? std::string() : Cell(row, pcName))};
       if (macedonian) {
         f.push_back(Field(Cell(row, pcCurrency)));
       }
-      out.push_back(controller::PaymentFormBody(o, {operation, std::to_string(form)}, f));
+      out.push_back(controller::PaymentFormBody(o, {operation, number}, f));
     }
   }
   return out;
 }
 
 ByteString AuthorizedPaymentCommand(const TValues& v, const controller::TDocumentOptions& o) {
-  const int form = Index(v, "PaymentForm");
-  if (form < 0 || form >= static_cast<int>(PaymentFormNames().size())) {
+  const auto form = protocol::PaymentFormFromNumber(Index(v, "PaymentForm"));
+  if (!form) {
     throw ESalesInputError("Wybierz formę płatności.");
   }
   using controller::TField;
   return controller::PaymentFormBody(
       o,
-      {Index(v, "Operation") == 1 ? "2" : "0", std::to_string(form), "0", "0",
-       Tick(v, "Authorization") ? "1" : "0"},
+      {Index(v, "Operation") == 1 ? "2" : "0", std::to_string(protocol::PaymentFormNumber(*form)),
+       "0", "0", Tick(v, "Authorization") ? "1" : "0"},
       {TField::Raw(Amt(Get(v, "Amount")) + "/"), Field(Get(v, "Name")), Field(Get(v, "Currency")),
        TField::Raw(Amt(Get(v, "CurrencyAmount")) + "/" + Amt(Get(v, "Cashback")) + "/")});
 }

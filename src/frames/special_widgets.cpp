@@ -23,6 +23,7 @@
 #include "frames/special_answers.h"
 #include "frames/special_pages.h"
 #include "frames/special_widgets.h"
+#include "frames/tick_cell_delegate.h"
 
 namespace kestra::frames {
 
@@ -59,26 +60,9 @@ QString DialogFilter(const char* filter) {
 }
 
 // The "Kwotowa" column: a box, ticked when the cell holds "1", toggled by a click.
-class TMarkColumn : public QStyledItemDelegate {
+class TMarkColumn : public TTickCellDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    QStyleOptionViewItem background = option;
-    initStyleOption(&background, index);
-    background.text.clear();
-    const QWidget* w = option.widget;
-    QStyle* style = w ? w->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, w);
-    QStyleOptionButton box;
-    const int side = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w);
-    box.rect =
-        QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side);
-    box.state =
-        QStyle::State_Enabled |
-        (index.data().toString() == QLatin1String("1") ? QStyle::State_On : QStyle::State_Off);
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
-  }
+  using TTickCellDelegate::TTickCellDelegate;
   QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override {
     return nullptr;  // never edited as text
   }

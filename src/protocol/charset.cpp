@@ -1,6 +1,7 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The 128-row conversion table and the charset conversions built on it.
 #include "protocol/charset.h"
+#include "protocol/charset_column.h"
 
 #include <array>
 
@@ -58,18 +59,25 @@ ByteString ConvertCharset(const ByteString& bytes, CharsetColumn source, Charset
   return out;
 }
 
-ByteString ConvertText(const ByteString& windows1250, CharacterSet printerSet) {
-  switch (printerSet) {
+CharsetColumn ColumnOf(CharacterSet set) {
+  switch (set) {
     case CharacterSet::Windows1250:
-      return windows1250;
+      return CharsetColumn::Windows1250;
     case CharacterSet::Iso88592:
-      return ConvertCharset(windows1250, CharsetColumn::Windows1250, CharsetColumn::Iso88592);
+      return CharsetColumn::Iso88592;
     case CharacterSet::Mazovia:
-      return ConvertCharset(windows1250, CharsetColumn::Windows1250, CharsetColumn::Mazovia);
+      return CharsetColumn::Mazovia;
     case CharacterSet::Cp852:
-      return ConvertCharset(windows1250, CharsetColumn::Windows1250, CharsetColumn::Cp852);
+      return CharsetColumn::Cp852;
   }
-  return windows1250;
+  return CharsetColumn::Windows1250;
+}
+
+ByteString ConvertText(const ByteString& windows1250, CharacterSet printerSet) {
+  if (printerSet == CharacterSet::Windows1250) {
+    return windows1250;
+  }
+  return ConvertCharset(windows1250, CharsetColumn::Windows1250, ColumnOf(printerSet));
 }
 
 }  // namespace kestra::protocol

@@ -33,3 +33,7 @@ if(TARGET kestra_documents AND TARGET kestra_emulator)
               SOURCES ${CMAKE_CURRENT_LIST_DIR}/receipt_generator_form_test.cpp
               LIBS kestra::documents kestra::emulator Qt6::Test GUI TIMEOUT 120)
 endif()
+if(TARGET kestra_documents AND TARGET kestra_emulator)
+  kestra_test(document_editor_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/document_editor_test.cpp
+              LIBS kestra::documents kestra::emulator Qt6::Test GUI TIMEOUT 120)
+endif()

@@ -18,34 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "documents/editor_fixture.h"
 #include "documents/invoice_form.h"
-#include "frames/frames_fixture.h"
 #include "frames/rtf_editor.h"
 #include "frames/sales_receipt_frames.h"
 
 namespace kestra::documents {
 namespace {
 
-class TInvoiceFormTest : public testing::TPrinterFixture {
+class TInvoiceFormTest : public testing::TEditorFixture<TInvoiceForm> {
  protected:
   void SetUp() override {
-    TPrinterFixture::SetUp();
-    savedChoose_ = TInvoiceForm::ChooseSaveFile;
-    TInvoiceForm::ChooseSaveFile = [this](QWidget*, const QString&) { return saveAnswer_; };
-    kx_->SentPacketDisplay = [this](const std::string& packet) { sent_.push_back(packet); };
+    TEditorFixture::SetUp();
     kx_->SetErrorHandlingMode(2);
-    ASSERT_TRUE(dir_.isValid());
   }
-  void TearDown() override {
-    TInvoiceForm::ChooseSaveFile = savedChoose_;
-    TPrinterFixture::TearDown();
-  }
-
-  std::unique_ptr<TInvoiceForm> NewForm() {
-    auto form = std::make_unique<TInvoiceForm>(*kx_);
-    form->resize(1000, 800);
-    return form;
-  }
+  std::unique_ptr<TInvoiceForm> NewForm() { return TEditorFixture::NewForm(1000, 800); }
 
   // An invoice with two items, a deposit row, the buyer and one printing option.
   static void Compose(TInvoiceForm& f) {
@@ -72,31 +59,6 @@ class TInvoiceFormTest : public testing::TPrinterFixture {
     qobject_cast<QLineEdit*>(f.OptionsFrame()->Control("Paid"))->setText("0");
     f.AdditionalInfo()->SetLines({{"Dziękujemy za zakupy", false, 0}});
   }
-
-  std::vector<std::string> Printed() {
-    std::vector<std::string> out;
-    for (const auto& doc : emu_->Roll()) {
-      if (doc.kind == emulator::TDocumentKind::Receipt) {
-        out.push_back(doc.PlainText());
-      }
-    }
-    return out;
-  }
-  bool WasSent(const std::string& part) const {
-    for (const std::string& p : sent_) {
-      if (p.find(part) != std::string::npos) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  QTemporaryDir dir_;
-  QString saveAnswer_;
-  std::vector<std::string> sent_;
-
- private:
-  std::function<QString(QWidget*, const QString&)> savedChoose_;
 };
 
 TEST_F(TInvoiceFormTest, ThreePagesWithTheirDefaults) {

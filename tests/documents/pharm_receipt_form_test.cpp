@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "documents/editor_fixture.h"
 #include "documents/pharm_receipt_form.h"
-#include "frames/frames_fixture.h"
 
 namespace kestra::documents {
 namespace {
@@ -26,36 +26,8 @@ const std::vector<TPharmacyRow> kDrugs = {
     {"Apap", "-1", "A", "5.00", "1.50", "Rp 1"},  // void: −5.00 A, −1.50 paid
 };
 
-class TPharmReceiptFormTest : public testing::TPrinterFixture {
+class TPharmReceiptFormTest : public testing::TEditorFixture<TPharmReceiptForm> {
  protected:
-  void SetUp() override {
-    TPrinterFixture::SetUp();
-    savedChoose_ = TPharmReceiptForm::ChooseSaveFile;
-    savedAsk_ = TReceiptForm::AskBreakTransfer;
-    TPharmReceiptForm::ChooseSaveFile = [this](QWidget*, const QString&) { return saveAnswer_; };
-    TReceiptForm::AskBreakTransfer = [this](QWidget*, const std::string& text) {
-      questions_.push_back(text);
-      return true;
-    };
-    kx_->SentPacketDisplay = [this](const std::string& packet) {
-      sent_.push_back(packet);
-      if (onSent_) {
-        onSent_(packet);
-      }
-    };
-    ASSERT_TRUE(dir_.isValid());
-  }
-  void TearDown() override {
-    TPharmReceiptForm::ChooseSaveFile = savedChoose_;
-    TReceiptForm::AskBreakTransfer = savedAsk_;
-    TPrinterFixture::TearDown();
-  }
-
-  std::unique_ptr<TPharmReceiptForm> NewForm() {
-    auto form = std::make_unique<TPharmReceiptForm>(*kx_);
-    form->resize(900, 700);
-    return form;
-  }
   static void Fill(TPharmReceiptForm& form, const std::vector<TPharmacyRow>& rows) {
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
       for (int c = 0; c < kPharmacyColumns; ++c) {
@@ -64,28 +36,6 @@ class TPharmReceiptFormTest : public testing::TPrinterFixture {
       }
     }
   }
-  std::vector<std::string> Printed() {
-    std::vector<std::string> out;
-    for (const auto& doc : emu_->Roll()) {
-      if (doc.kind == emulator::TDocumentKind::Receipt) {
-        out.push_back(doc.PlainText());
-      }
-    }
-    return out;
-  }
-  bool TransactionOpen() {
-    return emu_->WithModel([](emulator::TPrinterModel& m) { return m.Transaction().open; });
-  }
-
-  QTemporaryDir dir_;
-  QString saveAnswer_;
-  std::vector<std::string> questions_;
-  std::vector<std::string> sent_;
-  std::function<void(const std::string&)> onSent_;
-
- private:
-  std::function<QString(QWidget*, const QString&)> savedChoose_;
-  std::function<bool(QWidget*, const std::string&)> savedAsk_;
 };
 
 TEST_F(TPharmReceiptFormTest, ComposedSavedReloadedAndPrintedAsComposed) {

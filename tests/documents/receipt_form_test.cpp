@@ -21,8 +21,8 @@
 
 #include "controller/controller_errors.h"
 #include "controller/decimal_separator.h"
+#include "documents/editor_fixture.h"
 #include "documents/receipt_form.h"
-#include "frames/frames_fixture.h"
 
 namespace kestra::documents {
 namespace {
@@ -37,41 +37,13 @@ const std::vector<TReceiptRow> kShopping = {
     {"Woda", "3", "A", "1.00", "0.50"},  //  2.50 A
 };
 
-class TReceiptFormTest : public testing::TPrinterFixture {
+class TReceiptFormTest : public testing::TEditorFixture<TReceiptForm> {
  protected:
   void SetUp() override {
-    TPrinterFixture::SetUp();
-    savedChoose_ = TReceiptForm::ChooseSaveFile;
-    savedAsk_ = TReceiptForm::AskBreakTransfer;
-    TReceiptForm::ChooseSaveFile = [this](QWidget*, const QString& initial) {
-      initialNames_.push_back(initial);
-      return saveAnswer_;
-    };
-    TReceiptForm::AskBreakTransfer = [this](QWidget*, const std::string& text) {
-      questions_.push_back(text);
-      return breakAnswer_;
-    };
-    kx_->SentPacketDisplay = [this](const std::string& packet) {
-      sent_.push_back(packet);
-      if (onSent_) {
-        onSent_(packet);
-      }
-    };
+    TEditorFixture::SetUp();
     // Status checks after the commands: the send waits for the printer.
     kx_->SetErrorHandlingMode(2);
     sent_.clear();
-    ASSERT_TRUE(dir_.isValid());
-  }
-  void TearDown() override {
-    TReceiptForm::ChooseSaveFile = savedChoose_;
-    TReceiptForm::AskBreakTransfer = savedAsk_;
-    TPrinterFixture::TearDown();
-  }
-
-  std::unique_ptr<TReceiptForm> NewForm() {
-    auto form = std::make_unique<TReceiptForm>(*kx_);
-    form->resize(900, 700);
-    return form;
   }
 
   static void Fill(TReceiptForm& form, const std::vector<TReceiptRow>& rows) {
@@ -102,36 +74,11 @@ class TReceiptFormTest : public testing::TPrinterFixture {
     return receipts;
   }
 
-  bool TransactionOpen() {
-    return emu_->WithModel([](emulator::TPrinterModel& m) { return m.Transaction().open; });
-  }
-
-  bool WasSent(const std::string& part) const {
-    for (const std::string& p : sent_) {
-      if (p.find(part) != std::string::npos) {
-        return true;
-      }
-    }
-    return false;
-  }
-
   static std::string SumLine(const emulator::TPrintedDocument& doc) {
     const std::string text = doc.PlainText();
     const auto at = text.find("SUMA PLN");
     return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
   }
-
-  QTemporaryDir dir_;
-  QString saveAnswer_;
-  bool breakAnswer_ = true;
-  std::vector<QString> initialNames_;
-  std::vector<std::string> questions_;
-  std::vector<std::string> sent_;
-  std::function<void(const std::string&)> onSent_;
-
- private:
-  std::function<QString(QWidget*, const QString&)> savedChoose_;
-  std::function<bool(QWidget*, const std::string&)> savedAsk_;
 };
 
 // --- The window as it opens -------------------------------------------------------------

@@ -14,30 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "documents/editor_fixture.h"
 #include "documents/receipt_file.h"
 #include "documents/receipt_generator_form.h"
-#include "frames/frames_fixture.h"
 
 namespace kestra::documents {
 namespace {
 
-class TGeneratorFormTest : public testing::TPrinterFixture {
+class TGeneratorFormTest : public testing::TEditorFixture<TReceiptGeneratorForm> {
  protected:
-  void SetUp() override {
-    TPrinterFixture::SetUp();
-    savedChoose_ = TReceiptGeneratorForm::ChooseSaveFile;
-    TReceiptGeneratorForm::ChooseSaveFile = [this](QWidget*, const QString&) {
-      return saveAnswer_;
-    };
-    ASSERT_TRUE(dir_.isValid());
-  }
-  void TearDown() override {
-    TReceiptGeneratorForm::ChooseSaveFile = savedChoose_;
-    TPrinterFixture::TearDown();
-  }
   std::unique_ptr<TReceiptGeneratorForm> NewForm() {
-    auto form = std::make_unique<TReceiptGeneratorForm>(*kx_);
-    form->resize(1000, 700);
+    auto form = TEditorFixture::NewForm(1000, 700);
     form->SetSeed(17);
     return form;
   }
@@ -53,15 +40,6 @@ class TGeneratorFormTest : public testing::TPrinterFixture {
       }
     }
   }
-  bool TransactionOpen() {
-    return emu_->WithModel([](emulator::TPrinterModel& m) { return m.Transaction().open; });
-  }
-
-  QTemporaryDir dir_;
-  QString saveAnswer_;
-
- private:
-  std::function<QString(QWidget*, const QString&)> savedChoose_;
 };
 
 TEST_F(TGeneratorFormTest, ChoicesEnableTheirControls) {

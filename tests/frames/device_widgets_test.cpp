@@ -23,13 +23,7 @@ namespace {
 
 using testing::TPrinterFixture;
 
-std::unique_ptr<TBasicFrame> Page(int number, controller::TKX400* kx) {
-  const TPageSpec* spec = FindPage(number);
-  EXPECT_NE(spec, nullptr) << number;
-  std::unique_ptr<TBasicFrame> page(CreatePage(*spec));
-  page->SetController(kx);
-  return page;
-}
+using testing::Page;
 
 class TDeviceWidgetsTest : public TPrinterFixture {};
 

@@ -16,6 +16,9 @@
 #include "controller/kx400.h"
 #include "emulator/emulator_server.h"
 #include "frames/frame_base.h"
+#include "frames/page_declaration.h"
+#include "frames/page_definition.h"
+#include "support/connected_emulator.h"
 
 namespace kestra::testing {
 
@@ -83,16 +86,9 @@ class TPrinterFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     GuiApp();
-    emulator::TEmulatorOptions options;
-    options.tcp = true;
-    emu_ = std::make_unique<emulator::TEmulatorServer>(options);
-    emu_->Start();
-    kx_ = std::make_unique<controller::TKX400>(prompts_);
-    controller::TKX400Settings base;
-    base.currPC2Port = "Brak";
-    kx_->Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(emu_->TcpPort()));
+    emu_ = StartTcpEmulator();
+    kx_ = ConnectController(prompts_, *emu_, 800);
     ASSERT_TRUE(kx_->PortOpen());
-    kx_->SetAnswerTimeout(800);
   }
   void TearDown() override {
     kx_.reset();
@@ -104,5 +100,14 @@ class TPrinterFixture : public ::testing::Test {
   std::unique_ptr<emulator::TEmulatorServer> emu_;
   std::unique_ptr<controller::TKX400> kx_;
 };
+
+// The declared page `number` as the operations dialog makes it, talking to `kx`.
+inline std::unique_ptr<frames::TBasicFrame> Page(int number, controller::TKX400* kx) {
+  const frames::TPageSpec* spec = frames::FindPage(number);
+  EXPECT_NE(spec, nullptr) << number;
+  std::unique_ptr<frames::TBasicFrame> page(frames::CreatePage(*spec));
+  page->SetController(kx);
+  return page;
+}
 
 }  // namespace kestra::testing

@@ -27,6 +27,7 @@
 #include "frames/headers_pages.h"
 #include "frames/page_runner.h"
 #include "frames/rtf_editor.h"
+#include "frames/sell_one_receipt.h"
 
 namespace kestra::frames {
 namespace {
@@ -54,20 +55,7 @@ class HeaderPagesGui : public TPrinterFixture {
   // The emulator works on its own thread: a status query answered means it
   // has carried out everything sent before it.
   void Settle() { TPageRunner(*kx_).CheckPrinterStatus(); }
-  std::string SellOne() {
-    TPageRunner runner(*kx_);
-    runner.Send(*FindPage(7), FindPage(7)->StartValues(""));
-    TValues lines = FindPage(8)->StartValues("");
-    PutGrid(lines, "Lines", {{"Chleb", "1", "A", "3.50", "3.50"}});
-    runner.Send(*FindPage(8), lines);
-    TValues close = FindPage(10)->StartValues("");
-    close["Total"] = "3.50";
-    close["Cash"] = "5";
-    runner.Send(*FindPage(10), close);
-    runner.CheckPrinterStatus();
-    const auto roll = emu_->Roll();
-    return roll.empty() ? std::string() : roll.back().PlainText();
-  }
+  std::string SellOne() { return kestra::testing::SellOneThroughPages(*kx_, *emu_); }
 };
 
 TEST_F(HeaderPagesGui, StructuredHeaderTypedSentAndReadBack) {

@@ -12,6 +12,7 @@
 #include "frames/header_check.h"
 #include "frames/headers_pages.h"
 #include "frames/page_runner.h"
+#include "frames/sell_one_receipt.h"
 #include "support/emulator_page_fixture.h"
 
 namespace kestra::frames {
@@ -96,20 +97,7 @@ class HeaderPagesOnPrinter : public testing::TEmulatorPageFixture {
  protected:
   HeaderPagesOnPrinter() { answerTimeout_ = 800; }
   // Sells one line and closes the receipt through the pages; the roll's last document.
-  std::string SellOne() {
-    TPageRunner runner(*kx_);
-    runner.Send(*FindPage(7), FindPage(7)->StartValues(""));
-    TValues lines = FindPage(8)->StartValues("");
-    PutGrid(lines, "Lines", {{"Chleb", "1", "A", "3.50", "3.50"}});
-    runner.Send(*FindPage(8), lines);
-    TValues close = FindPage(10)->StartValues("");
-    close["Total"] = "3.50";
-    close["Cash"] = "5";
-    runner.Send(*FindPage(10), close);
-    runner.CheckPrinterStatus();
-    const auto roll = emu_->Roll();
-    return roll.empty() ? std::string() : roll.back().PlainText();
-  }
+  std::string SellOne() { return kestra::testing::SellOneThroughPages(*kx_, *emu_); }
 };
 
 TEST_F(HeaderPagesOnPrinter, StructuredHeaderSentReadBackAndPrinted) {

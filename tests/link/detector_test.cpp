@@ -18,6 +18,7 @@
 #include "link/fiscal_printer_detector.h"
 #include "link/link/pty_peer.h"
 #include "protocol/packet.h"
+#include "support/emulator_line.h"
 
 namespace kestra::link {
 namespace {
@@ -131,33 +132,7 @@ class TRecordingView : public IDetectionView {
 
 const std::vector<std::string> kSpeeds = {"9600", "19200", "38400", "57600", "115200"};
 
-// The emulator on a pseudo-terminal reached through a link of a known name.
-class EmulatorLine {
- public:
-  explicit EmulatorLine(TLineProtocol protocol, int speed = 0) {
-    static int serial = 0;
-    link_ = fs::temp_directory_path() /
-            ("kestra-detect-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    fs::remove(link_);
-    TEmulatorOptions o;
-    o.pty = true;
-    o.ptyLink = link_;
-    o.lineProtocol = protocol;
-    o.lineSpeed = speed;
-    server_ = std::make_unique<TEmulatorServer>(o);
-    server_->Start();
-  }
-  ~EmulatorLine() {
-    server_->Stop();
-    fs::remove(link_);
-  }
-  std::string Path() const { return link_.string(); }
-  TEmulatorServer& Server() { return *server_; }
-
- private:
-  fs::path link_;
-  std::unique_ptr<TEmulatorServer> server_;
-};
+using kestra::testing::EmulatorLine;
 
 // A far device that answers the bytes it receives from a table (a byte with
 // several answers gives them in turn), or pours out noise without end; it

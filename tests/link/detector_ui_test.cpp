@@ -21,6 +21,7 @@
 #include "link/fiscal_printer_detector.h"
 #include "link/progress_info_form.h"
 #include "link/pty_peer.h"
+#include "support/emulator_line.h"
 
 namespace kestra::link {
 namespace {
@@ -57,29 +58,7 @@ QString Shown(const std::string& text) {
   return ShownMessage(text);
 }
 
-class EmulatorLine {
- public:
-  EmulatorLine(TLineProtocol protocol, int speed) {
-    link_ = fs::temp_directory_path() / ("kestra-detect-ui-" + std::to_string(::getpid()));
-    fs::remove(link_);
-    TEmulatorOptions o;
-    o.pty = true;
-    o.ptyLink = link_;
-    o.lineProtocol = protocol;
-    o.lineSpeed = speed;
-    server_ = std::make_unique<TEmulatorServer>(o);
-    server_->Start();
-  }
-  ~EmulatorLine() {
-    server_->Stop();
-    fs::remove(link_);
-  }
-  std::string Path() const { return link_.string(); }
-
- private:
-  fs::path link_;
-  std::unique_ptr<TEmulatorServer> server_;
-};
+using kestra::testing::EmulatorLine;
 
 class DetectButton : public ::testing::Test {
  protected:

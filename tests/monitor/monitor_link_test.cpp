@@ -29,6 +29,7 @@
 #include "monitor/link_tap.h"
 #include "monitor/traffic_decoder.h"
 #include "protocol/errors.h"
+#include "support/connected_emulator.h"
 
 namespace kestra::monitor {
 namespace {
@@ -51,16 +52,9 @@ class MonitorLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    emulator::TEmulatorOptions options;
-    options.tcp = true;
-    emu_ = std::make_unique<emulator::TEmulatorServer>(options);
-    emu_->Start();
-    kx_ = std::make_unique<controller::TKX400>(prompts_);
-    controller::TKX400Settings base;
-    base.currPC2Port = "Brak";
-    kx_->Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(emu_->TcpPort()));
+    emu_ = kestra::testing::StartTcpEmulator();
+    kx_ = kestra::testing::ConnectController(prompts_, *emu_, 2000);
     ASSERT_TRUE(kx_->PortOpen());
-    kx_->SetAnswerTimeout(2000);
     kx_->SetLinkObserver(&tap_);
   }
   void TearDown() override {

@@ -2,7 +2,10 @@
 // Character-set conversions through the 128-row table.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "protocol/charset.h"
+#include "protocol/charset_column.h"
 
 namespace kestra::protocol {
 namespace {
@@ -61,6 +64,19 @@ TEST(ConvertText, FollowsThePrinterSetting) {
   EXPECT_EQ(ConvertText("\xB9", CharacterSet::Mazovia), "\x86");
   EXPECT_EQ(ConvertText("\xB9", CharacterSet::Cp852), "\xA5");
   EXPECT_STREQ(CharacterSetName(CharacterSet::Iso88592), "ISO 8859-2 (ISO LATIN2)");
+}
+
+// The settings number the sets in another order than the table's columns.
+TEST(ColumnOf, EverySetHasItsOwnColumn) {
+  const std::pair<CharacterSet, CharsetColumn> cases[] = {
+      {CharacterSet::Windows1250, CharsetColumn::Windows1250},
+      {CharacterSet::Iso88592, CharsetColumn::Iso88592},
+      {CharacterSet::Mazovia, CharsetColumn::Mazovia},
+      {CharacterSet::Cp852, CharsetColumn::Cp852},
+  };
+  for (const auto& [set, column] : cases) {
+    EXPECT_EQ(ColumnOf(set), column) << CharacterSetName(set);
+  }
 }
 
 }  // namespace

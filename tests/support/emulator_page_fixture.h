@@ -18,6 +18,7 @@
 #include "emulator/emulator_server.h"
 #include "frames/page_definition.h"
 #include "frames/page_runner.h"
+#include "support/connected_emulator.h"
 
 namespace kestra::testing {
 
@@ -35,15 +36,9 @@ class TEmulatorPageFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     PageTestCoreApp();
-    emuOptions_.tcp = true;
-    emu_ = std::make_unique<emulator::TEmulatorServer>(emuOptions_);
-    emu_->Start();
-    kx_ = std::make_unique<controller::TKX400>(prompts_);
-    controller::TKX400Settings base;
-    base.currPC2Port = "Brak";
-    kx_->Start(base, "PortName=TCP/IP;Host=127.0.0.1;Port=" + std::to_string(emu_->TcpPort()));
+    emu_ = StartTcpEmulator(emuOptions_);
+    kx_ = ConnectController(prompts_, *emu_, answerTimeout_);
     ASSERT_TRUE(kx_->PortOpen());
-    kx_->SetAnswerTimeout(answerTimeout_);
     observer_.sent = [this](const protocol::ByteString& body) { sent_.push_back(body); };
     observer_.received = [this](const protocol::ByteString& answer) {
       received_.push_back(answer);
