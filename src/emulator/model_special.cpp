@@ -21,7 +21,6 @@ using detail::ToInt;
 namespace {
 
 // The refusals of these families, as the printers number them.
-constexpr int kEvaluationsNotEmpty = 52;
 constexpr int kNoEvaluation = 54;
 constexpr int kNoDescription = 55;
 constexpr int kEvaluationsFull = 57;
@@ -34,7 +33,6 @@ constexpr int kPharmacyLocked = 1517;
 constexpr int kTicketsLocked = 1518;
 constexpr int kConcessionError = 1514;
 
-constexpr int kTicketReportCode = 50;
 constexpr std::size_t kMaxReportsKept = 1830;
 constexpr std::size_t kMaxDescriptionLines = 20;
 constexpr std::size_t kMaxTextLines = 50;

@@ -30,7 +30,6 @@ constexpr char kConsoleOff = 0x02;
 // A form feed clears the console display.
 constexpr char kClearDisplay = 0x0C;
 
-constexpr std::size_t kDisplayColumns = TPrinterModel::kDisplayColumns;
 // One read hands out at most this many bytes, so the answer (two hex digits
 // per byte) stays well inside the 1024 bytes a workbench reads at once.
 constexpr std::size_t kMaxReadBytes = 256;
