@@ -10,6 +10,7 @@
 #       build-fuzz/work/TARGET, finds to build-fuzz/artifacts/TARGET/
 #   scripts/fuzz.sh --merge TARGET       minimises what the runs found into
 #                                        the kept corpus fuzz/corpus/TARGET
+#                                        (one input per edge reached)
 #
 # One run is one process on one core, at lower priority (nice); the log goes to
 # build-fuzz/logs/TARGET.log as well as to the terminal.
@@ -63,10 +64,14 @@ if [[ $merge -eq 1 ]]; then
   fresh="$build/merge/$target"
   rm -rf "$fresh"
   mkdir -p "$fresh"
-  "$binary" -merge=1 "$fresh" "$corpus" "$work" "$@"
+  # Edges only, not how often each was hit: the kept corpus stays small (it is
+  # in the repository) and a run finds the counts again in seconds.
+  "$binary" -merge=1 -use_counters=0 -timeout=10 "$fresh" "$corpus" "$work" "$@"
+  # Inputs that once crashed the target stay under their own names.
+  find "$corpus" -maxdepth 1 -name 'found-*' -exec cp {} "$fresh/" \;
   rm -rf "$corpus"
   mv "$fresh" "$corpus"
-  echo "$target: $(find "$corpus" -type f | wc -l) inputs, $(du -sk "$corpus" | cut -f1) KiB"
+  echo "$target: $(find "$corpus" -type f | wc -l) inputs, $(du -sk --apparent-size "$corpus" | cut -f1) KiB"
   exit 0
 fi
 
