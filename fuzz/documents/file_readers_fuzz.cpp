@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "documents/animation_project.h"
 #include "documents/generator_file.h"
@@ -51,11 +52,20 @@ void Refusable(F f) {
 }
 
 // A scratch folder of this process, for the readers that take a path.
+std::filesystem::path ScratchPath() {
+  return std::filesystem::temp_directory_path() /
+         ("kestra-file-fuzz-" + std::to_string(::getpid()));
+}
+
 const std::filesystem::path& Scratch() {
   static const std::filesystem::path folder = [] {
-    auto p =
-        std::filesystem::temp_directory_path() / ("kestra-file-fuzz-" + std::to_string(::getpid()));
+    const auto p = ScratchPath();
     std::filesystem::create_directories(p);
+    // libFuzzer ends a run with exit(): the folder goes with it.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(ScratchPath(), ignored);
+    });
     return p;
   }();
   return folder;
