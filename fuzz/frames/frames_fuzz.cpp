@@ -1,14 +1,17 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// Fuzzes what the operation pages read from outside: every declared page's
-// answer parser, the decoders of answers the pages take apart themselves
-// (e-documents, headers, parameters, events), and the page files ("cfg",
-// ".dwn", header lines, scanned QR texts). A page may refuse its input with
-// its own error; anything else (a crash, another exception, a hang) is a find.
-#include <unistd.h>
-
+// Fuzzes the answers the controller and the operation pages take apart:
+// every declared page's answer parser, the decoders of answers the pages take
+// apart themselves (e-documents, headers, parameters, events), the
+// controller's decoders (clock, versions, tunnel, info, stored graphics) and
+// scanned QR texts. (The page files have their own fuzzers, fuzz_file_*.) A
+// page may refuse its input with its own error; anything else (a crash,
+// another exception, a hang) is a find.
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "controller/command_builders_graphics.h"
+#include "controller/status_readout.h"
 
 #include "frames/device_answers.h"
 #include "frames/headers_model.h"
@@ -31,16 +34,6 @@ void Refusable(F f) {
   }
 }
 
-// The input as a file, for the readers that take a path.
-std::string AsFile(const std::string& bytes) {
-  static const std::string path = "/tmp/kestra-frames-fuzz-" + std::to_string(::getpid());
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,14 +52,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Refusable([&] { DecodeCashDeskInformation(item, input); });
   }
   Refusable([&] { ParsePrintoutHeader(input, protocol::CharacterSet::Mazovia); });
-  Refusable([&] { ParsePrintoutHeaderFileLine(input, protocol::CharacterSet::Windows1250); });
   TParameterRows rows = DefaultParameterRows();
   Refusable([&] { ApplyParametersAnswer(rows, input, protocol::CharacterSet::Mazovia); });
   TServicemanData serviceman;
   ParseServicemanQrText(input, serviceman);
-  const std::string file = AsFile(input);
-  Refusable([&] { LoadParametersFile(file, rows); });
-  TValues printout;
-  Refusable([&] { LoadPrintoutFile(file, printout); });
+  Refusable([&] { controller::DecodePrinterClock(input); });
+  Refusable([&] { controller::DecodeVersion(input); });
+  Refusable([&] { controller::DecodeExtendedVersion(input); });
+  Refusable([&] { controller::DecodeTunnelAnswer(input); });
+  Refusable([&] { controller::DecodeInfo(input); });
+  Refusable([&] {
+    if (const auto graphic = controller::ParseGraphicAnswer(input)) {
+      // A piece is a part of the answer.
+      if (graphic->piece.size() > input.size())
+        std::abort();
+    }
+  });
+  Refusable([&] { controller::ParseProgrammedGraphics(input); });
   return 0;
 }

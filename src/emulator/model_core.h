@@ -140,6 +140,8 @@ class TModelCore {
   std::vector<TAnswer> Feed(std::string_view bytes);
   // Forgets a partly received packet (a new connection starts clean).
   void ResetInput();
+  // The bytes of a partly received packet held until its end comes.
+  std::size_t PendingInputBytes() const { return frame_.size() + xml_.size(); }
 
   // Device conditions set by fault injection.
   void SetPaperOut(bool on) { paperOut_ = on; }

@@ -122,7 +122,7 @@ TModelCore::TResult TModelCore::SetRates(const TCommand& c) {
   if (declared && *declared == 0)
     declared = 4;
   // The Kosovo form follows its rates with the price precision, 0 or 2.
-  if (declared && static_cast<int>(parsed.size()) == *declared + 1 &&
+  if (declared && !parsed.empty() && static_cast<int>(parsed.size()) == *declared + 1 &&
       parsed.back().hundredths % 100 == 0 && parsed.back().kind == TTaxRate::Kind::Percent &&
       (parsed.back().hundredths == 0 || parsed.back().hundredths == 200))
     parsed.pop_back();

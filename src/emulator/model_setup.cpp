@@ -335,7 +335,8 @@ void TSetupCommands::ApplyDuePreparedRates() {
     state_.rates[i] = state_.preparedRates[i];
   }
   state_.ratesPrepared = false;
-  if (state_.fiscal && !state_.training) {
+  // The fiscal memory counts rate changes up to its capacity, as the state file does.
+  if (state_.fiscal && !state_.training && state_.rateChanges < kMaxRateChanges) {
     ++state_.rateChanges;
   }
   AppendRatesFiscalRecord();

@@ -223,7 +223,7 @@ TValues RunAnimationOperation(TPageRunner& runner, controller::TKX400& kx, const
     runner.CheckPrinterStatus();
     return true;
   };
-  auto ask = [&runner, &kx](const controller::TCommand& c) {
+  auto ask = [&runner](const controller::TCommand& c) {
     runner.PrepareQueries();
     runner.SendQuery(c.body, c.flags, controller::TChannel::Main);
     return CheckedAnswer(runner.ReadAnswer(controller::TChannel::Main));

@@ -211,6 +211,7 @@ const std::vector<TWrongCase>& WrongCases() {
       {"cash out beyond the drawer", [](TModelTest&) {}, "#d10.00/", 1140},
       {"clock with a bad date", [](TModelTest&) {}, "27;2;30;9;0;0$c", 7},
       {"rates: count differs", [](TModelTest&) {}, "3$p23/8/", 11},
+      {"rates: count not a number, no rate", [](TModelTest&) {}, ".3$p", 11},
       {"error mode out of range", [](TModelTest&) {}, "7#e", 4},
   };
   return cases;

@@ -176,6 +176,20 @@ TEST_F(TSetupModelTest, PreparedRatesWaitForTheirTimeAndThenReplaceTheRates) {
   EXPECT_EQ(Ask("2$P"), BuildPacket("$R0"));
 }
 
+TEST_F(TSetupModelTest, PreparedRatesAtAFullFiscalMemoryKeepTheStateFileReadable) {
+  ASSERT_EQ(Run("1$n525-000-00-00/"), 0);
+  for (int i = 0; i < 30; ++i)
+    ASSERT_EQ(Run("$p23/8/5/0/"), 0) << i;
+  ASSERT_EQ(Run("1;27;1;16;0;0$P22/7/100/0/101/101/"), 0);
+  model.MutableState().clockOffset = 24 * 3600;
+  Ask("#s");
+  EXPECT_EQ(model.State().rates[0].hundredths, 2200);
+  // The count stays within what the fiscal memory, and so the state file, holds.
+  EXPECT_EQ(model.State().rateChanges, 30);
+  TPrinterModel copy{[] { return kNow; }};
+  EXPECT_NO_THROW(copy.LoadStateJson(model.SaveStateJson()));
+}
+
 // ------------------------------------------------------------ settings
 
 TEST_F(TSetupModelTest, SettingsAreProgrammedAndReadBack) {
