@@ -277,10 +277,13 @@ std::string TGraphicsCommands::GraphicsStateJson(const TGraphicsState& s) {
     stored[std::to_string(number)] = text;
   j["stored"] = stored;
   j["hidden"] = s.hiddenGraphics;
-  json places = json::object();
-  for (const auto& [number, place] : s.graphicPlaces)
-    places[std::to_string(number)] = place;
-  j["places"] = places;
+  // Only when some graphic is placed aside: a state without any stays as older emulators wrote it.
+  if (!s.graphicPlaces.empty()) {
+    json places = json::object();
+    for (const auto& [number, place] : s.graphicPlaces)
+      places[std::to_string(number)] = place;
+    j["places"] = places;
+  }
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string header;
   for (unsigned char ch : s.graphicHeader) {

@@ -16,15 +16,6 @@
 
 namespace kestra::emulator {
 
-using detail::AnswerPacket;
-using detail::Money;
-using detail::Param;
-using detail::PaymentFormName;
-using detail::PercentText;
-using detail::TFields;
-using detail::ToInt;
-using detail::VatOf;
-
 int TModelCore::CloseReceipt(TClose close) {
   if (int e = CanPrint())
     return e;
