@@ -158,15 +158,36 @@ TEST(SerialPermission, WorkbenchControllerExplainsOnce) {
 TEST(SerialPermission, KestraCliExplainsInItsErrorMessage) {
   TLockedPty pty;
   ASSERT_FALSE(pty.Path().empty());
+  const char* binaryDir = std::getenv("KESTRA_BINARY_DIR");
+  ASSERT_NE(binaryDir, nullptr) << "run by ctest, which names the build folder";
   std::string prefix;
+  std::string cli = std::string(binaryDir) + "/src/controller/kestra-cli";
+  std::filesystem::path copyDir;
   if (::geteuid() == 0) {
     if (std::system("command -v setpriv >/dev/null 2>&1") != 0) {
       GTEST_SKIP() << "setpriv is needed to run as an ordinary account";
     }
     prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp ";
+    // The checkout may lie in a folder only root can enter (a mktemp clone):
+    // the other account runs a copy from a folder it can reach.
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestra-cli-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    copyDir = pattern;
+    namespace fs = std::filesystem;
+    fs::permissions(copyDir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::copy_file(cli, copyDir / "kestra-cli");
+    cli = (copyDir / "kestra-cli").string();
   }
-  const std::string cli =
-      std::string(std::getenv("KESTRA_BINARY_DIR")) + "/src/controller/kestra-cli";
+  struct TRemoveCopy {
+    std::filesystem::path dir;
+    ~TRemoveCopy() {
+      if (!dir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+      }
+    }
+  } removeCopy{copyDir};
   const std::string command =
       prefix + "'" + cli + "' --pty '" + pty.Path() + "' --timeout 500 status 2>&1";
   std::FILE* p = ::popen(command.c_str(), "r");
