@@ -1,6 +1,6 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The emulated printer's answers to the commands of the pharmacy and ticket printers, and the
-// dispatch of every specialised family's command.
+// dispatch of every family printer's command.
 #include <fmt/format.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// The emulated printer's commands of the specialised families' pages: pharmacy, tickets, VRAD,
+// The emulated printer's commands of the family printers' pages: pharmacy, tickets, VRAD,
 // Kosowo, SDF-3, tunnelling and the second port: their handlers, the rows they add to the command
 // table and what they keep while the printer runs (model_special.cpp, model_special_devices.cpp).
 #pragma once

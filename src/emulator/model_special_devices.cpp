@@ -1,6 +1,6 @@
 // Copyright (c) 2026 Kestra workbench developers.
 // The emulated printer's answers to the commands of the VRAD, Kosowo and SDF-3 printers, the
-// second port and the online readouts, and the specialised families' part of the state file.
+// second port and the online readouts, and the family printers' part of the state file.
 #include <fmt/format.h>
 
 #include <algorithm>

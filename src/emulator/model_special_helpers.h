@@ -1,5 +1,5 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// Small helpers shared by the files of the specialised families' commands.
+// Small helpers shared by the files of the family printers' commands.
 #pragma once
 
 #include <fmt/format.h>

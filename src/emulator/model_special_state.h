@@ -1,5 +1,5 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// The printer state of the specialised families' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3,
+// The printer state of the family printers' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3,
 // tunnelling and the second port (model_special*.cpp).
 #pragma once
 

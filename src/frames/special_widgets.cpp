@@ -1,5 +1,5 @@
 // Copyright (c) 2026 Kestra workbench developers.
-// The widget additions of: the specialised families' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3,
+// The widget additions of: the family printers' pages: pharmacy, tickets, VRAD, Kosowo, SDF-3,
 // tunnelling and the second port.
 #include <QApplication>
 #include <QCheckBox>
